@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <vector>
+
+namespace kalvero {
+
+// Virtual time: nanoseconds since power-on.
+using VirtualTime = int64_t;
+
+constexpr VirtualTime kNanosecond = 1;
+constexpr VirtualTime kMicrosecond = 1000;
+constexpr VirtualTime kMillisecond = 1000 * kMicrosecond;
+constexpr VirtualTime kSecond = 1000 * kMillisecond;
+constexpr VirtualTime kNever = std::numeric_limits<VirtualTime>::max();
+
+// One ISA I/O cycle: what a port access or a Spin() costs.
+constexpr VirtualTime kIoCycle = kMicrosecond;
+
+// Events on the virtual clock, run in time order (ties in scheduling order).
+class EventQueue {
+ public:
+  using Handler = std::function<void(VirtualTime due)>;
+  using Id = uint64_t;
+
+  Id Schedule(VirtualTime due, Handler handler);
+  void Cancel(Id id);
+  VirtualTime NextDue() const;
+  // Runs the earliest event if it is due at or before `now`; false if none is.
+  bool RunOneDue(VirtualTime now);
+  bool empty() const { return heap_.empty(); }
+
+ private:
+  struct Entry {
+    VirtualTime due;
+    Id id;
+    Handler handler;
+  };
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.due != b.due ? a.due > b.due : a.id > b.id;
+    }
+  };
+  void DropCancelled() const;
+
+  mutable std::priority_queue<Entry, std::vector<Entry>, Later> heap_;
+  mutable std::vector<Id> cancelled_;
+  Id nextId_ = 1;
+};
+
+}  // namespace kalvero

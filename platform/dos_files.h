@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_errors.h"
+
+namespace kalvero {
+
+// The DOS file services, confined to two host directories: the show directory
+// (the current directory, drive D:, also reached as "\NAME") and drive C's root.
+// Names are case-insensitive 8.3 names directly in those roots; anything that
+// would leave them (other drives, subdirectories, "..", links) is refused and
+// never touches the host.
+class DosFileSystem {
+ public:
+  static constexpr uint16_t kFirstFileHandle = 5;  // 0-4 are the standard devices
+  static constexpr int kMaxOpenFiles = 32;
+
+  DosFileSystem(std::filesystem::path showDir, std::filesystem::path driveC);
+
+  // Where a DOS name lands on the host, or the DOS error that refuses it.
+  // An existing file is found case-insensitively; a new one gets the upper-case name.
+  DosResult<std::filesystem::path> Resolve(std::string_view dosName) const;
+
+  // Access modes 0 read, 1 write, 2 read/write (low 3 bits of AL).
+  DosResult<uint16_t> Open(std::string_view dosName, uint8_t accessMode, int owner);
+  // Creates or truncates, opened for read/write.
+  DosResult<uint16_t> Create(std::string_view dosName, int owner);
+  DosResult<uint16_t> Read(uint16_t handle, std::span<uint8_t> out);
+  DosResult<uint16_t> Write(uint16_t handle, std::span<const uint8_t> data);
+  // whence 0 start, 1 current, 2 end; returns the new position.
+  DosResult<uint32_t> Seek(uint16_t handle, int32_t offset, uint8_t whence);
+  uint16_t Close(uint16_t handle);
+  // Closes every file a program left open.
+  void CloseAllOf(int owner);
+  int openCount() const;
+
+  const std::filesystem::path& showDir() const { return showDir_; }
+  const std::filesystem::path& driveC() const { return driveC_; }
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    int owner = 0;
+    uint8_t accessMode = 0;
+  };
+  std::filesystem::path showDir_;
+  std::filesystem::path driveC_;
+  std::vector<std::optional<OpenFile>> files_;  // index = handle - kFirstFileHandle
+};
+
+}  // namespace kalvero

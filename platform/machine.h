@@ -1,0 +1,172 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/farptr.h"
+#include "platform/frame.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/registers.h"
+#include "platform/sound_card.h"
+#include "platform/vga.h"
+
+namespace kalvero {
+
+class Bios;
+class Dos;
+
+// Thrown out of the running programs when the machine is switched off.
+struct PowerOff {};
+
+// A fault no DOS program survives (a jump to an address that holds no code).
+class MachineFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The virtual PC.  Programs run on it as on DOS: ports, memory, interrupt
+// vectors, software interrupts and far calls.  Virtual time advances only in
+// port accesses and Spin() (1 us each), with idle skipping of repeated waits.
+class Machine {
+ public:
+  struct Config {
+    // DOS time of day at power-on, in ns since midnight.
+    VirtualTime timeOfDay = 0;
+  };
+
+  explicit Machine(Config config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Memory& memory() { return memory_; }
+  Vga& vga() { return *vga_; }
+  Pic& pic() { return pic_; }
+  Pit& pit() { return pit_; }
+  KeyboardController& keyboard() { return keyboard_; }
+  SoundCard& sound() { return sound_; }
+  Dos& dos() { return *dos_; }
+  Bios& bios() { return *bios_; }
+  EventQueue& events() { return events_; }
+  const Config& config() const { return config_; }
+
+  VirtualTime Now() const { return now_; }
+
+  // --- What a program does -------------------------------------------------
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  // A 16-bit OUT: low byte to the port, high byte to port + 1.
+  void Out16(uint16_t port, uint16_t value);
+  // One pass of a busy-wait loop on memory that an interrupt writes.
+  void Spin();
+  void Cli() { interruptsEnabled_ = false; }
+  void Sti() { interruptsEnabled_ = true; }
+  bool InterruptsEnabled() const { return interruptsEnabled_; }
+
+  // Software interrupt through the vector table.
+  void Int(uint8_t n, Registers& regs);
+  void Int(uint8_t n) {
+    Registers r;
+    Int(n, r);
+  }
+  // Far call of a procedure; stackArgs are pushed in order (the callee pops them).
+  void FarCall(FarPtr target, Registers& regs, std::span<const uint16_t> stackArgs = {});
+
+  FarPtr GetVector(uint8_t n) const { return memory_.ReadFarPtr({0, static_cast<uint16_t>(n * 4)}); }
+  void SetVector(uint8_t n, FarPtr p) { memory_.WriteFarPtr({0, static_cast<uint16_t>(n * 4)}, p); }
+
+  // --- Host code that acts as an interrupt handler or far procedure -----------
+  // Gets the registers of the call and the words pushed by a far call.
+  using Handler = std::function<void(Registers&, std::span<const uint16_t> stackArgs)>;
+  // A unique far address in segment F000h that runs `handler` when called.
+  FarPtr RegisterCallback(std::string name, Handler handler);
+  void UnregisterCallback(FarPtr address);
+  bool IsCallback(FarPtr address) const;
+  std::string CallbackName(FarPtr address) const;
+
+  // --- Devices -----------------------------------------------------------------
+  void RaiseIrq(int line);
+  // Queues the scan-code bytes of one key event at virtual time t (>= now).
+  void ScheduleKeyBytes(VirtualTime t, std::vector<uint8_t> bytes);
+  void PressKeyBytesNow(std::vector<uint8_t> bytes) { ScheduleKeyBytes(now_, std::move(bytes)); }
+
+  // --- Running and watching ------------------------------------------------
+  // Lets time pass with the CPU idle (HLT with interrupts on) until t.
+  void IdleUntil(VirtualTime t);
+  // Switches the machine off at t: the running programs unwind with PowerOff
+  // from their next wait.
+  void PowerOffAt(VirtualTime t);
+  void PowerOffNow();
+  bool poweredOff() const { return poweredOff_; }
+
+  using FrameListener = std::function<void(const Frame&)>;
+  // Called at every frame start with the picture the monitor shows.
+  void AddFrameListener(FrameListener listener) { frameListeners_.push_back(std::move(listener)); }
+  const Frame& lastFrame() const { return lastFrame_; }
+  uint64_t frameCount() const { return lastFrame_.number; }
+
+  // Messages of the platform itself (a vector left hooked, a run-time error),
+  // for standard error.
+  using DiagnosticSink = std::function<void(const std::string&)>;
+  void SetDiagnosticSink(DiagnosticSink sink) { diagnostics_ = std::move(sink); }
+  void Diagnostic(const std::string& message) const;
+
+  // Idle skipping can be turned off to check that it changes nothing.
+  void SetIdleSkipping(bool on) { idleSkipping_ = on; }
+
+ private:
+  enum class Access : uint32_t { kNone = 0, kSpin = 0x10000, kIn = 0x20000, kOut = 0x30000 };
+  void Tick(Access kind, uint16_t port);
+  void AdvanceTo(VirtualTime t);
+  void DeliverInterrupts();
+  void ThrowIfPoweredOff() const;
+  void ScheduleFrameEvents(int64_t frame);
+  void SchedulePitEdge();
+  void ScheduleKeyboardDelivery(VirtualTime t);
+  void CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args, const char* how,
+                   int vector);
+
+  Config config_;
+  VirtualTime now_ = 0;
+  Memory memory_;
+  std::unique_ptr<Vga> vga_;
+  Pic pic_;
+  Pit pit_;
+  KeyboardController keyboard_;
+  SoundCard sound_;
+  EventQueue events_;
+  std::unique_ptr<Bios> bios_;
+  std::unique_ptr<Dos> dos_;
+
+  bool interruptsEnabled_ = true;
+  uint32_t lastAccess_ = 0;
+  bool idleSkipping_ = true;
+  bool poweredOff_ = false;
+  bool inEvent_ = false;
+
+  EventQueue::Id pitEvent_ = 0;
+  int64_t pitEdge_ = 0;
+  bool keyboardDeliveryScheduled_ = false;
+
+  struct Callback {
+    std::string name;
+    Handler handler;
+  };
+  std::unordered_map<uint16_t, Callback> callbacks_;  // by offset in F000h
+  uint16_t nextCallback_ = 0x1000;
+
+  std::vector<FrameListener> frameListeners_;
+  Frame lastFrame_;
+  DiagnosticSink diagnostics_;
+};
+
+}  // namespace kalvero

@@ -1,0 +1,95 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/farptr.h"
+
+namespace kalvero {
+
+class Vga;
+
+// Real-mode address space: 1 MiB plus the 64 KiB above it that FFFF:FFFF reaches,
+// so any segment:offset stays inside the array.  A000:0000-AFFF:FFFF is the VGA
+// window and goes to the VGA model.
+class Memory {
+ public:
+  static constexpr uint32_t kSize = 0x110000;
+  static constexpr uint32_t kVgaWindowStart = 0xA0000;
+  static constexpr uint32_t kVgaWindowEnd = 0xB0000;  // exclusive
+  static constexpr uint16_t kBiosDataSegment = 0x0040;
+  static constexpr uint16_t kTextSegment = 0xB800;
+
+  Memory();
+  void AttachVga(Vga* vga) { vga_ = vga; }
+
+  uint8_t Read8(FarPtr p) const { return ReadLinear(p.Linear()); }
+  uint16_t Read16(FarPtr p) const;
+  uint32_t Read32(FarPtr p) const;
+  FarPtr ReadFarPtr(FarPtr p) const;  // offset word, then segment word
+  void Write8(FarPtr p, uint8_t v) { WriteLinear(p.Linear(), v); }
+  void Write16(FarPtr p, uint16_t v);
+  void Write32(FarPtr p, uint32_t v);
+  void WriteFarPtr(FarPtr p, FarPtr v);
+
+  // Bulk operations; offsets wrap inside the segment of each pointer.
+  void Fill(FarPtr dst, uint8_t v, uint32_t count);
+  void Copy(FarPtr dst, FarPtr src, uint32_t count);  // forward byte copy (like REP MOVSB)
+  void ReadBlock(FarPtr src, void* out, size_t count) const;
+  void WriteBlock(FarPtr dst, const void* data, size_t count);
+
+  uint8_t ReadLinear(uint32_t a) const {
+    if (a >= kVgaWindowStart && a < kVgaWindowEnd) return ReadVga(a);
+    return bytes_[a];
+  }
+  void WriteLinear(uint32_t a, uint8_t v) {
+    if (a >= kVgaWindowStart && a < kVgaWindowEnd) return WriteVga(a, v);
+    bytes_[a] = v;
+  }
+
+  // Direct access for the platform's own devices (never the VGA window).
+  uint8_t* Raw(uint32_t linear) { return bytes_.get() + linear; }
+  const uint8_t* Raw(uint32_t linear) const { return bytes_.get() + linear; }
+
+ private:
+  uint8_t ReadVga(uint32_t a) const;
+  void WriteVga(uint32_t a, uint8_t v);
+
+  std::unique_ptr<uint8_t[]> bytes_;
+  Vga* vga_ = nullptr;
+};
+
+// A whole 64 KiB segment indexed by 16-bit offsets, for inner loops: the offset
+// wraps by its type.  Segments that overlap the VGA window go through the model.
+class SegmentView {
+ public:
+  SegmentView(Memory& memory, uint16_t seg);
+
+  uint16_t segment() const { return seg_; }
+  uint8_t Get(uint16_t off) const { return direct_ ? direct_[off] : memory_->Read8({seg_, off}); }
+  void Set(uint16_t off, uint8_t v) {
+    if (direct_) {
+      direct_[off] = v;
+    } else {
+      memory_->Write8({seg_, off}, v);
+    }
+  }
+  // Word access, little-endian; the high byte of offset FFFFh is at offset 0.
+  uint16_t Get16(uint16_t off) const {
+    return static_cast<uint16_t>(Get(off) | (Get(static_cast<uint16_t>(off + 1)) << 8));
+  }
+  void Set16(uint16_t off, uint16_t v) {
+    Set(off, static_cast<uint8_t>(v));
+    Set(static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
+  }
+  // Host pointer to the segment, or null when it overlaps the VGA window.
+  uint8_t* direct() const { return direct_; }
+
+ private:
+  Memory* memory_;
+  uint16_t seg_;
+  uint8_t* direct_;
+};
+
+}  // namespace kalvero

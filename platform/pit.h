@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace kalvero {
+
+// Channel 0 of the 8254 as the programs use it: control word to 43h, the count
+// to 40h low byte then high byte; a count of 0 means 65536.  Output edges at
+// exact multiples of count / 1193180 s from the moment the count was loaded.
+class Pit {
+ public:
+  static constexpr int64_t kInputHz = 1193180;
+
+  // The period of IRQ0 for a count (0 = 65536), in exact ns as a rational,
+  // returned as the due time of edge k after `start`.
+  static VirtualTime EdgeTime(VirtualTime start, uint32_t count, int64_t k) {
+    return start + static_cast<VirtualTime>((static_cast<__int128>(k) * count * kSecond) / kInputHz);
+  }
+
+  void Out(uint16_t port, uint8_t value, VirtualTime now);
+  uint8_t In(uint16_t port, VirtualTime now);
+  static bool Handles(uint16_t port) { return port >= 0x40 && port <= 0x43; }
+
+  // Effective channel 0 count (65536 for 0) and when it was loaded.
+  uint32_t count() const { return count_; }
+  VirtualTime loadedAt() const { return loadedAt_; }
+  double rateHz() const { return static_cast<double>(kInputHz) / count_; }
+  // Set by Out whenever a new count takes effect; the machine reschedules IRQ0.
+  bool TakeReloaded() {
+    bool r = reloaded_;
+    reloaded_ = false;
+    return r;
+  }
+
+ private:
+  uint32_t count_ = 65536;
+  VirtualTime loadedAt_ = 0;
+  uint8_t accessMode_ = 3;   // 1 low, 2 high, 3 low then high
+  bool highNext_ = false;
+  uint8_t lowByte_ = 0;
+  bool reloaded_ = true;
+  bool latched_ = false;
+  uint16_t latch_ = 0;
+  bool latchHighNext_ = false;
+};
+
+}  // namespace kalvero

@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvero {
+
+class Machine;
+
+// A DOS program of the show, written against the virtual PC.  One object per
+// run: its members are the program's static state.
+class Program {
+ public:
+  virtual ~Program() = default;
+  // The program's body; returning is a normal end with exit code 0.
+  // Dos::Halt and Dos::RunError end it from anywhere.
+  virtual void Main(Machine& pc, std::string_view commandTail) = 0;
+  // Paragraphs of conventional memory DOS gives the program's image, stack
+  // and data (its heap comes from DOS allocations).
+  virtual uint16_t ImageParagraphs() const { return 0x1000; }
+};
+
+using ProgramFactory = std::unique_ptr<Program> (*)();
+
+struct ProgramInfo {
+  std::string id;        // the name in the program file's tag ("plasma")
+  std::string fileName;  // the file of the show directory ("KALVERO.004")
+  ProgramFactory make = nullptr;
+};
+
+class ProgramRegistry {
+ public:
+  void Add(ProgramInfo info) { programs_.push_back(std::move(info)); }
+  const ProgramInfo* FindById(std::string_view id) const;
+  // Case-insensitive.
+  const ProgramInfo* FindByFileName(std::string_view fileName) const;
+  const std::vector<ProgramInfo>& all() const { return programs_; }
+
+ private:
+  std::vector<ProgramInfo> programs_;
+};
+
+// Program files carry "KALVERO-PROGRAM:<id>" and a NUL somewhere in their first
+// kProgramTagWindow bytes; DOS exec runs the built-in program of that id.
+inline constexpr std::string_view kProgramTag = "KALVERO-PROGRAM:";
+inline constexpr size_t kProgramTagWindow = 4096;
+std::optional<std::string> FindProgramTag(std::span<const uint8_t> head);
+// A small DOS executable that prints `message` on real DOS and carries the tag,
+// padded with zeros to `size` bytes (0 = no padding).
+std::vector<uint8_t> MakeProgramFile(std::string_view id, std::string_view message, size_t size = 0);
+
+// Every program of the show (generated from the build's program list).
+void RegisterShowPrograms(ProgramRegistry& registry);
+
+}  // namespace kalvero

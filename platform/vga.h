@@ -1,0 +1,87 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/frame.h"
+
+namespace kalvero {
+
+class Memory;
+
+// Register-level VGA: planes, sequencer, graphics controller, CRTC, attribute
+// controller, misc output, DAC, input status 1 timing and scan-out.
+class Vga {
+ public:
+  // 70 Hz timing of the 320 x 200 and 80 x 25 modes: 25.175 MHz dot clock,
+  // 800 dots a line, 449 lines a frame.  All times derive from the dot count.
+  static constexpr int64_t kDotsPerLine = 800;
+  static constexpr int64_t kLinesPerFrame = 449;
+  static constexpr int64_t kDotsPerFrame = kDotsPerLine * kLinesPerFrame;
+  static constexpr int kRetraceStartLine = 412;
+  static constexpr int kRetraceEndLine = 414;  // exclusive
+  static constexpr int kDisplayedLines = 400;
+  static constexpr int kDisplayedDots = 640;
+  // Dots elapsed at time t (floor), and the first time at which dot d has begun.
+  static constexpr int64_t DotAt(VirtualTime t) { return t * 1007 / 40000; }
+  static constexpr VirtualTime TimeOfDot(int64_t d) { return (d * 40000 + 1006) / 1007; }
+  static constexpr VirtualTime FrameStart(int64_t frame) { return TimeOfDot(frame * kDotsPerFrame); }
+  static constexpr VirtualTime RetraceStart(int64_t frame) {
+    return TimeOfDot(frame * kDotsPerFrame + kRetraceStartLine * kDotsPerLine);
+  }
+
+  explicit Vga(Memory& memory);
+
+  // Ports 3C0h-3CFh and 3D4h/3D5h/3DAh.
+  static bool Handles(uint16_t port);
+  uint8_t In(uint16_t port, VirtualTime now);
+  void Out(uint16_t port, uint8_t value, VirtualTime now);
+
+  // Input status 1 at time t, and the first time after t at which it differs.
+  static uint8_t InputStatus(VirtualTime t);
+  static VirtualTime NextInputStatusChange(VirtualTime t);
+
+  // CPU access to the window A000:0000-FFFF, through chain-4 or the planes.
+  uint8_t ReadWindow(uint16_t offset);
+  void WriteWindow(uint16_t offset, uint8_t value);
+
+  // BIOS mode set (INT 10h AH=00h): registers to the mode's standard state,
+  // planes cleared, pel mask FFh, the mode's palette; mode 03h fills text memory.
+  void SetMode(uint8_t mode);
+  uint8_t mode() const { return mode_; }
+
+  // Called by the machine at each retrace start (latches start address and
+  // panning) and at each frame start (builds the frame the monitor shows).
+  void LatchAtRetrace();
+  void ScanOut(Frame& frame) const;
+
+  // Inspection for tests and tools.
+  const std::array<uint8_t, 768>& dac() const { return dac_; }
+  uint8_t plane(int p, uint16_t offset) const { return planes_[p][offset]; }
+  uint8_t crtc(int index) const { return crtc_[index]; }
+  uint8_t sequencer(int index) const { return seq_[index]; }
+  uint8_t graphics(int index) const { return gc_[index]; }
+  uint8_t attribute(int index) const { return attr_[index]; }
+  uint16_t latchedStart() const { return latchedStart_; }
+  uint8_t pelMask() const { return pelMask_; }
+
+ private:
+  Memory& memory_;
+  uint8_t mode_ = 0x03;
+  std::array<std::array<uint8_t, 65536>, 4> planes_{};
+  std::array<uint8_t, 8> seq_{};
+  std::array<uint8_t, 9> gc_{};
+  std::array<uint8_t, 25> crtc_{};
+  std::array<uint8_t, 21> attr_{};
+  uint8_t seqIndex_ = 0, gcIndex_ = 0, crtcIndex_ = 0, attrIndex_ = 0;
+  bool attrFlipFlopData_ = false;
+  uint8_t misc_ = 0x63;
+  std::array<uint8_t, 768> dac_{};
+  uint8_t dacWriteIndex_ = 0, dacReadIndex_ = 0, dacStep_ = 0;
+  bool dacLastWasRead_ = false;
+  uint8_t pelMask_ = 0xFF;
+  uint16_t latchedStart_ = 0;
+  uint8_t latchedPanning_ = 0;
+};
+
+}  // namespace kalvero
