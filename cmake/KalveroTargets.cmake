@@ -68,3 +68,13 @@ ${entries}}
 }  // namespace kalvero
 " @ONLY)
 endfunction()
+
+# kalvero_blob(NAME module1 FILE <generated path> TARGET <target that makes it>):
+# a data blob for the container.  Names: module1 module2 module3 title_falcon_drawing
+# title_falcon_photo title_logo title_spire_top title_cathedral cube_picture2 cube_face
+# emblem_background heightmap morph_start morph_end morph_start_mesh morph_end_mesh.
+function(kalvero_blob)
+  cmake_parse_arguments(ARG "" "NAME;FILE;TARGET" "" ${ARGN})
+  set_property(GLOBAL PROPERTY KALVERO_BLOB_FILE_${ARG_NAME} ${ARG_FILE})
+  set_property(GLOBAL PROPERTY KALVERO_BLOB_TARGET_${ARG_NAME} ${ARG_TARGET})
+endfunction()
