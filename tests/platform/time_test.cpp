@@ -5,6 +5,7 @@
 
 #include "host/testcard.h"
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 
 namespace kalvero {
