@@ -43,7 +43,8 @@ class Machine {
     VirtualTime timeOfDay = 0;
   };
 
-  explicit Machine(Config config = {});
+  Machine() : Machine(Config{}) {}
+  explicit Machine(Config config);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -131,6 +132,7 @@ class Machine {
   void ThrowIfPoweredOff() const;
   void ScheduleFrameEvents(int64_t frame);
   void SchedulePitEdge();
+  void ScheduleNextPitEdge();
   void ScheduleKeyboardDelivery(VirtualTime t);
   void CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args, const char* how,
                    int vector);
