@@ -1,1 +1,105 @@
-// Being written.
+#include "platform/memory.h"
+
+#include <cstring>
+
+#include "platform/vga.h"
+
+namespace kalvero {
+
+Memory::Memory() : bytes_(new uint8_t[kSize]()) {}
+
+uint8_t Memory::ReadVga(uint32_t a) const {
+  return vga_ ? vga_->ReadWindow(static_cast<uint16_t>(a - kVgaWindowStart)) : 0xFF;
+}
+
+void Memory::WriteVga(uint32_t a, uint8_t v) {
+  if (vga_) vga_->WriteWindow(static_cast<uint16_t>(a - kVgaWindowStart), v);
+}
+
+uint16_t Memory::Read16(FarPtr p) const {
+  return static_cast<uint16_t>(Read8(p) | (Read8(p + 1) << 8));
+}
+
+uint32_t Memory::Read32(FarPtr p) const {
+  return static_cast<uint32_t>(Read16(p)) | (static_cast<uint32_t>(Read16(p + 2)) << 16);
+}
+
+FarPtr Memory::ReadFarPtr(FarPtr p) const { return {Read16(p + 2), Read16(p)}; }
+
+void Memory::Write16(FarPtr p, uint16_t v) {
+  Write8(p, static_cast<uint8_t>(v));
+  Write8(p + 1, static_cast<uint8_t>(v >> 8));
+}
+
+void Memory::Write32(FarPtr p, uint32_t v) {
+  Write16(p, static_cast<uint16_t>(v));
+  Write16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+
+void Memory::WriteFarPtr(FarPtr p, FarPtr v) {
+  Write16(p, v.off);
+  Write16(p + 2, v.seg);
+}
+
+namespace {
+// True when [seg:off, seg:off+count) neither wraps its segment nor touches the VGA window.
+bool IsPlainRange(FarPtr p, uint32_t count) {
+  if (uint32_t{p.off} + count > 0x10000) return false;
+  uint32_t a = p.Linear();
+  return a + count <= Memory::kVgaWindowStart || a >= Memory::kVgaWindowEnd;
+}
+}  // namespace
+
+void Memory::Fill(FarPtr dst, uint8_t v, uint32_t count) {
+  if (IsPlainRange(dst, count)) {
+    std::memset(bytes_.get() + dst.Linear(), v, count);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) Write8(dst + static_cast<int>(i), v);
+}
+
+void Memory::Copy(FarPtr dst, FarPtr src, uint32_t count) {
+  if (IsPlainRange(dst, count) && IsPlainRange(src, count)) {
+    uint8_t* d = bytes_.get() + dst.Linear();
+    const uint8_t* s = bytes_.get() + src.Linear();
+    // REP MOVSB semantics for overlapping forward copies.
+    if (d <= s || d >= s + count) {
+      std::memmove(d, s, count);
+    } else {
+      for (uint32_t i = 0; i < count; ++i) d[i] = s[i];
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    Write8(dst + static_cast<int>(i), Read8(src + static_cast<int>(i)));
+  }
+}
+
+void Memory::ReadBlock(FarPtr src, void* out, size_t count) const {
+  auto* o = static_cast<uint8_t*>(out);
+  if (IsPlainRange(src, static_cast<uint32_t>(count))) {
+    std::memcpy(o, bytes_.get() + src.Linear(), count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) o[i] = Read8(src + static_cast<int>(i));
+}
+
+void Memory::WriteBlock(FarPtr dst, const void* data, size_t count) {
+  const auto* d = static_cast<const uint8_t*>(data);
+  if (IsPlainRange(dst, static_cast<uint32_t>(count))) {
+    std::memcpy(bytes_.get() + dst.Linear(), d, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) Write8(dst + static_cast<int>(i), d[i]);
+}
+
+SegmentView::SegmentView(Memory& memory, uint16_t seg)
+    : memory_(&memory), seg_(seg), direct_(nullptr) {
+  uint32_t start = uint32_t{seg} * 16u;
+  uint32_t end = start + 0x10000;
+  if (end <= Memory::kVgaWindowStart || start >= Memory::kVgaWindowEnd) {
+    direct_ = memory.Raw(start);
+  }
+}
+
+}  // namespace kalvero
