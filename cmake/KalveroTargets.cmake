@@ -63,7 +63,7 @@ function(kalvero_write_program_table out_file)
 #include \"platform/program.h\"
 ${includes}
 namespace kalvero {
-void RegisterShowPrograms(ProgramRegistry& registry) {
+void RegisterShowPrograms([[maybe_unused]] ProgramRegistry& registry) {
 ${entries}}
 }  // namespace kalvero
 " @ONLY)

@@ -7,6 +7,9 @@
 
 namespace kalvero {
 
+// Exact intermediate products of the timing arithmetic.
+__extension__ using Int128 = __int128;
+
 // Virtual time: nanoseconds since power-on.
 using VirtualTime = int64_t;
 

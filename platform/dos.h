@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -128,11 +129,12 @@ class Dos {
   std::vector<std::string> environment_;
   std::function<void(std::string_view)> stdout_;
   std::map<uint16_t, Block> blocks_;  // by segment
-  std::vector<Process> running_;
+  std::deque<Process> running_;
   const Process* current_ = nullptr;
   int nextPid_ = 1;
   uint16_t returnCode_ = 0;
   ExecReport lastReport_;
+  std::optional<uint16_t> pendingRunError_;
 };
 
 }  // namespace kalvero

@@ -1,1 +1,293 @@
-// Being written.
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+
+namespace kalvero {
+
+namespace {
+// The default handler of every vector nobody claims: a bare IRET.
+constexpr uint16_t kIretOffset = 0x0FFF;
+// Keyboards send the bytes of one key about half a millisecond apart.
+constexpr VirtualTime kKeyboardByteGap = 500 * kMicrosecond;
+}  // namespace
+
+Machine::Machine(Config config) : config_(config), vga_(std::make_unique<Vga>(memory_)) {
+  memory_.AttachVga(vga_.get());
+  callbacks_[kIretOffset] = {"IRET", [](Registers&, std::span<const uint16_t>) {}};
+  for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), {0xF000, kIretOffset});
+  bios_ = std::make_unique<Bios>(*this);
+  dos_ = std::make_unique<Dos>(*this);
+  bios_->Install();
+  SetVector(0x21, RegisterCallback("DOS INT 21h", [this](Registers& r, std::span<const uint16_t>) {
+              dos_->Int21(r);
+            }));
+
+  events_.Schedule(Vga::FrameStart(0), [this](VirtualTime) {
+    Frame frame;
+    vga_->ScanOut(frame);
+    frame.number = 0;
+    frame.time = 0;
+    lastFrame_ = std::move(frame);
+  });
+  ScheduleFrameEvents(0);
+  SchedulePitEdge();
+}
+
+Machine::~Machine() = default;
+
+void Machine::Diagnostic(const std::string& message) const {
+  if (diagnostics_) {
+    diagnostics_(message);
+  } else {
+    std::fprintf(stderr, "kalvero: %s\n", message.c_str());
+  }
+}
+
+// --- Time ------------------------------------------------------------------------
+
+void Machine::ThrowIfPoweredOff() const {
+  // Never from inside an unwinding: the programs' guards still put things back.
+  if (poweredOff_ && std::uncaught_exceptions() == 0) throw PowerOff{};
+}
+
+void Machine::Tick(Access kind, uint16_t port) {
+  uint32_t access = static_cast<uint32_t>(kind) | port;
+  // Only waits idle: Spin() and reads whose answer nothing but an event (or the
+  // status register's own timing) can change.  Writes and the PIT's or DAC's
+  // moving registers always cost their cycle.
+  bool waitable = kind == Access::kSpin ||
+                  (kind == Access::kIn && (port == 0x3DA || port == 0x60 || port == 0x64));
+  // A read is skipped only once the same answer has come twice in a row, so the
+  // loop that reads it has already gone round on that answer at least once.
+  bool repeated = idleSkipping_ && waitable && access == lastAccess_ &&
+                  (kind == Access::kSpin || sameAnswerTwice_);
+  if (access != lastAccess_) {
+    sameAnswerTwice_ = false;
+    lastAnswer_ = -1;
+  }
+  lastAccess_ = access;
+  VirtualTime target = now_ + kIoCycle;
+  if (repeated) {
+    // Nothing but an event (or the status register's own timing) can change
+    // what a repeated wait sees: jump to the first 1 us step at or after it.
+    VirtualTime change = events_.NextDue();
+    if (kind == Access::kIn && port == 0x3DA) {
+      change = std::min(change, Vga::NextInputStatusChange(now_));
+    }
+    if (change > target && change != kNever) {
+      int64_t steps = (change - now_ + kIoCycle - 1) / kIoCycle;
+      target = now_ + steps * kIoCycle;
+    }
+  }
+  AdvanceTo(target);
+}
+
+void Machine::AdvanceTo(VirtualTime t) {
+  if (poweredOff_) return;
+  for (;;) {
+    VirtualTime due = events_.NextDue();
+    if (due > t) break;
+    if (due > now_) now_ = due;
+    events_.RunOneDue(now_);
+    if (poweredOff_) return;
+    DeliverInterrupts();
+  }
+  if (t > now_) now_ = t;
+  DeliverInterrupts();
+}
+
+void Machine::DeliverInterrupts() {
+  while (interruptsEnabled_ && !poweredOff_) {
+    std::optional<int> line = pic_.Pending();
+    if (!line) return;
+    uint8_t vector = pic_.Acknowledge(*line);
+    Registers regs;
+    interruptsEnabled_ = false;
+    CallAddress(GetVector(vector), regs, {}, "IRQ", vector);
+    interruptsEnabled_ = true;  // IRET
+  }
+}
+
+void Machine::IdleUntil(VirtualTime t) {
+  ThrowIfPoweredOff();
+  lastAccess_ = 0;
+  bool saved = interruptsEnabled_;
+  interruptsEnabled_ = true;
+  AdvanceTo(t);
+  interruptsEnabled_ = saved;
+  ThrowIfPoweredOff();
+}
+
+void Machine::PowerOffAt(VirtualTime t) {
+  events_.Schedule(t, [this](VirtualTime) { poweredOff_ = true; });
+}
+
+void Machine::PowerOffNow() { poweredOff_ = true; }
+
+// --- Devices ---------------------------------------------------------------------
+
+void Machine::ScheduleFrameEvents(int64_t frame) {
+  events_.Schedule(Vga::RetraceStart(frame), [this](VirtualTime) { vga_->LatchAtRetrace(); });
+  events_.Schedule(Vga::FrameStart(frame + 1), [this, frame](VirtualTime due) {
+    Frame picture;
+    vga_->ScanOut(picture);
+    picture.number = static_cast<uint64_t>(frame + 1);
+    picture.time = due;
+    lastFrame_ = std::move(picture);
+    ScheduleFrameEvents(frame + 1);
+    for (auto& listener : frameListeners_) listener(lastFrame_);
+  });
+}
+
+void Machine::SchedulePitEdge() {
+  if (pitEvent_) events_.Cancel(pitEvent_);
+  pitEdge_ = 0;
+  ScheduleNextPitEdge();
+}
+
+void Machine::ScheduleNextPitEdge() {
+  ++pitEdge_;
+  pitEvent_ = events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_),
+                               [this](VirtualTime) {
+                                 pitEvent_ = 0;
+                                 RaiseIrq(0);
+                                 ScheduleNextPitEdge();
+                               });
+}
+
+void Machine::RaiseIrq(int line) { pic_.Raise(line); }
+
+void Machine::ScheduleKeyBytes(VirtualTime t, std::vector<uint8_t> bytes) {
+  events_.Schedule(std::max(t, now_), [this, bytes = std::move(bytes)](VirtualTime) {
+    for (uint8_t b : bytes) keyboard_.Enqueue(b);
+    if (keyboard_.Deliver()) RaiseIrq(1);
+  });
+}
+
+void Machine::ScheduleKeyboardDelivery(VirtualTime t) {
+  if (keyboardDeliveryScheduled_) return;
+  keyboardDeliveryScheduled_ = true;
+  events_.Schedule(t, [this](VirtualTime) {
+    keyboardDeliveryScheduled_ = false;
+    if (keyboard_.Deliver()) RaiseIrq(1);
+  });
+}
+
+// --- Ports -----------------------------------------------------------------------
+
+uint8_t Machine::In(uint16_t port) {
+  ThrowIfPoweredOff();
+  if (poweredOff_) return 0xFF;
+  Tick(Access::kIn, port);
+  ThrowIfPoweredOff();
+  uint8_t value = Read(port);
+  sameAnswerTwice_ = value == lastAnswer_;
+  lastAnswer_ = value;
+  return value;
+}
+
+uint8_t Machine::Read(uint16_t port) {
+  if (Pic::Handles(port)) return pic_.In(port);
+  if (Pit::Handles(port)) return pit_.In(port, now_);
+  if (Vga::Handles(port)) return vga_->In(port, now_);
+  switch (port) {
+    case 0x60: {
+      uint8_t v = keyboard_.ReadData();
+      if (keyboard_.HasQueued()) ScheduleKeyboardDelivery(now_ + kKeyboardByteGap);
+      return v;
+    }
+    case 0x61:
+      return keyboard_.ReadControl();
+    case 0x64:
+      return keyboard_.ReadStatus();
+    default:
+      return 0xFF;
+  }
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  if (poweredOff_) return;
+  Tick(Access::kOut, port);
+  if (poweredOff_) return;
+  if (Pic::Handles(port)) {
+    pic_.Out(port, value);
+  } else if (Pit::Handles(port)) {
+    pit_.Out(port, value, now_);
+    if (pit_.TakeReloaded()) SchedulePitEdge();
+  } else if (Vga::Handles(port)) {
+    vga_->Out(port, value, now_);
+  } else if (port == 0x61) {
+    keyboard_.WriteControl(value);
+  }
+}
+
+void Machine::Out16(uint16_t port, uint16_t value) {
+  Out(port, static_cast<uint8_t>(value));
+  Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void Machine::Spin() {
+  ThrowIfPoweredOff();
+  if (poweredOff_) return;
+  Tick(Access::kSpin, 0);
+  ThrowIfPoweredOff();
+}
+
+// --- Calls -----------------------------------------------------------------------
+
+FarPtr Machine::RegisterCallback(std::string name, Handler handler) {
+  while (callbacks_.count(nextCallback_)) ++nextCallback_;
+  uint16_t off = nextCallback_++;
+  callbacks_[off] = {std::move(name), std::move(handler)};
+  return {0xF000, off};
+}
+
+void Machine::UnregisterCallback(FarPtr address) {
+  if (address.seg == 0xF000 && address.off != kIretOffset) callbacks_.erase(address.off);
+}
+
+bool Machine::IsCallback(FarPtr address) const {
+  return address.seg == 0xF000 && callbacks_.count(address.off);
+}
+
+std::string Machine::CallbackName(FarPtr address) const {
+  if (!IsCallback(address)) return {};
+  return callbacks_.at(address.off).name;
+}
+
+void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args,
+                          const char* how, int vector) {
+  lastAccess_ = 0;
+  auto it = target.seg == 0xF000 ? callbacks_.find(target.off) : callbacks_.end();
+  if (it == callbacks_.end()) {
+    char text[96];
+    if (vector >= 0) {
+      std::snprintf(text, sizeof text, "%s %02Xh jumped to %04X:%04X, where there is no code", how,
+                    vector, target.seg, target.off);
+    } else {
+      std::snprintf(text, sizeof text, "%s to %04X:%04X, where there is no code", how, target.seg,
+                    target.off);
+    }
+    throw MachineFault(text);
+  }
+  // Copy: the handler may unregister itself.
+  Handler handler = it->second.handler;
+  handler(regs, args);
+}
+
+void Machine::Int(uint8_t n, Registers& regs) {
+  bool saved = interruptsEnabled_;
+  interruptsEnabled_ = false;
+  CallAddress(GetVector(n), regs, {}, "INT", n);
+  interruptsEnabled_ = saved;  // IRET
+}
+
+void Machine::FarCall(FarPtr target, Registers& regs, std::span<const uint16_t> stackArgs) {
+  CallAddress(target, regs, stackArgs, "far call", -1);
+}
+
+}  // namespace kalvero

@@ -43,7 +43,8 @@ class Machine {
     VirtualTime timeOfDay = 0;
   };
 
-  explicit Machine(Config config = {});
+  Machine() : Machine(Config{}) {}
+  explicit Machine(Config config);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -126,11 +127,13 @@ class Machine {
  private:
   enum class Access : uint32_t { kNone = 0, kSpin = 0x10000, kIn = 0x20000, kOut = 0x30000 };
   void Tick(Access kind, uint16_t port);
+  uint8_t Read(uint16_t port);
   void AdvanceTo(VirtualTime t);
   void DeliverInterrupts();
   void ThrowIfPoweredOff() const;
   void ScheduleFrameEvents(int64_t frame);
   void SchedulePitEdge();
+  void ScheduleNextPitEdge();
   void ScheduleKeyboardDelivery(VirtualTime t);
   void CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args, const char* how,
                    int vector);
@@ -149,6 +152,8 @@ class Machine {
 
   bool interruptsEnabled_ = true;
   uint32_t lastAccess_ = 0;
+  int lastAnswer_ = -1;
+  bool sameAnswerTwice_ = false;
   bool idleSkipping_ = true;
   bool poweredOff_ = false;
   bool inEvent_ = false;

@@ -15,7 +15,7 @@ class Pit {
   // The period of IRQ0 for a count (0 = 65536), in exact ns as a rational,
   // returned as the due time of edge k after `start`.
   static VirtualTime EdgeTime(VirtualTime start, uint32_t count, int64_t k) {
-    return start + static_cast<VirtualTime>((static_cast<__int128>(k) * count * kSecond) / kInputHz);
+    return start + static_cast<VirtualTime>((static_cast<Int128>(k) * count * kSecond) / kInputHz);
   }
 
   void Out(uint16_t port, uint8_t value, VirtualTime now);
@@ -39,7 +39,7 @@ class Pit {
   uint8_t accessMode_ = 3;   // 1 low, 2 high, 3 low then high
   bool highNext_ = false;
   uint8_t lowByte_ = 0;
-  bool reloaded_ = true;
+  bool reloaded_ = false;
   bool latched_ = false;
   uint16_t latch_ = 0;
   bool latchHighNext_ = false;
