@@ -47,7 +47,10 @@ TEST(Interrupts, AHandlerWithoutEoiStopsItsLineAndTheLowerOnes) {
   pc.RaiseIrq(1);  // higher priority than 3: still gets through
   pc.In(0x61);
   EXPECT_EQ(rec.lines, (std::vector<int>{3, 1}));
-  pc.Out(0x20, 0x20);  // the missing EOI
+  pc.Out(0x20, 0x20);  // the missing EOI: line 3 comes again and blocks 5 again
+  pc.In(0x61);
+  EXPECT_EQ(rec.lines, (std::vector<int>{3, 1, 3}));
+  pc.Out(0x20, 0x20);
   pc.In(0x61);
   EXPECT_EQ(rec.lines, (std::vector<int>{3, 1, 3, 5}));
 }
