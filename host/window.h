@@ -1,0 +1,56 @@
+#pragma once
+#include <SDL.h>
+
+#include <array>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/pc_keys.h"
+#include "host/viewport.h"
+#include "platform/frame.h"
+
+namespace kalvero::host {
+
+// The SDL window that shows the virtual PC's monitor: titled KALVERO,
+// resizable, nearest-neighbour scaling at the chosen aspect, fullscreen on
+// Alt+Enter and F11, a screenshot on Ctrl+F5.  Other keys go to the PC.
+class Window {
+ public:
+  struct Input {
+    std::function<void(PcKey key, bool down)> key;
+    std::function<void()> close;
+    std::function<void()> screenshot;
+  };
+
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  bool Open(Aspect aspect, bool fullscreen, std::string* error);
+  void Show(const Frame& frame);
+  void PollEvents(const Input& input);
+  void ToggleFullscreen();
+  SDL_Window* handle() const { return window_; }
+
+ private:
+  bool SameAsShown(const Frame& frame) const;
+  // Host shortcuts; true when the key press was one (and is kept from the PC).
+  bool HandleShortcut(const SDL_KeyboardEvent& key, const Input& input);
+
+  Aspect aspect_ = Aspect::kFourThree;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureW_ = 0, textureH_ = 0;
+  std::vector<uint32_t> pixels_;
+  // What the window shows now, so an unchanged picture is not sent again.
+  std::vector<uint8_t> shownPixels_;
+  std::array<uint8_t, 768> shownDac_{};
+  bool needsRedraw_ = true;
+  std::set<SDL_Scancode> shortcutKeysDown_;
+};
+
+}  // namespace kalvero::host
