@@ -8,63 +8,88 @@
 namespace kalvero::host {
 
 Window::~Window() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  if (window_ || renderer_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
   aspect_ = aspect;
+  // The X11 shared-memory surface; the user's environment can still choose.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
   int w = 0, h = 0;
   DefaultWindowSize(aspect, w, h);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("KALVERO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!window_ || !renderer_) {
+  if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
 
-bool Window::SameAsShown(const Frame& frame) const {
-  return !needsRedraw_ && frame.pixels.size() == shownPixels_.size() && frame.dac == shownDac_ &&
-         std::memcmp(frame.pixels.data(), shownPixels_.data(), shownPixels_.size()) == 0;
+std::pair<int, int> Window::ChangedRows(const Frame& frame) const {
+  if (needsRedraw_ || frame.width != shownWidth_ || frame.pixels.size() != shownPixels_.size() ||
+      frame.dac != shownDac_) {
+    return {0, frame.height};
+  }
+  auto rowDiffers = [&](int row) {
+    size_t at = static_cast<size_t>(row) * static_cast<size_t>(frame.width);
+    return std::memcmp(&frame.pixels[at], &shownPixels_[at], static_cast<size_t>(frame.width)) != 0;
+  };
+  int first = 0;
+  while (first < frame.height && !rowDiffers(first)) ++first;
+  int last = frame.height;
+  while (last > first && !rowDiffers(last - 1)) --last;
+  return {first, last};
 }
 
 void Window::Show(const Frame& frame) {
-  if (!renderer_ || frame.pixels.empty() || SameAsShown(frame)) return;
-  if (!texture_ || frame.width != textureW_ || frame.height != textureH_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 frame.width, frame.height);
-    if (!texture_) return;
-    textureW_ = frame.width;
-    textureH_ = frame.height;
+  if (!window_ || frame.pixels.empty()) return;
+  auto [rowBegin, rowEnd] = ChangedRows(frame);
+  if (rowBegin >= rowEnd) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  Rect place = PlacePicture(frame.width, frame.height, surface->w, surface->h, aspect_);
+  const std::array<uint32_t, 256> argb = PaletteArgb(frame);
+  if (needsRedraw_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  RowSpan drawn;
+  if (surface->format->BytesPerPixel == 4) {
+    std::array<uint32_t, 256> palette{};
+    for (size_t i = 0; i < palette.size(); ++i) {
+      palette[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(argb[i] >> 16),
+                              static_cast<Uint8>(argb[i] >> 8), static_cast<Uint8>(argb[i]));
+    }
+    drawn = ScaleFrame(frame, palette, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4,
+                       place.x, place.y, place.w, place.h, rowBegin, rowEnd);
+  } else {
+    // Rare 16- or 24-bit visuals: scale at 32 bits, then let SDL convert.
+    staging_.resize(static_cast<size_t>(place.w) * static_cast<size_t>(place.h));
+    drawn = ScaleFrame(frame, argb, staging_.data(), place.w, 0, 0, place.w, place.h, 0, frame.height);
+    auto* target = static_cast<uint8_t*>(surface->pixels) + place.y * surface->pitch +
+                   place.x * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(place.w, place.h, SDL_PIXELFORMAT_ARGB8888, staging_.data(), place.w * 4,
+                      surface->format->format, target, surface->pitch);
   }
-  pixels_.resize(frame.pixels.size());
-  FrameToArgb(frame, pixels_);
-  SDL_UpdateTexture(texture_, nullptr, pixels_.data(), frame.width * 4);
-
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  Rect place = PlacePicture(frame.width, frame.height, outW, outH, aspect_);
-  SDL_Rect target{place.x, place.y, place.w, place.h};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
-
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (needsRedraw_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_Rect band{place.x, place.y + drawn.first, place.w, drawn.last - drawn.first};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
   shownPixels_ = frame.pixels;
   shownDac_ = frame.dac;
+  shownWidth_ = frame.width;
   needsRedraw_ = false;
 }
 

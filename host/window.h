@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/pc_keys.h"
@@ -16,6 +17,9 @@ namespace kalvero::host {
 // The SDL window that shows the virtual PC's monitor: titled KALVERO,
 // resizable, nearest-neighbour scaling at the chosen aspect, fullscreen on
 // Alt+Enter and F11, a screenshot on Ctrl+F5.  Other keys go to the PC.
+//
+// The picture is scaled by us straight into the window's surface: SDL's own
+// stretching, or a GL renderer without a GPU, costs ten times the CPU.
 class Window {
  public:
   struct Input {
@@ -33,22 +37,20 @@ class Window {
   void Show(const Frame& frame);
   void PollEvents(const Input& input);
   void ToggleFullscreen();
-  SDL_Window* handle() const { return window_; }
 
  private:
-  bool SameAsShown(const Frame& frame) const;
+  // The source rows [first, last) that differ from what the window shows.
+  std::pair<int, int> ChangedRows(const Frame& frame) const;
   // Host shortcuts; true when the key press was one (and is kept from the PC).
   bool HandleShortcut(const SDL_KeyboardEvent& key, const Input& input);
 
   Aspect aspect_ = Aspect::kFourThree;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureW_ = 0, textureH_ = 0;
-  std::vector<uint32_t> pixels_;
+  std::vector<uint32_t> staging_;  // for surfaces that are not 32-bit
   // What the window shows now, so an unchanged picture is not sent again.
   std::vector<uint8_t> shownPixels_;
   std::array<uint8_t, 768> shownDac_{};
+  int shownWidth_ = 0;
   bool needsRedraw_ = true;
   std::set<SDL_Scancode> shortcutKeysDown_;
 };
