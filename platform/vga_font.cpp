@@ -250,8 +250,8 @@ constexpr BoxChar kBoxChars[] = {
 
 // Stroke positions: a single line sits on the centre, a double line on either
 // side of it.  Columns for vertical strokes, rows for horizontal ones.
-constexpr int kCentreX = 3, kNearX = 1, kFarX = 5;
-constexpr int kCentreY = 7, kNearY = 5, kFarY = 9;
+constexpr int kCentreX = 3, kLeftX = 1, kRightX = 5;
+constexpr int kCentreY = 7, kTopY = 5, kBottomY = 9;
 
 void Set(Vga::Glyph& g, int x, int y) { g[static_cast<size_t>(y)] |= static_cast<uint8_t>(0x80 >> x); }
 void VerticalStroke(Vga::Glyph& g, int x, int y0, int y1) {
@@ -287,31 +287,31 @@ int SingleStop(Arm ahead, Arm sideA, Arm sideB, int nearPos, int centre, int far
 Vga::Glyph BuildBox(const BoxChar& c) {
   Vga::Glyph g{};
   constexpr int kBottom = 15, kRight = 7;
-  if (c.up == kSingle) VerticalStroke(g, kCentreX, 0, SingleStop(c.down, c.left, c.right, kNearY, kCentreY, kFarY));
-  if (c.down == kSingle) VerticalStroke(g, kCentreX, SingleStop(c.up, c.left, c.right, kFarY, kCentreY, kNearY), kBottom);
-  if (c.left == kSingle) HorizontalStroke(g, kCentreY, 0, SingleStop(c.right, c.up, c.down, kNearX, kCentreX, kFarX));
-  if (c.right == kSingle) HorizontalStroke(g, kCentreY, SingleStop(c.left, c.up, c.down, kFarX, kCentreX, kNearX), kRight);
+  if (c.up == kSingle) VerticalStroke(g, kCentreX, 0, SingleStop(c.down, c.left, c.right, kTopY, kCentreY, kBottomY));
+  if (c.down == kSingle) VerticalStroke(g, kCentreX, SingleStop(c.up, c.left, c.right, kBottomY, kCentreY, kTopY), kBottom);
+  if (c.left == kSingle) HorizontalStroke(g, kCentreY, 0, SingleStop(c.right, c.up, c.down, kLeftX, kCentreX, kRightX));
+  if (c.right == kSingle) HorizontalStroke(g, kCentreY, SingleStop(c.left, c.up, c.down, kRightX, kCentreX, kLeftX), kRight);
   if (c.up == kDouble) {
-    VerticalStroke(g, kNearX, 0, DoubleStop(c.left, c.right, c.down, kNearY, kCentreY, kFarY));
-    VerticalStroke(g, kFarX, 0, DoubleStop(c.right, c.left, c.down, kNearY, kCentreY, kFarY));
+    VerticalStroke(g, kLeftX, 0, DoubleStop(c.left, c.right, c.down, kTopY, kCentreY, kBottomY));
+    VerticalStroke(g, kRightX, 0, DoubleStop(c.right, c.left, c.down, kTopY, kCentreY, kBottomY));
   }
   if (c.down == kDouble) {
-    VerticalStroke(g, kNearX, DoubleStop(c.left, c.right, c.up, kFarY, kCentreY, kNearY), kBottom);
-    VerticalStroke(g, kFarX, DoubleStop(c.right, c.left, c.up, kFarY, kCentreY, kNearY), kBottom);
+    VerticalStroke(g, kLeftX, DoubleStop(c.left, c.right, c.up, kBottomY, kCentreY, kTopY), kBottom);
+    VerticalStroke(g, kRightX, DoubleStop(c.right, c.left, c.up, kBottomY, kCentreY, kTopY), kBottom);
   }
   if (c.left == kDouble) {
-    HorizontalStroke(g, kNearY, 0, DoubleStop(c.up, c.down, c.right, kNearX, kCentreX, kFarX));
-    HorizontalStroke(g, kFarY, 0, DoubleStop(c.down, c.up, c.right, kNearX, kCentreX, kFarX));
+    HorizontalStroke(g, kTopY, 0, DoubleStop(c.up, c.down, c.right, kLeftX, kCentreX, kRightX));
+    HorizontalStroke(g, kBottomY, 0, DoubleStop(c.down, c.up, c.right, kLeftX, kCentreX, kRightX));
   }
   if (c.right == kDouble) {
-    HorizontalStroke(g, kNearY, DoubleStop(c.up, c.down, c.left, kFarX, kCentreX, kNearX), kRight);
-    HorizontalStroke(g, kFarY, DoubleStop(c.down, c.up, c.left, kFarX, kCentreX, kNearX), kRight);
+    HorizontalStroke(g, kTopY, DoubleStop(c.up, c.down, c.left, kRightX, kCentreX, kLeftX), kRight);
+    HorizontalStroke(g, kBottomY, DoubleStop(c.down, c.up, c.left, kRightX, kCentreX, kLeftX), kRight);
   }
   return g;
 }
 
 void LoadBlocks(Font& font) {
-  // B0h-B2h: light, medium and dark shades.
+  // B0h-B2h: light, medium and dark shades; DBh-DFh: full and half blocks.
   for (size_t y = 0; y < 16; ++y) {
     font[0xB0][y] = (y % 2 == 0) ? 0x88 : 0x22;
     font[0xB1][y] = (y % 2 == 0) ? 0xAA : 0x55;
