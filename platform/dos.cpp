@@ -279,7 +279,7 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
   pendingRunError_.reset();
 
   auto cleanUp = [&] {
-    files_->CloseAllOf(pid);
+    if (files_) files_->CloseAllOf(pid);
     report.blocksFreed = FreeAllOf(pid);
     running_.pop_back();
     current_ = running_.empty() ? nullptr : &running_.back();

@@ -1,1 +1,298 @@
-// Being written.
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace kalvero {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxTransfer = 0xFFFF;  // CX is 16 bits
+constexpr uint8_t kAccessRead = 0;
+constexpr uint8_t kAccessWrite = 1;
+constexpr uint8_t kAccessReadWrite = 2;
+
+struct Location {
+  fs::path dir;
+  fs::path file;
+  uint16_t error = dos_error::kNone;
+};
+
+uint16_t DosErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return dos_error::kFileNotFound;
+    case ENOTDIR: return dos_error::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return dos_error::kTooManyOpenFiles;
+    default: return dos_error::kAccessDenied;  // EACCES, EPERM, EROFS, ELOOP (a link), EISDIR, ...
+  }
+}
+
+// Disk full: DOS reports it as a short write, not as an error.
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string ToUpperAscii(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return ToUpperAscii(c); });
+  return upper;
+}
+
+bool IsNameCharacter(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  // Blanks, control codes and anything outside printable ASCII are refused; so
+  // are the characters DOS reserves for paths, devices and wildcards.
+  if (byte <= 0x20 || byte >= 0x7F) return false;
+  constexpr std::string_view kReserved = "\"*+,./:;<=>?[\\]|";
+  return kReserved.find(c) == std::string_view::npos;
+}
+
+// The upper-case 8.3 form of one name, or nothing when DOS could not hold it.
+// "NAME." is the same file as "NAME", as on DOS.
+std::optional<std::string> CanonicalFileName(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return std::nullopt;
+  if (!std::all_of(base.begin(), base.end(), IsNameCharacter) ||
+      !std::all_of(extension.begin(), extension.end(), IsNameCharacter)) {
+    return std::nullopt;
+  }
+  std::string canonical = ToUpperAscii(base);
+  if (!extension.empty()) canonical += "." + ToUpperAscii(extension);
+  return canonical;
+}
+
+bool HasWriteBits(mode_t mode) { return (mode & 0222) != 0; }
+
+// Write permission as the file's and directory's bits say. access(2) is no use:
+// as root it answers yes even for a file nobody may write.
+bool DirectoryWritable(const fs::path& dir) {
+  struct stat info {};
+  return ::stat(dir.c_str(), &info) == 0 && HasWriteBits(info.st_mode);
+}
+
+// Maps a DOS name into one of the two roots. Only a plain name directly in a
+// root is accepted; the root's existing entries are matched case-insensitively.
+Location Locate(const fs::path& showDir, const fs::path& driveC, std::string_view dosName,
+                uint16_t badNameError) {
+  std::string text(dosName);
+  std::replace(text.begin(), text.end(), '/', '\\');
+  std::string_view rest = text;
+
+  const fs::path* root = &showDir;  // D:, the current drive
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char drive = ToUpperAscii(rest[0]);
+    if (drive == 'C') {
+      root = &driveC;
+    } else if (drive != 'D') {
+      return {{}, {}, dos_error::kInvalidDrive};
+    }
+    rest.remove_prefix(2);
+  }
+  // Each drive's current directory is its root, so "\NAME" and "NAME" agree.
+  if (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+  if (rest.find('\\') != std::string_view::npos) return {{}, {}, dos_error::kPathNotFound};
+
+  const std::optional<std::string> name = CanonicalFileName(rest);
+  if (!name) return {{}, {}, badNameError};
+
+  std::error_code ec;
+  fs::directory_iterator entries(*root, ec);
+  if (ec) return {{}, {}, dos_error::kPathNotFound};
+  // Of several spellings the smallest host name wins (the upper-case one, when
+  // present), so the choice does not depend on the directory's order.
+  std::optional<std::string> match;
+  for (const fs::directory_entry& entry : entries) {
+    std::string hostName = entry.path().filename().string();
+    if (ToUpperAscii(hostName) == *name && (!match || hostName < *match)) match = std::move(hostName);
+  }
+  if (!match) return {*root, *root / *name};
+
+  fs::path file = *root / *match;
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (ec || !fs::is_regular_file(status)) return {{}, {}, dos_error::kAccessDenied};
+  return {*root, std::move(file)};
+}
+
+}  // namespace
+
+DosFileSystem::DosFileSystem(fs::path showDir, fs::path driveC)
+    : showDir_(std::move(showDir)), driveC_(std::move(driveC)), files_(kMaxOpenFiles) {}
+
+DosFileSystem::~DosFileSystem() {
+  for (std::optional<OpenFile>& file : files_) {
+    if (file) ::close(file->fd);
+  }
+}
+
+DosResult<fs::path> DosFileSystem::Resolve(std::string_view dosName) const {
+  Location location = Locate(showDir_, driveC_, dosName, dos_error::kFileNotFound);
+  if (location.error != dos_error::kNone) return {{}, location.error};
+  return {std::move(location.file)};
+}
+
+DosResult<uint16_t> DosFileSystem::Open(std::string_view dosName, uint8_t accessMode, int owner) {
+  const auto mode = static_cast<uint8_t>(accessMode & 7);
+  if (mode > kAccessReadWrite) return {0, dos_error::kInvalidAccessCode};
+  if (!FreeSlot()) return {0, dos_error::kTooManyOpenFiles};
+  const Location location = Locate(showDir_, driveC_, dosName, dos_error::kFileNotFound);
+  if (location.error != dos_error::kNone) return {0, location.error};
+
+  const int flags = mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR;
+  const int fd = ::open(location.file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {0, DosErrorFromErrno(errno)};
+  // Checked on the opened file, so a swap after the lookup is caught too.
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool writeAllowed = mode == kAccessRead || (HasWriteBits(info.st_mode) && DirectoryWritable(location.dir));
+  if (!regular || !writeAllowed) {
+    ::close(fd);
+    return {0, dos_error::kAccessDenied};
+  }
+  return Adopt(fd, mode, owner);
+}
+
+DosResult<uint16_t> DosFileSystem::Create(std::string_view dosName, int owner) {
+  if (!FreeSlot()) return {0, dos_error::kTooManyOpenFiles};
+  // A name DOS could not hold cannot be made: access denied, as for a read-only file.
+  const Location location = Locate(showDir_, driveC_, dosName, dos_error::kAccessDenied);
+  if (location.error != dos_error::kNone) return {0, location.error};
+  if (!DirectoryWritable(location.dir)) return {0, dos_error::kAccessDenied};
+  struct stat existing {};
+  if (::lstat(location.file.c_str(), &existing) == 0 && !HasWriteBits(existing.st_mode)) {
+    return {0, dos_error::kAccessDenied};
+  }
+
+  const int fd = ::open(location.file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return {0, DosErrorFromErrno(errno)};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return {0, dos_error::kAccessDenied};
+  }
+  return Adopt(fd, kAccessReadWrite, owner);
+}
+
+DosResult<uint16_t> DosFileSystem::Read(uint16_t handle, std::span<uint8_t> out) {
+  const OpenFile* file = Find(handle);
+  if (!file) return {0, dos_error::kInvalidHandle};
+  if (file->accessMode == kAccessWrite) return {0, dos_error::kAccessDenied};
+  const size_t count = std::min(out.size(), kMaxTransfer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(file->fd, out.data() + done, count - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;  // end of file: a short read, not an error
+    } else if (errno != EINTR) {
+      if (done > 0) break;
+      return {0, DosErrorFromErrno(errno)};
+    }
+  }
+  return {static_cast<uint16_t>(done)};
+}
+
+DosResult<uint16_t> DosFileSystem::Write(uint16_t handle, std::span<const uint8_t> data) {
+  const OpenFile* file = Find(handle);
+  if (!file) return {0, dos_error::kInvalidHandle};
+  if (file->accessMode == kAccessRead) return {0, dos_error::kAccessDenied};
+  if (data.empty()) {
+    // A write of 0 bytes sets the file's end at the current position.
+    const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(file->fd, position) != 0) return {0, DosErrorFromErrno(errno)};
+    return {0};
+  }
+  const size_t count = std::min(data.size(), kMaxTransfer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(file->fd, data.data() + done, count - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0 || IsDiskFull(errno)) {
+      break;
+    } else if (errno != EINTR) {
+      if (done > 0) break;
+      return {0, DosErrorFromErrno(errno)};
+    }
+  }
+  return {static_cast<uint16_t>(done)};
+}
+
+DosResult<uint32_t> DosFileSystem::Seek(uint16_t handle, int32_t offset, uint8_t whence) {
+  const OpenFile* file = Find(handle);
+  if (!file) return {0, dos_error::kInvalidHandle};
+  if (whence > 2) return {0, dos_error::kInvalidFunction};
+  int64_t base = 0;
+  if (whence == 1) {
+    base = ::lseek(file->fd, 0, SEEK_CUR);
+  } else if (whence == 2) {
+    base = ::lseek(file->fd, 0, SEEK_END);
+  }
+  if (base < 0) return {0, DosErrorFromErrno(errno)};
+  // DOS file positions are 32-bit and wrap: moving before the start lands far
+  // beyond the end, where reads return nothing.
+  const auto position = static_cast<uint32_t>(base + offset);
+  if (::lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) return {0, DosErrorFromErrno(errno)};
+  return {position};
+}
+
+uint16_t DosFileSystem::Close(uint16_t handle) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  const int result = ::close(file->fd);
+  const int closeError = errno;
+  files_[handle - kFirstFileHandle].reset();
+  return result == 0 ? dos_error::kNone : DosErrorFromErrno(closeError);
+}
+
+void DosFileSystem::CloseAllOf(int owner) {
+  for (std::optional<OpenFile>& file : files_) {
+    if (file && file->owner == owner) {
+      ::close(file->fd);
+      file.reset();
+    }
+  }
+}
+
+int DosFileSystem::openCount() const {
+  return static_cast<int>(std::count_if(files_.begin(), files_.end(),
+                                        [](const std::optional<OpenFile>& file) { return file.has_value(); }));
+}
+
+DosFileSystem::OpenFile* DosFileSystem::Find(uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= kFirstFileHandle + files_.size()) return nullptr;
+  std::optional<OpenFile>& file = files_[handle - kFirstFileHandle];
+  return file ? &*file : nullptr;
+}
+
+std::optional<size_t> DosFileSystem::FreeSlot() const {
+  // DOS hands out the lowest free handle.
+  for (size_t slot = 0; slot < files_.size(); ++slot) {
+    if (!files_[slot]) return slot;
+  }
+  return std::nullopt;
+}
+
+DosResult<uint16_t> DosFileSystem::Adopt(int fd, uint8_t accessMode, int owner) {
+  const std::optional<size_t> slot = FreeSlot();
+  if (!slot) {
+    ::close(fd);
+    return {0, dos_error::kTooManyOpenFiles};
+  }
+  files_[*slot] = OpenFile{fd, owner, accessMode};
+  return {static_cast<uint16_t>(kFirstFileHandle + *slot)};
+}
+
+}  // namespace kalvero

@@ -22,6 +22,9 @@ class DosFileSystem {
   static constexpr int kMaxOpenFiles = 32;
 
   DosFileSystem(std::filesystem::path showDir, std::filesystem::path driveC);
+  ~DosFileSystem();  // closes the host files still open
+  DosFileSystem(const DosFileSystem&) = delete;
+  DosFileSystem& operator=(const DosFileSystem&) = delete;
 
   // Where a DOS name lands on the host, or the DOS error that refuses it.
   // An existing file is found case-insensitively; a new one gets the upper-case name.
@@ -49,6 +52,10 @@ class DosFileSystem {
     int owner = 0;
     uint8_t accessMode = 0;
   };
+  OpenFile* Find(uint16_t handle);
+  std::optional<size_t> FreeSlot() const;
+  DosResult<uint16_t> Adopt(int fd, uint8_t accessMode, int owner);
+
   std::filesystem::path showDir_;
   std::filesystem::path driveC_;
   std::vector<std::optional<OpenFile>> files_;  // index = handle - kFirstFileHandle

@@ -56,7 +56,19 @@ void Machine::ThrowIfPoweredOff() const {
 
 void Machine::Tick(Access kind, uint16_t port) {
   uint32_t access = static_cast<uint32_t>(kind) | port;
-  bool repeated = idleSkipping_ && access == lastAccess_;
+  // Only waits idle: Spin() and reads whose answer nothing but an event (or the
+  // status register's own timing) can change.  Writes and the PIT's or DAC's
+  // moving registers always cost their cycle.
+  bool waitable = kind == Access::kSpin ||
+                  (kind == Access::kIn && (port == 0x3DA || port == 0x60 || port == 0x64));
+  // A read is skipped only once the same answer has come twice in a row, so the
+  // loop that reads it has already gone round on that answer at least once.
+  bool repeated = idleSkipping_ && waitable && access == lastAccess_ &&
+                  (kind == Access::kSpin || sameAnswerTwice_);
+  if (access != lastAccess_) {
+    sameAnswerTwice_ = false;
+    lastAnswer_ = -1;
+  }
   lastAccess_ = access;
   VirtualTime target = now_ + kIoCycle;
   if (repeated) {
@@ -172,6 +184,13 @@ uint8_t Machine::In(uint16_t port) {
   if (poweredOff_) return 0xFF;
   Tick(Access::kIn, port);
   ThrowIfPoweredOff();
+  uint8_t value = Read(port);
+  sameAnswerTwice_ = value == lastAnswer_;
+  lastAnswer_ = value;
+  return value;
+}
+
+uint8_t Machine::Read(uint16_t port) {
   if (Pic::Handles(port)) return pic_.In(port);
   if (Pit::Handles(port)) return pit_.In(port, now_);
   if (Vga::Handles(port)) return vga_->In(port, now_);

@@ -127,6 +127,7 @@ class Machine {
  private:
   enum class Access : uint32_t { kNone = 0, kSpin = 0x10000, kIn = 0x20000, kOut = 0x30000 };
   void Tick(Access kind, uint16_t port);
+  uint8_t Read(uint16_t port);
   void AdvanceTo(VirtualTime t);
   void DeliverInterrupts();
   void ThrowIfPoweredOff() const;
@@ -151,6 +152,8 @@ class Machine {
 
   bool interruptsEnabled_ = true;
   uint32_t lastAccess_ = 0;
+  int lastAnswer_ = -1;
+  bool sameAnswerTwice_ = false;
   bool idleSkipping_ = true;
   bool poweredOff_ = false;
   bool inEvent_ = false;

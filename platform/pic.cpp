@@ -32,6 +32,11 @@ std::optional<int> Pic::Pending() const {
   for (int s = 0; s < 8; ++s) {
     if ((isr_ & Bit(s)) && Level(best) >= s) return std::nullopt;
   }
+  if (best >= 8) {
+    for (int s = 8; s <= best; ++s) {
+      if (isr_ & Bit(s)) return std::nullopt;
+    }
+  }
   return best;
 }
 

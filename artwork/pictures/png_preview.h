@@ -1,0 +1,13 @@
+// PNG previews of generated pictures for looking at the art.
+#pragma once
+
+#include <string>
+
+#include "artwork/pictures/picture_codec.h"
+
+namespace kalvero::artwork {
+
+// Writes the picture in its palette, each pixel as scale x scale.  False on failure.
+bool WritePicturePng(const std::string& path, const Picture& picture, int scale = 2);
+
+}  // namespace kalvero::artwork

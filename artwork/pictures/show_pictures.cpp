@@ -1,0 +1,35 @@
+#include "artwork/pictures/show_pictures.h"
+
+namespace kalvero::artwork {
+
+const std::vector<ShowPicture>& ShowPictures() {
+  static const std::vector<ShowPicture> kPictures = {
+      {"title_falcon_drawing", 28937, &MakeFalconDrawing},
+      {"title_falcon_photo", 27143, &MakeFalconPhoto},
+      {"title_logo", 5026, &MakeTitleLogo},
+      {"title_spire_top", 5336, &MakeSpireTop},
+      {"title_cathedral", 21745, &MakeCathedral},
+      {"cube_picture2", 49336, &MakeCubePicture2},
+      {"cube_face", 17940, &MakeCubeFace},
+      {"emblem_background", 58532, &MakeEmblemBackground},
+      {"morph_start", 9259, &MakeMorphStart},
+      {"morph_end", 45876, &MakeMorphEnd},
+  };
+  return kPictures;
+}
+
+std::vector<std::uint8_t> SerializeMesh(const MorphMesh& mesh) {
+  static constexpr char kSignature[] = "VH 95 Morphing.";
+  std::vector<std::uint8_t> out(kSignature, kSignature + 15);
+  out.push_back(0x1A);
+  out.push_back(static_cast<std::uint8_t>(mesh.rows));
+  out.push_back(static_cast<std::uint8_t>(mesh.columns));
+  for (const std::int16_t v : mesh.points) {
+    const auto u = static_cast<std::uint16_t>(v);
+    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+  }
+  return out;
+}
+
+}  // namespace kalvero::artwork

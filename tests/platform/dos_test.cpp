@@ -1,0 +1,186 @@
+// The DOS kernel: exec and return codes, run-time errors, memory, environment, time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace kalvero {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program whose body is a test's lambda.
+class Scripted : public Program {
+ public:
+  static inline std::function<void(Machine&, std::string_view)> body;
+  void Main(Machine& pc, std::string_view tail) override { body(pc, tail); }
+};
+std::unique_ptr<Program> MakeScripted() { return std::make_unique<Scripted>(); }
+
+class DosTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("kalvero-dos-" + std::to_string(::getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "show");
+    fs::create_directories(root_ / "c");
+    pc_.dos().SetRoots(root_ / "show", root_ / "c");
+    registry_.Add({"child", "CHILD.EXE", &MakeScripted});
+    pc_.dos().SetPrograms(&registry_);
+    pc_.dos().SetStdout([this](std::string_view s) { stdout_ += s; });
+    WriteFile("CHILD.EXE", MakeProgramFile("child", "needs kalvero"));
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(root_ / "show" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  fs::path root_;
+  Machine pc_;
+  ProgramRegistry registry_;
+  std::string stdout_;
+};
+
+TEST_F(DosTest, ExecRunsTheProgramItsFileNamesAndReportsTheExitCode) {
+  std::string seenTail;
+  Scripted::body = [&](Machine& pc, std::string_view tail) {
+    seenTail = tail;
+    pc.dos().Halt(7);
+  };
+  ASSERT_EQ(pc_.dos().Exec("child.exe", "@KALVERO.CFG"), 0);
+  EXPECT_EQ(seenTail, "@KALVERO.CFG");
+  EXPECT_EQ(pc_.dos().ReturnCode(), 0x0007) << "normal termination, exit code 7";
+}
+
+TEST_F(DosTest, RunTimeErrorPrintsItsNumberAndBecomesTheExitCode) {
+  Scripted::body = [](Machine& pc, std::string_view) { pc.dos().RunError(100); };
+  std::vector<std::string> diagnostics;
+  pc_.SetDiagnosticSink([&](const std::string& m) { diagnostics.push_back(m); });
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_EQ(pc_.dos().ReturnCode(), 100);
+  EXPECT_EQ(stdout_, "Runtime error 100\r\n");
+  ASSERT_EQ(pc_.dos().lastReport().runError, std::optional<uint16_t>(100));
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_NE(diagnostics[0].find("CHILD.EXE"), std::string::npos);
+}
+
+TEST_F(DosTest, StartErrors) {
+  WriteFile("PLAIN.EXE", {'M', 'Z', 0, 0});
+  EXPECT_EQ(pc_.dos().Exec("MISSING.EXE", ""), dos_error::kFileNotFound);
+  EXPECT_EQ(pc_.dos().Exec("PLAIN.EXE", ""), dos_error::kBadFormat);
+  EXPECT_EQ(pc_.dos().Exec("..\\CHILD.EXE", ""), dos_error::kPathNotFound);
+}
+
+TEST_F(DosTest, MemoryAndFilesOfAProgramAreFreedWhenItEnds) {
+  uint16_t freeBefore = pc_.dos().FreeParagraphs();
+  Scripted::body = [](Machine& pc, std::string_view) {
+    ASSERT_TRUE(pc.dos().Allocate(4000).ok());
+    ASSERT_TRUE(pc.dos().Allocate(4000).ok());
+    ASSERT_TRUE(pc.dos().Create("LEFT.TXT").ok());
+  };
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_EQ(pc_.dos().FreeParagraphs(), freeBefore);
+  EXPECT_EQ(pc_.dos().files().openCount(), 0);
+  EXPECT_GE(pc_.dos().lastReport().blocksFreed, 4);  // environment, image, two buffers
+}
+
+TEST_F(DosTest, AVectorLeftHookedIsReported) {
+  Scripted::body = [](Machine& pc, std::string_view) {
+    pc.SetVector(0x08, pc.RegisterCallback("forgotten", [](Registers&, std::span<const uint16_t>) {}));
+  };
+  std::string diagnostic;
+  pc_.SetDiagnosticSink([&](const std::string& m) { diagnostic = m; });
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_EQ(pc_.dos().lastReport().vectorsLeftHooked, std::vector<uint8_t>{0x08});
+  EXPECT_NE(diagnostic.find("08h"), std::string::npos);
+}
+
+TEST_F(DosTest, ChildrenInheritTheEnvironmentAndNest) {
+  pc_.dos().SetEnvironment({"ULTRASND=240,3,3,5,5", "BLASTER=A220 I7 D1 H5 T6"});
+  std::vector<std::string> seen;
+  int depth = 0;
+  Scripted::body = [&](Machine& pc, std::string_view) {
+    seen.push_back(pc.dos().GetEnv("BLASTER").value_or("-"));
+    if (++depth == 1) {
+      ASSERT_EQ(pc.dos().Exec("CHILD.EXE", ""), 0);
+      EXPECT_EQ(pc.dos().ReturnCode(), 3);
+      pc.dos().Halt(0);
+    }
+    pc.dos().Halt(3);
+  };
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"A220 I7 D1 H5 T6", "A220 I7 D1 H5 T6"}));
+  EXPECT_EQ(pc_.dos().ReturnCode(), 0);
+  EXPECT_FALSE(pc_.dos().GetEnv("COMSPEC").has_value());
+}
+
+TEST_F(DosTest, ArenaRunsOutWithError8AndTheLargestBlock) {
+  auto a = pc_.dos().Allocate(0x4000);
+  auto b = pc_.dos().Allocate(0x4000);
+  ASSERT_TRUE(a.ok() && b.ok());
+  uint16_t largest = pc_.dos().LargestFreeBlock();
+  auto c = pc_.dos().Allocate(static_cast<uint16_t>(largest + 1));
+  EXPECT_EQ(c.error, dos_error::kInsufficientMemory);
+  EXPECT_EQ(c.value, largest);
+  EXPECT_EQ(pc_.dos().Free(a.value), 0);
+  EXPECT_EQ(pc_.dos().Free(a.value), dos_error::kInvalidBlock);
+  auto d = pc_.dos().Allocate(0x4000);
+  EXPECT_EQ(d.value, a.value) << "first fit reuses the freed block";
+}
+
+TEST_F(DosTest, FileServicesThroughInt21) {
+  Registers r;
+  const char name[] = "NOTE.TXT";
+  pc_.memory().WriteBlock({0x5000, 0}, name, sizeof name);
+  pc_.memory().WriteBlock({0x5000, 0x100}, "hello", 5);
+  r.ax = 0x3C00;
+  r.ds = 0x5000;
+  r.dx = 0;
+  pc_.Int(0x21, r);
+  ASSERT_FALSE(r.carry());
+  uint16_t handle = r.ax;
+  r = {};
+  r.ax = 0x4000;
+  r.bx = handle;
+  r.cx = 5;
+  r.ds = 0x5000;
+  r.dx = 0x100;
+  pc_.Int(0x21, r);
+  EXPECT_EQ(r.ax, 5);
+  r = {};
+  r.ax = 0x3E00;
+  r.bx = handle;
+  pc_.Int(0x21, r);
+  EXPECT_FALSE(r.carry());
+  std::ifstream in(root_ / "show" / "NOTE.TXT");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "hello");
+  r = {};
+  r.ax = 0x3D02;
+  r.ds = 0x5000;
+  r.dx = 0x200;  // empty name
+  pc_.Int(0x21, r);
+  EXPECT_TRUE(r.carry());
+}
+
+TEST(DosTime, FollowsTheVirtualClockFromTheConfiguredTimeOfDay) {
+  Machine pc(Machine::Config{(23LL * 3600 + 59 * 60 + 59) * kSecond});
+  pc.IdleUntil(1500 * kMillisecond);
+  Dos::Time t = pc.dos().GetTime();
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_EQ(t.hundredths, 50);
+}
+
+}  // namespace
+}  // namespace kalvero

@@ -1,0 +1,167 @@
+// Virtual time: PIT edges, the BIOS tick, idle skipping against plain spinning.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/testcard.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace kalvero {
+namespace {
+
+void ProgramPit(Machine& pc, uint16_t count) {
+  pc.Cli();
+  pc.Out(0x43, 0x36);
+  pc.Out(0x40, static_cast<uint8_t>(count));
+  pc.Out(0x40, static_cast<uint8_t>(count >> 8));
+  pc.Sti();
+}
+
+struct PitCase {
+  uint16_t written;
+  uint32_t effective;
+  int ratePerSecondFloor;
+};
+
+class PitRate : public testing::TestWithParam<PitCase> {};
+
+TEST_P(PitRate, EdgesFallAtMultiplesOfThePeriodFromTheLoad) {
+  Machine pc;
+  std::vector<VirtualTime> edges;
+  pc.SetVector(0x08, pc.RegisterCallback("tick", [&](Registers&, std::span<const uint16_t>) {
+    edges.push_back(pc.Now());
+    pc.Out(0x20, 0x20);
+  }));
+  ProgramPit(pc, GetParam().written);
+  VirtualTime loaded = pc.pit().loadedAt();
+  EXPECT_EQ(pc.pit().count(), GetParam().effective);
+  pc.IdleUntil(loaded + kSecond);
+
+  // Each tick is taken at its edge; the handler's own EOI costs one I/O cycle after it.
+  ASSERT_EQ(static_cast<int>(edges.size()), GetParam().ratePerSecondFloor);
+  for (size_t k = 0; k < edges.size(); ++k) {
+    EXPECT_EQ(edges[k], Pit::EdgeTime(loaded, GetParam().effective, static_cast<int64_t>(k + 1)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PitRate,
+                         testing::Values(PitCase{0, 65536, 18}, PitCase{59659, 59659, 20},
+                                         PitCase{49715, 49715, 24}, PitCase{47727, 47727, 25}));
+
+TEST(BiosTimer, CountsTicksAndChainsTheUserTick) {
+  Machine pc;
+  int userTicks = 0;
+  pc.SetVector(0x1C, pc.RegisterCallback("user tick", [&](Registers&, std::span<const uint16_t>) {
+    ++userTicks;
+  }));
+  pc.IdleUntil(10 * kSecond);
+  // 10 s at 1193180 / 65536 Hz.
+  EXPECT_EQ(pc.memory().Read32(Bios::kTickCount), 182u);
+  EXPECT_EQ(userTicks, 182);
+  EXPECT_EQ(pc.pic().inService(), 0) << "the BIOS handler sends its EOI";
+}
+
+TEST(BiosTimer, WrapsAtMidnight) {
+  Machine pc;
+  pc.memory().Write32(Bios::kTickCount, Bios::kTicksPerDay - 1);
+  pc.IdleUntil(60 * kMillisecond);
+  EXPECT_EQ(pc.memory().Read32(Bios::kTickCount), 0u);
+  EXPECT_EQ(pc.memory().Read8(Bios::kMidnight), 1);
+}
+
+// The same waits, as programs write them: retrace waits on 3DAh, then a wait on
+// a counter that a 20 Hz timer handler bumps.
+struct WaitTrace {
+  std::vector<VirtualTime> times;
+  std::vector<uint8_t> status;
+  uint64_t iterations = 0;
+};
+
+WaitTrace RunWaits(bool idleSkipping) {
+  Machine pc;
+  pc.SetIdleSkipping(idleSkipping);
+  WaitTrace trace;
+  volatile uint16_t ticks = 0;
+  pc.SetVector(0x08, pc.RegisterCallback("tick", [&](Registers&, std::span<const uint16_t>) {
+    ticks = static_cast<uint16_t>(ticks + 1);
+    pc.Out(0x20, 0x20);
+  }));
+  ProgramPit(pc, 59659);
+  for (int frame = 0; frame < 5; ++frame) {
+    uint8_t s;
+    while ((s = pc.In(0x3DA)) & 0x08) ++trace.iterations;
+    while (!((s = pc.In(0x3DA)) & 0x08)) ++trace.iterations;
+    trace.times.push_back(pc.Now());
+    trace.status.push_back(s);
+    // Display enable: wait for the end of the current line's active part.
+    while (!((s = pc.In(0x3DA)) & 0x01)) ++trace.iterations;
+    trace.times.push_back(pc.Now());
+  }
+  for (int tick = 0; tick < 4; ++tick) {
+    ticks = 0;
+    while (ticks == 0) {
+      pc.Spin();
+      ++trace.iterations;
+    }
+    trace.times.push_back(pc.Now());
+  }
+  return trace;
+}
+
+TEST(IdleSkipping, GivesExactlyTheTimesOfOneMicrosecondSpinning) {
+  WaitTrace spun = RunWaits(false);
+  WaitTrace skipped = RunWaits(true);
+  EXPECT_EQ(skipped.times, spun.times);
+  EXPECT_EQ(skipped.status, spun.status);
+  EXPECT_GT(spun.iterations, 100000u);
+  // Repeated reads jump to the next change of the status byte or the next event.
+  EXPECT_LT(skipped.iterations, spun.iterations / 20);
+}
+
+TEST(IdleSkipping, RetraceWaitEndsAtTheFirstMicrosecondOfLine412) {
+  Machine pc;
+  while (!(pc.In(0x3DA) & 0x08)) {
+  }
+  VirtualTime retrace = Vga::RetraceStart(0);
+  EXPECT_GE(pc.Now(), retrace);
+  EXPECT_LT(pc.Now(), retrace + kIoCycle);
+}
+
+}  // namespace
+}  // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+std::vector<uint64_t> TestCardFrameDigests() {
+  Machine pc;
+  ProgramRegistry registry;
+  registry.Add({"testcard", "TESTCARD", &host::MakeTestCard});
+  std::vector<uint64_t> digests;
+  pc.AddFrameListener([&](const Frame& f) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+    for (uint8_t p : f.pixels) mix(p);
+    for (uint8_t c : f.dac) mix(c);
+    digests.push_back(h);
+  });
+  pc.PowerOffAt(2 * kSecond);
+  try {
+    pc.dos().ExecProgram(*registry.FindById("testcard"), "");
+  } catch (const PowerOff&) {
+  }
+  return digests;
+}
+
+TEST(Determinism, TwoRunsOfTheTestCardGiveIdenticalFrames) {
+  std::vector<uint64_t> first = TestCardFrameDigests();
+  std::vector<uint64_t> second = TestCardFrameDigests();
+  ASSERT_GE(first.size(), 139u);  // 2 s at 70.086 Hz
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first[50], first[51]) << "the marker moves every frame";
+}
+
+}  // namespace
+}  // namespace kalvero
