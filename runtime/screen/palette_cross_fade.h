@@ -28,7 +28,7 @@ class PaletteCrossFade {
   // One step; false (and nothing changes) once MorphSteps steps are done.
   bool MorphStep();
 
-  const uint16_t MorphSteps = 30;
+  static constexpr uint16_t MorphSteps = 30;
   uint16_t MorphCount() const { return morphCount_; }
   const std::array<uint8_t, 768>& MorphTarget() const { return morphTarget_; }
   const std::array<uint16_t, 768>& MorphCurrent() const { return morphCurrent_; }
