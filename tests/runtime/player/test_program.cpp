@@ -50,6 +50,7 @@ ProgramOutcome RunAsProgram(Machine& pc, std::function<void(Machine&)> body) {
   pc.dos().SetStdout([&outcome](std::string_view text) { outcome.output += text; });
   uint16_t error = pc.dos().ExecProgram(info, "");
   currentBody = nullptr;
+  pc.dos().SetStdout(nullptr);
   if (error) throw std::runtime_error("exec failed with DOS error " + std::to_string(error));
   outcome.exitCode = static_cast<uint8_t>(pc.dos().ReturnCode());
   outcome.runError = pc.dos().lastReport().runError;
