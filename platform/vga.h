@@ -63,9 +63,25 @@ class Vga {
   uint8_t graphics(int index) const { return gc_[index]; }
   uint8_t attribute(int index) const { return attr_[index]; }
   uint16_t latchedStart() const { return latchedStart_; }
+  uint8_t latchedPanning() const { return latchedPanning_; }
   uint8_t pelMask() const { return pelMask_; }
+  uint8_t miscOutput() const { return misc_; }
+  // The 8 x 16 text-mode glyph of a character: one byte a scan line, bit 7 leftmost.
+  using Glyph = std::array<uint8_t, 16>;
+  static const Glyph& GlyphOf(uint8_t code);
 
  private:
+  static const std::array<Glyph, 256>& Font();        // vga_font.cpp
+  void LoadDefaultPalette256();                       // vga_palettes.cpp
+  void LoadEgaPalette();                              // vga_palettes.cpp
+  void WriteAttribute(uint8_t value);
+  void WriteCrtcData(uint8_t value);
+  void WriteDacData(uint8_t value);
+  uint8_t ReadDacData();
+  void ScanOutBlank(Frame& frame) const;
+  void ScanOutGraphics(Frame& frame) const;
+  void ScanOutText(Frame& frame) const;
+
   Memory& memory_;
   uint8_t mode_ = 0x03;
   std::array<std::array<uint8_t, 65536>, 4> planes_{};
