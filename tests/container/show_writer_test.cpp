@@ -13,6 +13,9 @@
 #include "tests/container/test_files.h"
 
 namespace kalvero::container {
+
+void PrintTo(const BlobEntry& entry, std::ostream* os) { *os << entry.name; }
+
 namespace {
 
 using testing::BuiltShow;
