@@ -3,31 +3,25 @@
 #include <algorithm>
 
 #include "artwork/pictures/picture_codec.h"
+#include "container/module_format.h"
 #include "platform/program.h"
 
 namespace kalvero::container {
 namespace {
 
-constexpr size_t kModuleHeaderSize = 1084;
-constexpr size_t kSampleHeaders = 31;
-constexpr size_t kSampleHeaderSize = 30;
-constexpr size_t kSongLengthAt = 950;
-constexpr size_t kOrdersAt = 952;
-constexpr size_t kOrderEntries = 128;
-constexpr size_t kRowsPerPattern = 64;
+using namespace module_format;
 
 uint16_t BigEndianWord(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
 std::string CheckModule(const BlobEntry& entry, std::span<const uint8_t> bytes) {
-  if (bytes.size() < kModuleHeaderSize) return "shorter than a module header";
-  const std::string_view signature(reinterpret_cast<const char*>(bytes.data()) + kModuleSignatureOffset, 4);
+  if (bytes.size() < kHeaderSize) return "shorter than a module header";
+  const std::string_view signature(reinterpret_cast<const char*>(bytes.data()) + kSignatureAt, 4);
   if (signature != entry.signature) {
     return "signature \"" + std::string(signature) + "\" where \"" + std::string(entry.signature) + "\" belongs";
   }
-  const int channels = signature == "6CHN" ? 6 : 4;
-  const size_t length = ModuleLengthFromHeader(bytes, channels);
+  const size_t length = ModuleLengthFromHeader(bytes, Channels(signature));
   if (length != bytes.size()) {
     return "its header describes " + std::to_string(length) + " bytes, not " + std::to_string(bytes.size());
   }
@@ -63,15 +57,15 @@ std::string CheckLoader(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-size_t ModuleLengthFromHeader(std::span<const uint8_t> module, int channels) {
-  if (module.size() < kModuleHeaderSize) return 0;
+size_t ModuleLengthFromHeader(std::span<const uint8_t> module, size_t channels) {
+  if (module.size() < kHeaderSize) return 0;
   size_t samples = 0;
   for (size_t i = 0; i < kSampleHeaders; ++i) {
-    samples += 2u * BigEndianWord(module, 20 + i * kSampleHeaderSize + 22);
+    samples += 2u * BigEndianWord(module, SampleHeader(i) + kSampleLengthAt);
   }
   const auto orders = module.subspan(kOrdersAt, kOrderEntries);
   const size_t patterns = size_t{*std::max_element(orders.begin(), orders.end())} + 1;
-  return kModuleHeaderSize + patterns * kRowsPerPattern * static_cast<size_t>(channels) * 4 + samples;
+  return kHeaderSize + patterns * kRowsPerPattern * channels * kBytesPerNote + samples;
 }
 
 std::string CheckBlob(const BlobEntry& entry, std::span<const uint8_t> bytes) {

@@ -69,8 +69,4 @@ inline constexpr std::string_view kMeshSignature = "VH 95 Morphing.\x1A";
 inline constexpr uint8_t kMeshRows = 3;
 inline constexpr uint8_t kMeshColumns = 4;
 
-// Where a module's signature lies: after the title, 31 sample headers, the
-// song length, the restart byte and the order table.
-inline constexpr uint32_t kModuleSignatureOffset = 1080;
-
 }  // namespace kalvero::container

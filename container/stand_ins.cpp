@@ -6,20 +6,21 @@
 
 #include "artwork/pictures/picture_codec.h"
 #include "artwork/pictures/show_pictures.h"
+#include "container/module_format.h"
 
 namespace kalvero::container {
 namespace {
 
-constexpr size_t kModuleHeaderSize = 1084;
 constexpr size_t kMaxSampleBytes = 2 * 65535;
 
 // One empty pattern played once, and one silent sample whose length makes
 // up the exact size.
 std::vector<uint8_t> SilentModule(const BlobEntry& entry) {
-  const size_t channels = entry.signature == "6CHN" ? 6 : 4;
-  const size_t patternBytes = 64 * channels * 4;
-  const size_t sampleBytes = entry.storedSize - kModuleHeaderSize - patternBytes;
-  if (entry.storedSize < kModuleHeaderSize + patternBytes || sampleBytes % 2 != 0 ||
+  using namespace module_format;
+  const size_t channels = Channels(entry.signature);
+  const size_t patternBytes = kRowsPerPattern * channels * kBytesPerNote;
+  const size_t sampleBytes = entry.storedSize - kHeaderSize - patternBytes;
+  if (entry.storedSize < kHeaderSize + patternBytes || sampleBytes % 2 != 0 ||
       sampleBytes > kMaxSampleBytes) {
     throw std::logic_error("no silent module fits " + std::string(entry.name));
   }
@@ -27,12 +28,12 @@ std::vector<uint8_t> SilentModule(const BlobEntry& entry) {
   const std::string_view title = "silent stand-in";
   std::copy(title.begin(), title.end(), module.begin());
   const size_t words = sampleBytes / 2;
-  module[20 + 22] = static_cast<uint8_t>(words >> 8);
-  module[20 + 23] = static_cast<uint8_t>(words & 0xFF);
-  for (size_t i = 0; i < 31; ++i) module[20 + i * 30 + 29] = 1;  // loop length 1 word: no loop
-  module[950] = 1;    // song length
-  module[951] = 127;  // restart byte as trackers write it
-  std::copy(entry.signature.begin(), entry.signature.end(), module.begin() + kModuleSignatureOffset);
+  module[SampleHeader(0) + kSampleLengthAt] = static_cast<uint8_t>(words >> 8);
+  module[SampleHeader(0) + kSampleLengthAt + 1] = static_cast<uint8_t>(words & 0xFF);
+  for (size_t i = 0; i < kSampleHeaders; ++i) module[SampleHeader(i) + kSampleLoopLengthAt + 1] = 1;
+  module[kSongLengthAt] = 1;
+  module[kRestartAt] = 127;  // as trackers write it
+  std::copy(entry.signature.begin(), entry.signature.end(), module.begin() + kSignatureAt);
   return module;
 }
 

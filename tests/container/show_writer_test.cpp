@@ -8,6 +8,7 @@
 #include "artwork/pictures/picture_codec.h"
 #include "container/blob_checks.h"
 #include "container/layout.h"
+#include "container/module_format.h"
 #include "container/stand_ins.h"
 #include "platform/program.h"
 #include "tests/container/test_files.h"
@@ -119,11 +120,13 @@ TEST(StandIn, ModulesLoadInAPlayerAndHoldNoNotes) {
         << name;
     xmp_module_info info;
     xmp_get_module_info(context, &info);
-    EXPECT_EQ(info.mod->chn, name == "module1" ? 6 : 4) << name;
+    EXPECT_EQ(static_cast<size_t>(info.mod->chn), module_format::Channels(Blob(name).signature)) << name;
     xmp_release_module(context);
     xmp_free_context(context);
-    const size_t patternBytes = 64u * (name == "module1" ? 6 : 4) * 4;
-    EXPECT_TRUE(std::all_of(module.begin() + 1084, module.begin() + 1084 + static_cast<long>(patternBytes),
+    const size_t patternBytes = module_format::kRowsPerPattern *
+                                module_format::Channels(Blob(name).signature) * module_format::kBytesPerNote;
+    const auto patterns = module.begin() + module_format::kHeaderSize;
+    EXPECT_TRUE(std::all_of(patterns, patterns + static_cast<long>(patternBytes),
                             [](uint8_t b) { return b == 0; }))
         << name;
   }
@@ -150,9 +153,9 @@ TEST(BuildContainer, RefusesBadBlobsByName) {
     std::string message;
   };
   std::vector<uint8_t> wrongSignature = MakeStandIn(Blob("module2"));
-  wrongSignature[kModuleSignatureOffset] = 'X';
+  wrongSignature[module_format::kSignatureAt] = 'X';
   std::vector<uint8_t> longerThanItsHeader = MakeStandIn(Blob("module3"));
-  longerThanItsHeader[20 + 22] = 0;  // the sample shrinks; the blob does not
+  longerThanItsHeader[module_format::SampleHeader(0) + module_format::kSampleLengthAt] = 0;  // the sample shrinks, the blob does not
   std::vector<uint8_t> truncatedPicture(Blob("title_logo").storedSize, 0);  // single pixels run out
   std::vector<uint8_t> wrongMesh = MakeStandIn(Blob("morph_end_mesh"));
   wrongMesh[16] = 4;
