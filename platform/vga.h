@@ -54,6 +54,10 @@ class Vga {
   // panning) and at each frame start (builds the frame the monitor shows).
   void LatchAtRetrace();
   void ScanOut(Frame& frame) const;
+  // Whether anything the picture depends on may have changed since the last
+  // call (registers, planes, DAC, latches, text memory): lets the machine skip
+  // scan-outs of a still picture.
+  bool TakePictureChanged();
 
   // Inspection for tests and tools.
   const std::array<uint8_t, 768>& dac() const { return dac_; }
@@ -63,9 +67,25 @@ class Vga {
   uint8_t graphics(int index) const { return gc_[index]; }
   uint8_t attribute(int index) const { return attr_[index]; }
   uint16_t latchedStart() const { return latchedStart_; }
+  uint8_t latchedPanning() const { return latchedPanning_; }
   uint8_t pelMask() const { return pelMask_; }
+  uint8_t miscOutput() const { return misc_; }
+  // The 8 x 16 text-mode glyph of a character: one byte a scan line, bit 7 leftmost.
+  using Glyph = std::array<uint8_t, 16>;
+  static const Glyph& GlyphOf(uint8_t code);
 
  private:
+  static const std::array<Glyph, 256>& Font();        // vga_font.cpp
+  void LoadDefaultPalette256();                       // vga_palettes.cpp
+  void LoadEgaPalette();                              // vga_palettes.cpp
+  void WriteAttribute(uint8_t value);
+  void WriteCrtcData(uint8_t value);
+  void WriteDacData(uint8_t value);
+  uint8_t ReadDacData();
+  void ScanOutBlank(Frame& frame) const;
+  void ScanOutGraphics(Frame& frame) const;
+  void ScanOutText(Frame& frame) const;
+
   Memory& memory_;
   uint8_t mode_ = 0x03;
   std::array<std::array<uint8_t, 65536>, 4> planes_{};
@@ -82,6 +102,7 @@ class Vga {
   uint8_t pelMask_ = 0xFF;
   uint16_t latchedStart_ = 0;
   uint8_t latchedPanning_ = 0;
+  bool changed_ = true;
 };
 
 }  // namespace kalvero

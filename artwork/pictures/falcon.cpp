@@ -1,27 +1,309 @@
-#include "artwork/pictures/show_pictures.h"
+// The falcon of the title part: one model drawn twice, as a pen drawing with a circle
+// and the group's caption, and as a shaded photograph.  Both keep to colours 0..14 so
+// the title part can cross-fade them through one 225-entry palette.
+#include <algorithm>
+#include <cmath>
+
 #include "artwork/pictures/draw.h"
+#include "artwork/pictures/show_pictures.h"
+#include "artwork/pictures/stroke_font.h"
 
 namespace kalvero::artwork {
+namespace {
 
-Picture MakeFalconDrawing() {
-  Picture p;
-  SetRamp(p, 0, 15, {{230, 220, 195}, {40, 30, 20}});
+enum class Part { Outside, Hood, Back, Chest, Cere, UpperBeak, LowerBeak, EyeRing, Eye };
+
+struct Falcon {
+  Path body = SmoothPath(
+      {{98, 85},   {98, 75},   {103, 67},  {113, 61},  {124, 53},  {137, 42},  {153, 34},
+       {171, 31},  {189, 34},  {204, 43},  {213, 57},  {216, 74},  {221, 92},  {231, 109},
+       {243, 128}, {252, 152}, {258, 178}, {262, 215}, {138, 215}, {136, 182}, {132, 158},
+       {125, 136}, {119, 119}, {116, 104}, {113, 97},  {107, 95},  {101, 94}},
+      true);
+  Path hood =
+      SmoothPath({{108, 63},  {122, 50},  {145, 33}, {175, 27}, {205, 38}, {220, 62}, {223, 90},
+                  {216, 104}, {204, 90},  {190, 80}, {172, 76}, {162, 80}, {160, 96}, {163, 116},
+                  {155, 118}, {146, 104}, {139, 86}, {133, 78}, {122, 77}, {112, 71}},
+                 true);
+  Path back = SmoothPath({{218, 95},
+                          {206, 112},
+                          {192, 132},
+                          {182, 158},
+                          {176, 190},
+                          {174, 215},
+                          {270, 215},
+                          {262, 140},
+                          {236, 100}},
+                         true);
+  Path cere = SmoothPath(
+      {{110, 63}, {116, 57}, {123, 55}, {128, 60}, {127, 70}, {122, 75}, {114, 72}}, true);
+  Path upperBeak = SmoothPath({{111, 62},
+                               {103, 67},
+                               {98, 75},
+                               {98, 85},
+                               {100, 94},
+                               {103, 90},
+                               {108, 86},
+                               {116, 84},
+                               {125, 81},
+                               {128, 76},
+                               {122, 75},
+                               {114, 72}},
+                              true);
+  Path lowerBeak = SmoothPath(
+      {{104, 91}, {110, 87}, {120, 85}, {128, 82}, {126, 90}, {118, 95}, {109, 96}}, true);
+  Vec2 eye{143, 63};
+  double eyeRadius = 7.5;
+  double ringRadius = 11.5;
+
+  Part PartAt(Vec2 p) const {
+    const double e = Length(p - eye);
+    if (e < eyeRadius) return Part::Eye;
+    if (e < ringRadius) return Part::EyeRing;
+    if (PolygonContains(p, upperBeak)) return Part::UpperBeak;
+    if (PolygonContains(p, lowerBeak)) return Part::LowerBeak;
+    if (PolygonContains(p, cere)) return Part::Cere;
+    if (!PolygonContains(p, body)) return Part::Outside;
+    if (PolygonContains(p, hood)) return Part::Hood;
+    if (PolygonContains(p, back)) return Part::Back;
+    return Part::Chest;
+  }
+};
+
+struct FalconMaps {
+  std::vector<Part> parts = std::vector<Part>(kPicturePixels, Part::Outside);
+  Field light;  // 0 dark .. 1 lit, rounded as if the body were a dome
+  Field tone;   // feather pattern: 0 dark markings .. 1 plain
+};
+
+Part PartOf(const FalconMaps& maps, int x, int y) {
+  return maps.parts[static_cast<std::size_t>(y * kPictureWidth + x)];
+}
+
+FalconMaps MapFalcon(const Falcon& falcon) {
+  FalconMaps maps;
+  Field height;
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
-      const double d = std::abs(Length(Vec2{x + 0.5, y + 0.5} - Vec2{160, 95}) - 80);
-      p.At(x, y) = static_cast<std::uint8_t>(QuantiseLevel(1 - Clamp01(d - 0.5), 15, x, y, 0));
+      const Vec2 p{x + 0.5, y + 0.5};
+      const Part part = falcon.PartAt(p);
+      maps.parts[static_cast<std::size_t>(y * kPictureWidth + x)] = part;
+      if (part == Part::Outside) continue;
+      const double inside = -PolygonDistance(p, falcon.body);
+      double h = std::sqrt(Clamp01(inside / 34.0));
+      // The head is a ball of its own on top of the body.
+      const double head = 1 - Length(p - Vec2{170, 62}) / 52;
+      h = std::max(h, std::sqrt(Clamp01(head)) * 1.1);
+      const double eyeBulge = 1 - Length(p - falcon.eye) / falcon.ringRadius;
+      if (eyeBulge > 0) h += 0.25 * std::sqrt(eyeBulge);
+      height(x, y) = h;
+    }
+  }
+  const double lx = -0.55, ly = -0.65, lz = 0.52;
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      if (PartOf(maps, x, y) == Part::Outside) continue;
+      auto h = [&](int u, int v) {
+        u = std::clamp(u, 0, kPictureWidth - 1), v = std::clamp(v, 0, kPictureHeight - 1);
+        return height(u, v);
+      };
+      const double dx = (h(x + 2, y) - h(x - 2, y)) * 12, dy = (h(x, y + 2) - h(x, y - 2)) * 12;
+      const double len = std::sqrt(dx * dx + dy * dy + 1);
+      const double lambert = (-dx * lx - dy * ly + lz) / len;
+      maps.light(x, y) = Clamp01(0.18 + 0.9 * lambert);
+
+      const Vec2 p{x + 0.5, y + 0.5};
+      double tone = 1;
+      switch (PartOf(maps, x, y)) {
+        case Part::Back: {
+          // Rows of broad feathers with dark bars near their tips.
+          const double across = (p.x - 150) * 0.45 + p.y * 0.9;
+          const double along = (p.x * 0.9 - p.y * 0.45) / 15.0 + std::floor(across / 11) * 0.5;
+          const double inFeather = across / 11 - std::floor(across / 11);
+          const double scallop = std::abs(along - std::floor(along) - 0.5) * 2;
+          tone = (inFeather + scallop * scallop * 0.3 > 0.8) ? 0.35 : 0.8 + 0.2 * inFeather;
+          break;
+        }
+        case Part::Chest: {
+          // Drop-shaped spots, thicker lower down.
+          const double row = std::floor(p.y / 8);
+          const double column = std::floor(p.x / 8 + row * 0.5);
+          const int ri = static_cast<int>(row), ci = static_cast<int>(column);
+          const double cx = (column - row * 0.5 + 0.2 + 0.6 * Hash(ci, ri, 5)) * 8;
+          const double cy = (row + 0.3 + 0.4 * Hash(ci, ri, 6)) * 8;
+          const double size = SmoothStep(114, 175, p.y) * (1.6 + 1.6 * Hash(ci, ri, 7));
+          // Spots widen into bars down the belly.
+          const double stretch = 1.5 - 0.9 * SmoothStep(140, 190, p.y);
+          const double d = Length({(p.x - cx) * stretch, (p.y - cy) * 1.1});
+          tone = d < size ? 0.25 : 1;
+          break;
+        }
+        case Part::Hood:
+          tone = 0.85 + 0.15 * FractalNoise(p.x / 3.0, p.y / 7.0, 21, 2);
+          break;
+        default:
+          break;
+      }
+      maps.tone(x, y) = tone;
+    }
+  }
+  return maps;
+}
+
+const FalconMaps& Maps() {
+  static const FalconMaps kMaps = MapFalcon(Falcon{});
+  return kMaps;
+}
+
+// Photograph colours 0..14.
+constexpr std::uint8_t kSlate[] = {0, 1, 2, 3, 4, 5};
+constexpr std::uint8_t kWhite[] = {3, 4, 5, 6, 7, 8};
+constexpr std::uint8_t kYellow[] = {9, 10, 11};
+constexpr std::uint8_t kSky[] = {12, 13, 14};
+constexpr double kPhotoDither = 1.0;
+
+// Picks from a ramp; dither (in levels) softens the steps between neighbours.
+template <std::size_t N>
+std::uint8_t FromRamp(const std::uint8_t (&ramp)[N], double v, double dither = 0, int x = 0,
+                      int y = 0) {
+  const double offset = dither > 0 ? (BayerThreshold(x, y) - 0.5) * dither : 0.0;
+  const int i = static_cast<int>(std::floor(Clamp01(v) * (N - 0.001) + offset));
+  return ramp[std::clamp(i, 0, static_cast<int>(N) - 1)];
+}
+
+}  // namespace
+
+Picture MakeFalconPhoto() {
+  Picture p;
+  const Rgb slate[] = {{8, 8, 12},    {32, 35, 46},    {56, 61, 76},
+                       {84, 92, 110}, {118, 127, 144}, {156, 162, 174}};
+  for (int i = 0; i < 6; ++i)
+    p.SetColour(i, static_cast<std::uint8_t>(slate[i].r), static_cast<std::uint8_t>(slate[i].g),
+                static_cast<std::uint8_t>(slate[i].b));
+  p.SetColour(6, 192, 188, 178);
+  p.SetColour(7, 224, 216, 198);
+  p.SetColour(8, 250, 246, 234);
+  p.SetColour(9, 150, 96, 18);
+  p.SetColour(10, 230, 176, 38);
+  p.SetColour(11, 255, 226, 120);
+  p.SetColour(12, 36, 62, 88);
+  p.SetColour(13, 58, 92, 122);
+  p.SetColour(14, 88, 126, 156);
+
+  const FalconMaps& maps = Maps();
+  const Falcon falcon;
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const Vec2 q{x + 0.5, y + 0.5};
+      const double light = maps.light(x, y), tone = maps.tone(x, y);
+      std::uint8_t c = 0;
+      const double d = kPhotoDither;
+      switch (PartOf(maps, x, y)) {
+        case Part::Outside: {
+          const double glow = 1 - Length(q - Vec2{175, 70}) / 260;
+          c = FromRamp(kSky, glow * 1.3 - 0.15);
+          break;
+        }
+        case Part::Hood:
+          c = FromRamp(kSlate, light * tone * 0.55, d, x, y);
+          break;
+        case Part::Back:
+          c = FromRamp(kSlate, light * tone * 0.95, d, x, y);
+          break;
+        case Part::Chest:
+          c = tone < 0.5 ? FromRamp(kSlate, light * 0.5) : FromRamp(kWhite, light * 1.05, d, x, y);
+          break;
+        case Part::Cere:
+          c = FromRamp(kYellow, light * 1.1, d, x, y);
+          break;
+        case Part::EyeRing:
+          c = FromRamp(kYellow, light * 1.2, d, x, y);
+          break;
+        case Part::UpperBeak:
+          c = FromRamp(kSlate, light * 0.75 * SmoothStep(98, 112, q.x), d, x, y);
+          break;
+        case Part::LowerBeak:
+          c = FromRamp(kSlate, 0.45 + light * 0.5, d, x, y);
+          break;
+        case Part::Eye: {
+          const double glint = Length(q - (falcon.eye + Vec2{-2.5, -2.5}));
+          c = glint < 1.8 ? 8 : (glint < 3 ? 3 : 0);
+          break;
+        }
+      }
+      p.At(x, y) = c;
     }
   }
   return p;
 }
 
-Picture MakeFalconPhoto() {
+Picture MakeFalconDrawing() {
   Picture p;
-  SetRamp(p, 0, 15, {{10, 20, 40}, {250, 245, 235}});
+  const Rgb paper{238, 228, 204}, ink{36, 26, 18}, red{156, 34, 22};
+  auto set = [&](int i, Rgb c) {
+    p.SetColour(i, static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                static_cast<std::uint8_t>(c.b));
+  };
+  set(0, paper);
+  for (int i = 1; i <= 6; ++i) set(i, MixRgb(paper, ink, i / 6.0));
+  for (int i = 7; i <= 10; ++i) set(i, MixRgb(paper, red, (i - 6) / 4.0));
+  set(11, {228, 216, 190});
+  set(12, {216, 202, 172});
+  set(13, {238, 210, 130});
+  set(14, {220, 176, 80});
+
+  const Falcon falcon;
+  const FalconMaps& maps = Maps();
+  const Vec2 centre{162, 92};
+  const double radius = 80;
+  const std::string caption = "A QUINTAVARELLE PRODUCTION";
+  const double captionHeight = 10;
+  const std::vector<Path> captionStrokes =
+      TextStrokes(caption, {160 - TextWidth(caption, captionHeight) / 2, 182}, captionHeight);
+
+  const std::vector<const Path*> outlines = {&falcon.body, &falcon.hood, &falcon.cere,
+                                             &falcon.upperBeak, &falcon.lowerBeak};
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
-      const double d = Length(Vec2{x + 0.5, y + 0.5} - Vec2{160, 95});
-      p.At(x, y) = static_cast<std::uint8_t>(QuantiseLevel(1 - Clamp01(d / 90), 15, x, y, 0));
+      const Vec2 q{x + 0.5, y + 0.5};
+      const double fromCentre = Length(q - centre);
+      const bool inCircle = fromCentre < radius - 3;
+      double inkCover = 0;
+      if (inCircle) {
+        double d = 1e9;
+        for (const Path* outline : outlines)
+          d = std::min(d, std::abs(PolygonDistance(q, *outline)));
+        d = std::min(d, std::abs(Length(q - falcon.eye) - falcon.eyeRadius));
+        d = std::min(d, std::abs(Length(q - falcon.eye) - falcon.ringRadius));
+        inkCover = CoverageFromDistance(d - 0.6);
+        const Part part = PartOf(maps, x, y);
+        if (part == Part::Eye && Length(q - (falcon.eye + Vec2{-2.5, -2.5})) > 2.2) inkCover = 1;
+        if (part != Part::Outside && part != Part::Eye) {
+          // Hatching where the photograph is dark: one direction, crossed where darker.
+          const double shade =
+              part == Part::Hood ? maps.light(x, y) * 0.55 : maps.light(x, y) * maps.tone(x, y);
+          auto hatch = [&](double u, double spacing) {
+            const double f = u / spacing - std::floor(u / spacing);
+            return CoverageFromDistance(std::abs(f - 0.5) * spacing - 0.45);
+          };
+          if (shade < 0.45) inkCover = std::max(inkCover, 0.7 * hatch(q.x + q.y, 3.6));
+          if (shade < 0.22) inkCover = std::max(inkCover, 0.7 * hatch(q.x - q.y, 3.6));
+          if (part == Part::Chest && maps.tone(x, y) < 0.5) inkCover = std::max(inkCover, 0.85);
+        }
+      }
+      const double ring =
+          std::min(std::abs(fromCentre - radius), std::abs(fromCentre - (radius + 4)) + 0.4);
+      double redCover = CoverageFromDistance(ring - 0.7);
+      redCover = std::max(redCover, CoverageFromDistance(StrokesDistance(q, captionStrokes) - 0.8));
+
+      std::uint8_t c = 0;
+      const Part part = inCircle ? PartOf(maps, x, y) : Part::Outside;
+      if (part == Part::Cere || part == Part::EyeRing) c = 13;
+      if (inkCover > 0.08)
+        c = static_cast<std::uint8_t>(1 + std::min(5, static_cast<int>(inkCover * 5.99)));
+      if (redCover > 0.12)
+        c = static_cast<std::uint8_t>(7 + std::min(3, static_cast<int>(redCover * 3.99)));
+      p.At(x, y) = c;
     }
   }
   return p;

@@ -1,0 +1,56 @@
+// The product title logo: "KALVERO" in chrome letters on a mirror floor along the
+// bottom of an empty screen.  The dot logo flies above it and is reflected wherever
+// the floor (colour 13) shows.
+#include "artwork/pictures/draw.h"
+#include "artwork/pictures/show_pictures.h"
+#include "artwork/pictures/stroke_font.h"
+
+namespace kalvero::artwork {
+
+void SetTitleLogoColours(Picture& picture, int first) {
+  picture.SetColour(first + 0, 250, 252, 255);
+  picture.SetColour(first + 1, 150, 190, 240);
+  picture.SetColour(first + 2, 70, 110, 190);
+  picture.SetColour(first + 3, 24, 40, 110);
+  picture.SetColour(first + 4, 12, 16, 44);  // the mirror floor
+}
+
+Picture MakeTitleLogo() {
+  Picture p;
+  SetTitleLogoColours(p, 9);
+  // Entries the title screens swap in stay dark until they are swapped.
+  for (int i = 34; i < 256; ++i) p.SetColour(i, 4, 4, 8);
+  p.SetColour(47, 0, 0, 0);
+  // The dot logo's balls: highlight at 160 down to the rim at 207.
+  SetRamp(p, 160, 48, {{255, 255, 236}, {255, 214, 96}, {214, 136, 28}, {120, 60, 8}, {60, 26, 4}});
+
+  constexpr int kFloorTop = 150;
+  const std::string word = "KALVERO";
+  constexpr double kHeight = 32, kStroke = 8.5, kTop = 160;
+  constexpr double kAdvance = 7.3;
+  const double left = 160 - TextWidth(word, kHeight, kAdvance) / 2;
+  const std::vector<Path> strokes = TextStrokes(word, {left, kTop}, kHeight, kAdvance);
+  for (int y = kFloorTop; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const Vec2 q{x + 0.5, y + 0.5};
+      const double d = StrokesDistance(q, strokes) - kStroke / 2;
+      std::uint8_t c = 13;
+      if (d < 0) {
+        // Chrome: sky light above a dark horizon, ground light below it.
+        const double t = (q.y - (kTop - kStroke / 2)) / (kHeight + kStroke);
+        c = t < 0.12   ? 10
+            : t < 0.36 ? 9
+            : t < 0.5  ? 10
+            : t < 0.56 ? 12
+            : t < 0.72 ? 11
+            : t < 0.88 ? 10
+                       : 9;
+      }
+      if (y == kFloorTop) c = 11;
+      p.At(x, y) = c;
+    }
+  }
+  return p;
+}
+
+}  // namespace kalvero::artwork

@@ -1,0 +1,118 @@
+// Scan-out of one mode 13h frame, with and without the RGB conversion, against
+// a plain copy of the same 64000 bytes.  Prints the ratios at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/frame.h"
+#include "platform/memory.h"
+#include "platform/vga.h"
+
+namespace {
+
+using kalvero::Frame;
+using kalvero::Memory;
+using kalvero::Vga;
+
+struct Mode13Screen {
+  Memory mem;
+  Vga vga{mem};
+  Mode13Screen() {
+    mem.AttachVga(&vga);
+    vga.SetMode(0x13);
+    for (uint32_t a = 0; a < 64000; ++a) mem.Write8({0xA000, static_cast<uint16_t>(a)}, static_cast<uint8_t>(a * 7));
+  }
+};
+
+void BM_Memcpy64000(benchmark::State& state) {
+  std::vector<uint8_t> src(64000, 0x5A), dst(64000);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), src.size());
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memcpy64000);
+
+void BM_ScanOutMode13(benchmark::State& state) {
+  Mode13Screen screen;
+  Frame frame;
+  for (auto _ : state) {
+    screen.vga.ScanOut(frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScanOutMode13);
+
+void BM_ScanOutMode13ToRgb(benchmark::State& state) {
+  Mode13Screen screen;
+  Frame frame;
+  std::vector<uint8_t> rgb(64000 * 3);
+  for (auto _ : state) {
+    screen.vga.ScanOut(frame);
+    frame.ToRgb(rgb.data());
+    benchmark::DoNotOptimize(rgb.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScanOutMode13ToRgb);
+
+void BM_ScanOutText(benchmark::State& state) {
+  Memory mem;
+  Vga vga(mem);
+  mem.AttachVga(&vga);
+  for (uint32_t i = 0; i < 4000; ++i) mem.Raw(0xB8000)[i] = static_cast<uint8_t>(i * 13);
+  Frame frame;
+  for (auto _ : state) {
+    vga.ScanOut(frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScanOutText);
+
+// Keeps each run's time per iteration so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        nanosPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() * TimeScale(run.time_unit);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> nanosPerIteration;
+
+ private:
+  static double TimeScale(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kSecond: return 1e9;
+      case benchmark::kMillisecond: return 1e6;
+      case benchmark::kMicrosecond: return 1e3;
+      default: return 1.0;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& t = reporter.nanosPerIteration;
+  auto copy = t.find("BM_Memcpy64000");
+  if (copy == t.end() || copy->second <= 0) return 0;
+  for (const char* name : {"BM_ScanOutMode13", "BM_ScanOutMode13ToRgb"}) {
+    auto it = t.find(name);
+    if (it != t.end()) std::printf("%s / memcpy of 64000 bytes: %.1f\n", name, it->second / copy->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
