@@ -86,3 +86,16 @@ BENCHMARK_CAPTURE(BM_LoadPicture, ToBuffer, false, false);
 BENCHMARK_CAPTURE(BM_LoadPicture, ToVideoMemoryWithPalette, true, true);
 
 }  // namespace
+
+namespace {
+
+// Host cost of one retrace wait on the virtual clock (one virtual frame each).
+void BM_WaitRetrace(benchmark::State& state) {
+  kalvero::Machine pc;
+  kalvero::runtime::Video video(pc);
+  video.SetMode13();
+  for (auto _ : state) video.WaitRetrace();
+}
+BENCHMARK(BM_WaitRetrace);
+
+}  // namespace
