@@ -18,11 +18,17 @@ constexpr double kPi = 3.14159265358979;
 constexpr int kBlue = 0, kGold = 7;
 constexpr std::uint8_t kWhite = 14;
 
-std::uint8_t Blue(int level) { return static_cast<std::uint8_t>(kBlue + std::clamp(level, 0, 6)); }
-std::uint8_t Gold(int level) { return static_cast<std::uint8_t>(kGold + std::clamp(level, 0, 6)); }
+std::uint8_t Blue(int level) {
+  return static_cast<std::uint8_t>(kBlue + std::clamp(level, 0, 6));
+}
+std::uint8_t Gold(int level) {
+  return static_cast<std::uint8_t>(kGold + std::clamp(level, 0, 6));
+}
 
 // A bevel lit from the top left: 0 facing away .. 1 facing the light.
-double BevelLight(Vec2 normal) { return Clamp01(0.5 + 0.5 * Dot(normal, Vec2{-0.7071, -0.7071})); }
+double BevelLight(Vec2 normal) {
+  return Clamp01(0.5 + 0.5 * Dot(normal, Vec2{-0.7071, -0.7071}));
+}
 
 std::uint8_t FaceColour(Vec2 q, const std::vector<Path>& letter) {
   const Vec2 centre{kFaceWidth / 2.0, 100};
@@ -31,10 +37,14 @@ std::uint8_t FaceColour(Vec2 q, const std::vector<Path>& letter) {
   if (edge < 10) {
     if (edge < 2 || edge > 8) return Gold(edge < 2 ? 1 : 2);
     Vec2 normal{0, 0};
-    if (edge == q.x) normal = {-1, 0};
-    else if (edge == kFaceWidth - q.x) normal = {1, 0};
-    else if (edge == q.y) normal = {0, -1};
-    else normal = {0, 1};
+    if (edge == q.x)
+      normal = {-1, 0};
+    else if (edge == kFaceWidth - q.x)
+      normal = {1, 0};
+    else if (edge == q.y)
+      normal = {0, -1};
+    else
+      normal = {0, 1};
     return Gold(static_cast<int>(BevelLight(normal) * 6.99));
   }
   // Rivets in the corners of the field.
@@ -56,8 +66,9 @@ std::uint8_t FaceColour(Vec2 q, const std::vector<Path>& letter) {
     if (stroke < 0) {
       // Letter lit on its upper left edges.
       const double e = 0.8;
-      const Vec2 grad{StrokesDistance(q + Vec2{e, 0}, letter) - StrokesDistance(q - Vec2{e, 0}, letter),
-                      StrokesDistance(q + Vec2{0, e}, letter) - StrokesDistance(q - Vec2{0, e}, letter)};
+      const Vec2 grad{
+          StrokesDistance(q + Vec2{e, 0}, letter) - StrokesDistance(q - Vec2{e, 0}, letter),
+          StrokesDistance(q + Vec2{0, e}, letter) - StrokesDistance(q - Vec2{0, e}, letter)};
       if (stroke > -2.5) return Gold(static_cast<int>(BevelLight(grad * (1 / (2 * e))) * 6.99));
       return Gold(4);
     }
@@ -104,7 +115,9 @@ double Escape(std::complex<double> c) {
 Picture MakeCubePicture2() {
   // A seahorse of the Mandelbrot set's edge in fire colours, the set itself black.
   Picture p;
-  SetRamp(p, 0, 15, {{0, 0, 0}, {90, 10, 30}, {200, 50, 20}, {255, 150, 30}, {255, 235, 160}, {255, 255, 255}});
+  SetRamp(
+      p, 0, 15,
+      {{0, 0, 0}, {90, 10, 30}, {200, 50, 20}, {255, 150, 30}, {255, 235, 160}, {255, 255, 255}});
   const std::complex<double> centre{-0.74375, 0.13190};
   const double scale = 0.000034;
   for (int y = 0; y < kPictureHeight; ++y) {
@@ -112,12 +125,19 @@ Picture MakeCubePicture2() {
       // Four samples a pixel keep the finest filaments from turning into noise.
       double sum = 0;
       int inside = 0;
-      for (const Vec2 o : {Vec2{0.25, 0.25}, Vec2{0.75, 0.25}, Vec2{0.25, 0.75}, Vec2{0.75, 0.75}}) {
-        const double v = Escape(centre + std::complex<double>((x + o.x - 104) * scale, (y + o.y - 100) * scale));
-        if (v < 0) ++inside;
-        else sum += v;
+      for (const Vec2 o :
+           {Vec2{0.25, 0.25}, Vec2{0.75, 0.25}, Vec2{0.25, 0.75}, Vec2{0.75, 0.75}}) {
+        const double v =
+            Escape(centre + std::complex<double>((x + o.x - 104) * scale, (y + o.y - 100) * scale));
+        if (v < 0)
+          ++inside;
+        else
+          sum += v;
       }
-      p.At(x, y) = inside >= 3 ? 0 : static_cast<std::uint8_t>(1 + QuantiseLevel(sum / (4 - inside), 14, x, y, 0));
+      p.At(x, y) =
+          inside >= 3
+              ? 0
+              : static_cast<std::uint8_t>(1 + QuantiseLevel(sum / (4 - inside), 14, x, y, 0));
     }
   }
   return p;

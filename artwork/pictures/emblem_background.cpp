@@ -12,7 +12,7 @@ namespace {
 constexpr int kNebulaLevels = 46;  // 0..45
 constexpr int kPlanet = 46;        // 46..59
 constexpr int kPlanetLevels = 14;
-constexpr int kStar = 60;          // 60..63
+constexpr int kStar = 60;  // 60..63
 
 const Vec2 kPlanetCentre{262, 160};
 constexpr double kPlanetRadius = 62;
@@ -35,7 +35,8 @@ double Planet(Vec2 q) {
   const double z = std::sqrt(1 - r2);
   const double light = Clamp01(-0.7 * d.x - 0.45 * d.y + 0.55 * z);
   const double lat = d.y * 1.2 + 0.08 * d.x;
-  const double bands = 0.75 + 0.25 * std::sin(lat * 17 + 2 * FractalNoise(d.x * 4, d.y * 12, 95, 3));
+  const double bands =
+      0.75 + 0.25 * std::sin(lat * 17 + 2 * FractalNoise(d.x * 4, d.y * 12, 95, 3));
   return light * bands;
 }
 
@@ -57,7 +58,8 @@ Picture MakeEmblemBackground() {
   Picture p;
   SetRamp(p, 0, kNebulaLevels,
           {{0, 0, 6}, {10, 8, 40}, {40, 20, 90}, {30, 70, 150}, {60, 160, 190}, {200, 240, 250}});
-  SetRamp(p, kPlanet, kPlanetLevels, {{4, 10, 20}, {40, 90, 100}, {140, 200, 180}, {240, 250, 230}});
+  SetRamp(p, kPlanet, kPlanetLevels,
+          {{4, 10, 20}, {40, 90, 100}, {140, 200, 180}, {240, 250, 230}});
   SetRamp(p, kStar, 4, {{90, 100, 140}, {255, 255, 255}});
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {

@@ -17,9 +17,9 @@ constexpr double kStripCentre = 46;
 constexpr double kBaseRow = 182;
 
 // Strip levels.
-constexpr int kBackLevels = 3;   // 0..2
+constexpr int kBackLevels = 3;  // 0..2
 constexpr int kSquareDark = 3, kSquareLight = 4;
-constexpr int kPieceLevel = 5;   // 5..14
+constexpr int kPieceLevel = 5;  // 5..14
 constexpr int kPieceLevels = 10;
 
 // Surrounding colours.
@@ -135,7 +135,10 @@ Picture Strip(const Piece& piece, double unit, bool dither) {
         // The square the piece stands on, seen from slightly above.
         const double depth = 1 / (q.y - 150);
         const double u = (q.x - kStripCentre) * depth * 2.2;
-        const bool light = (static_cast<int>(std::floor(u + 0.5)) + static_cast<int>(std::floor(depth * 90))) % 2 == 0;
+        const bool light =
+            (static_cast<int>(std::floor(u + 0.5)) + static_cast<int>(std::floor(depth * 90))) %
+                2 ==
+            0;
         level = light ? kSquareLight : kSquareDark;
       } else {
         // A soft spotlight behind the piece.
@@ -157,6 +160,14 @@ void SetStripColours(Picture& p, Rgb pieceDark, Rgb pieceMid, Rgb pieceLight) {
   SetRamp(p, kPieceLevel, kPieceLevels, {pieceDark, pieceMid, pieceLight, {255, 255, 255}});
 }
 
+void SetSurroundingColours(Picture& p) {
+  SetRamp(p, kBoardLight, 8, {{40, 34, 28}, {150, 128, 100}, {236, 220, 190}});
+  SetRamp(p, kBoardDark, 8, {{16, 10, 8}, {70, 40, 26}, {120, 76, 48}});
+  SetRamp(p, kSky, 6, {{6, 6, 20}, {40, 36, 80}, {120, 90, 120}});
+  SetRamp(p, kWood, 7, {{20, 10, 6}, {90, 50, 26}, {190, 130, 80}, {250, 220, 180}});
+  p.SetColour(kFrame, 0, 0, 0);
+}
+
 constexpr double kPawnUnit = 100, kQueenUnit = 100;
 
 // The chessboard beside the strip, in perspective, with a few wooden pieces on it.
@@ -168,7 +179,8 @@ std::uint8_t BoardColour(int x, int y) {
     double bx, bz;  // board position in squares
   };
   static const Placed kPieces[] = {
-      {Rook(), 5.5, 9.5}, {Bishop(), 2.5, 6.5}, {Pawn(), 6.5, 5.5}, {Pawn(), 4.5, 7.5}, {Rook(), 0.5, 11.5},
+      {Rook(), 5.5, 9.5}, {Bishop(), 2.5, 6.5}, {Pawn(), 6.5, 5.5},
+      {Pawn(), 4.5, 7.5}, {Rook(), 0.5, 11.5},
   };
   // Pieces, nearest last so they cover the ones behind.
   int colour = -1;
@@ -202,7 +214,8 @@ std::uint8_t BoardColour(int x, int y) {
     shadow = std::max(shadow, Clamp01(1 - d / 0.55) * 0.5);
   }
   const double v = near * (1 - shadow);
-  return static_cast<std::uint8_t>((light ? kBoardLight : kBoardDark) + QuantiseLevel(v, 8, x, y, kBoardDither));
+  return static_cast<std::uint8_t>((light ? kBoardLight : kBoardDark) +
+                                   QuantiseLevel(v, 8, x, y, kBoardDither));
 }
 
 // The border stays where it is in both meshes; the middle points sit on the head and
@@ -214,7 +227,8 @@ MorphMesh Mesh(double headY, double headHalf, double collarY, double collarHalf)
     mesh.points.push_back(static_cast<std::int16_t>(std::lround(y * 64)));
   };
   auto edgeRow = [&](double y) {
-    for (const double x : {0.0, 23.0, kStripCentre, 69.0, static_cast<double>(kStripWidth)}) add(x, y);
+    for (const double x : {0.0, 23.0, kStripCentre, 69.0, static_cast<double>(kStripWidth)})
+      add(x, y);
   };
   auto featureRow = [&](double borderY, double y, double half) {
     add(0, borderY);
@@ -235,17 +249,16 @@ MorphMesh Mesh(double headY, double headHalf, double collarY, double collarHalf)
 Picture MakeMorphStart() {
   Picture p = Strip(Pawn(), kPawnUnit, false);
   SetStripColours(p, {40, 30, 22}, {200, 190, 170}, {250, 246, 236});
+  // The start picture's palette is installed last, and the morph leaves 226..255 alone:
+  // it must carry the surroundings' colours too.
+  SetSurroundingColours(p);
   return p;
 }
 
 Picture MakeMorphEnd() {
   Picture p = Strip(Queen(), kQueenUnit, true);
   SetStripColours(p, {60, 30, 4}, {220, 160, 40}, {255, 236, 150});
-  SetRamp(p, kBoardLight, 8, {{40, 34, 28}, {150, 128, 100}, {236, 220, 190}});
-  SetRamp(p, kBoardDark, 8, {{16, 10, 8}, {70, 40, 26}, {120, 76, 48}});
-  SetRamp(p, kSky, 6, {{6, 6, 20}, {40, 36, 80}, {120, 90, 120}});
-  SetRamp(p, kWood, 7, {{20, 10, 6}, {90, 50, 26}, {190, 130, 80}, {250, 220, 180}});
-  p.SetColour(kFrame, 0, 0, 0);
+  SetSurroundingColours(p);
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = kStripWidth; x < kPictureWidth; ++x) {
       p.At(x, y) = x == kStripWidth ? kFrame : BoardColour(x, y);
@@ -255,10 +268,12 @@ Picture MakeMorphEnd() {
 }
 
 MorphMesh MakeMorphStartMesh() {
-  return Mesh(kBaseRow - 0.8 * kPawnUnit, 0.19 * kPawnUnit, kBaseRow - 0.585 * kPawnUnit, 0.23 * kPawnUnit);
+  return Mesh(kBaseRow - 0.8 * kPawnUnit, 0.19 * kPawnUnit, kBaseRow - 0.585 * kPawnUnit,
+              0.23 * kPawnUnit);
 }
 MorphMesh MakeMorphEndMesh() {
-  return Mesh(kBaseRow - 1.36 * kQueenUnit, 0.27 * kQueenUnit, kBaseRow - 0.95 * kQueenUnit, 0.25 * kQueenUnit);
+  return Mesh(kBaseRow - 1.36 * kQueenUnit, 0.27 * kQueenUnit, kBaseRow - 0.95 * kQueenUnit,
+              0.25 * kQueenUnit);
 }
 
 }  // namespace kalvero::artwork
