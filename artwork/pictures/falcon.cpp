@@ -161,6 +161,8 @@ constexpr std::uint8_t kWhite[] = {3, 4, 5, 6, 7, 8};
 constexpr std::uint8_t kYellow[] = {9, 10, 11};
 constexpr std::uint8_t kSky[] = {12, 13, 14};
 constexpr double kPhotoDither = 1.0;
+// Only near the steps of the backdrop, where a band edge would show.
+constexpr double kSkyDither = 0.22;
 
 // Picks from a ramp; dither (in levels) softens the steps between neighbours.
 template <std::size_t N>
@@ -201,7 +203,7 @@ Picture MakeFalconPhoto() {
       switch (PartOf(maps, x, y)) {
         case Part::Outside: {
           const double glow = 1 - Length(q - Vec2{175, 70}) / 260;
-          c = FromRamp(kSky, glow * 1.3 - 0.15);
+          c = FromRamp(kSky, glow * 1.3 - 0.15, kSkyDither, x, y);
           break;
         }
         case Part::Hood:
