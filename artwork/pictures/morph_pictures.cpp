@@ -113,8 +113,8 @@ double PieceShade(const Piece& piece, double u, double h) {
   // Highlight: the half vector between the light and the eye.
   const double hx = lx, hy = ly, hz = lz + 1;
   const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-  const double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / (len * hl)), 24);
-  return Clamp01(0.12 + 0.75 * lambert + 0.6 * spec);
+  const double shine = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / (len * hl)), 24);
+  return Clamp01(0.12 + 0.75 * lambert + 0.6 * shine);
 }
 
 // The strip: the piece on a square in front of a dark backdrop.

@@ -12,7 +12,9 @@ namespace {
 constexpr uint16_t kInputStatus = 0x3DA;
 constexpr uint8_t kVerticalRetrace = 0x08;
 
-uint16_t PixelOffset(int16_t x, int16_t y) { return static_cast<uint16_t>(y * 320 + x); }
+uint16_t PixelOffset(int16_t x, int16_t y) {
+  return static_cast<uint16_t>(y * 320 + x);
+}
 }  // namespace
 
 void Video::SetMode13() {
