@@ -118,7 +118,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                  "sound latency in milliseconds, 10 to 1000 (default 60)")
       ->type_name("MS");
   app.add_flag("--no-sound", options.noSound, "run silent");
-  app.add_option("--extract", options.extract,
+  app.add_option("--extract", options.extractDir,
                  "write the show's pictures, height map, meshes and modules into DIR and stop")
       ->type_name("DIR");
 

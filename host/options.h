@@ -26,7 +26,7 @@ struct Options {
   std::filesystem::path driveC;
   std::filesystem::path wav;
   std::filesystem::path record;
-  std::filesystem::path extract;
+  std::filesystem::path extractDir;  // set: extract the container there instead of running
   std::vector<ScriptedKey> keys;
   std::optional<VirtualTime> clock;  // DOS time of day at power-on
   std::vector<EnvSetting> env;

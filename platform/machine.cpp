@@ -27,11 +27,8 @@ Machine::Machine(Config config) : config_(config), vga_(std::make_unique<Vga>(me
             }));
 
   events_.Schedule(Vga::FrameStart(0), [this](VirtualTime) {
-    Frame frame;
-    vga_->ScanOut(frame);
-    frame.number = 0;
-    frame.time = 0;
-    lastFrame_ = std::move(frame);
+    vga_->TakePictureChanged();
+    vga_->ScanOut(lastFrame_);
   });
   ScheduleFrameEvents(0);
   SchedulePitEdge();
@@ -133,11 +130,9 @@ void Machine::PowerOffNow() { poweredOff_ = true; }
 void Machine::ScheduleFrameEvents(int64_t frame) {
   events_.Schedule(Vga::RetraceStart(frame), [this](VirtualTime) { vga_->LatchAtRetrace(); });
   events_.Schedule(Vga::FrameStart(frame + 1), [this, frame](VirtualTime due) {
-    Frame picture;
-    vga_->ScanOut(picture);
-    picture.number = static_cast<uint64_t>(frame + 1);
-    picture.time = due;
-    lastFrame_ = std::move(picture);
+    if (vga_->TakePictureChanged()) vga_->ScanOut(lastFrame_);
+    lastFrame_.number = static_cast<uint64_t>(frame + 1);
+    lastFrame_.time = due;
     ScheduleFrameEvents(frame + 1);
     for (auto& listener : frameListeners_) listener(lastFrame_);
   });
@@ -187,6 +182,31 @@ uint8_t Machine::In(uint16_t port) {
   uint8_t value = Read(port);
   sameAnswerTwice_ = value == lastAnswer_;
   lastAnswer_ = value;
+  return value;
+}
+
+uint8_t Machine::InWhile(uint16_t port, uint8_t mask, uint8_t match) {
+  uint8_t value = In(port);
+  while ((value & mask) == match) {
+    ThrowIfPoweredOff();
+    if (poweredOff_) return 0xFF;
+    VirtualTime target = now_ + kIoCycle;
+    if (idleSkipping_) {
+      VirtualTime change = events_.NextDue();
+      if (port == 0x3DA) change = std::min(change, Vga::NextInputStatusChange(now_, mask));
+      if (port == 0x60 || port == 0x64 || port == 0x3DA) {
+        if (change > target && change != kNever) {
+          target = now_ + (change - now_ + kIoCycle - 1) / kIoCycle * kIoCycle;
+        }
+      }
+    }
+    lastAccess_ = static_cast<uint32_t>(Access::kIn) | port;
+    AdvanceTo(target);
+    ThrowIfPoweredOff();
+    value = Read(port);
+    lastAnswer_ = value;
+    sameAnswerTwice_ = false;
+  }
   return value;
 }
 
@@ -261,7 +281,6 @@ std::string Machine::CallbackName(FarPtr address) const {
 
 void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args,
                           const char* how, int vector) {
-  lastAccess_ = 0;
   auto it = target.seg == 0xF000 ? callbacks_.find(target.off) : callbacks_.end();
   if (it == callbacks_.end()) {
     char text[96];

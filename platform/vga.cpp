@@ -119,6 +119,7 @@ uint8_t Vga::In(uint16_t port, VirtualTime now) {
 }
 
 void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
+  changed_ = true;
   switch (port) {
     case 0x3C0: WriteAttribute(value); break;
     case 0x3C2: misc_ = value; break;
@@ -218,12 +219,37 @@ VirtualTime Vga::NextInputStatusChange(VirtualTime t) {
   return TimeOfDot(frameBase + next);
 }
 
+VirtualTime Vga::NextInputStatusChange(VirtualTime t, uint8_t mask) {
+  mask &= 0x09;
+  if (mask == 0) return kNever;
+  if (mask == 0x08) {
+    // Only the retrace bit: straight to the next start or end of a retrace.
+    const int64_t dot = DotAt(t);
+    const int64_t frameBase = dot - dot % kDotsPerFrame;
+    const int64_t line = (dot - frameBase) / kDotsPerLine;
+    int64_t next;
+    if (line < kRetraceStartLine) {
+      next = frameBase + kRetraceStartLine * kDotsPerLine;
+    } else if (line < kRetraceEndLine) {
+      next = frameBase + kRetraceEndLine * kDotsPerLine;
+    } else {
+      next = frameBase + kDotsPerFrame + kRetraceStartLine * kDotsPerLine;
+    }
+    return TimeOfDot(next);
+  }
+  const uint8_t now = InputStatus(t) & mask;
+  VirtualTime next = NextInputStatusChange(t);
+  while ((InputStatus(next) & mask) == now) next = NextInputStatusChange(next);
+  return next;
+}
+
 uint8_t Vga::ReadWindow(uint16_t offset) {
   if (seq_[kSeqMemoryMode] & kChain4) return planes_[offset & 3][offset & 0xFFFC];
   return planes_[gc_[kGcReadMapSelect] & 3][offset];
 }
 
 void Vga::WriteWindow(uint16_t offset, uint8_t value) {
+  changed_ = true;
   const uint8_t mapMask = seq_[kSeqMapMask];
   if (seq_[kSeqMemoryMode] & kChain4) {
     const int plane = offset & 3;
@@ -236,6 +262,7 @@ void Vga::WriteWindow(uint16_t offset, uint8_t value) {
 }
 
 void Vga::SetMode(uint8_t mode) {
+  changed_ = true;
   // Bit 7 asks the BIOS to keep video memory; we clear it on every mode set.
   // Modes other than 13h are set up as 03h.
   mode_ = (mode & 0x7F) == 0x13 ? 0x13 : 0x03;
@@ -268,8 +295,18 @@ void Vga::SetMode(uint8_t mode) {
 }
 
 void Vga::LatchAtRetrace() {
-  latchedStart_ = static_cast<uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
+  uint16_t start = static_cast<uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
+  if (start != latchedStart_ || attr_[kAttrPanning] != latchedPanning_) changed_ = true;
+  latchedStart_ = start;
   latchedPanning_ = attr_[kAttrPanning];
+}
+
+bool Vga::TakePictureChanged() {
+  bool changed = changed_;
+  changed_ = false;
+  // Text memory is plain RAM: the memory tells whether it was written.
+  if (memory_.TakeTextWritten() && mode_ == 0x03) changed = true;
+  return changed;
 }
 
 void Vga::ScanOut(Frame& frame) const {

@@ -40,6 +40,8 @@ class Vga {
   // Input status 1 at time t, and the first time after t at which it differs.
   static uint8_t InputStatus(VirtualTime t);
   static VirtualTime NextInputStatusChange(VirtualTime t);
+  // The first time after t at which (status & mask) differs; kNever for mask 0.
+  static VirtualTime NextInputStatusChange(VirtualTime t, uint8_t mask);
 
   // CPU access to the window A000:0000-FFFF, through chain-4 or the planes.
   uint8_t ReadWindow(uint16_t offset);
@@ -54,6 +56,10 @@ class Vga {
   // panning) and at each frame start (builds the frame the monitor shows).
   void LatchAtRetrace();
   void ScanOut(Frame& frame) const;
+  // Whether anything the picture depends on may have changed since the last
+  // call (registers, planes, DAC, latches, text memory): lets the machine skip
+  // scan-outs of a still picture.
+  bool TakePictureChanged();
 
   // Inspection for tests and tools.
   const std::array<uint8_t, 768>& dac() const { return dac_; }
@@ -98,6 +104,7 @@ class Vga {
   uint8_t pelMask_ = 0xFF;
   uint16_t latchedStart_ = 0;
   uint8_t latchedPanning_ = 0;
+  bool changed_ = true;
 };
 
 }  // namespace kalvero

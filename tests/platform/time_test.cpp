@@ -79,7 +79,7 @@ struct WaitTrace {
   uint64_t iterations = 0;
 };
 
-WaitTrace RunWaits(bool idleSkipping) {
+WaitTrace RunWaits(bool idleSkipping, bool maskedWaits = false) {
   Machine pc;
   pc.SetIdleSkipping(idleSkipping);
   WaitTrace trace;
@@ -89,7 +89,15 @@ WaitTrace RunWaits(bool idleSkipping) {
     pc.Out(0x20, 0x20);
   }));
   ProgramPit(pc, 59659);
-  for (int frame = 0; frame < 5; ++frame) {
+  for (int frame = 0; frame < 5 && maskedWaits; ++frame) {
+    pc.InWhile(0x3DA, 0x08, 0x08);
+    uint8_t s = pc.InWhile(0x3DA, 0x08, 0x00);
+    trace.times.push_back(pc.Now());
+    trace.status.push_back(s);
+    pc.InWhile(0x3DA, 0x01, 0x00);
+    trace.times.push_back(pc.Now());
+  }
+  for (int frame = 0; frame < 5 && !maskedWaits; ++frame) {
     uint8_t s;
     while ((s = pc.In(0x3DA)) & 0x08) ++trace.iterations;
     while (!((s = pc.In(0x3DA)) & 0x08)) ++trace.iterations;
@@ -118,6 +126,9 @@ TEST(IdleSkipping, GivesExactlyTheTimesOfOneMicrosecondSpinning) {
   EXPECT_GT(spun.iterations, 100000u);
   // Repeated reads jump to the next change of the status byte or the next event.
   EXPECT_LT(skipped.iterations, spun.iterations / 20);
+  WaitTrace masked = RunWaits(true, true);
+  EXPECT_EQ(masked.times, spun.times);
+  EXPECT_EQ(masked.status, spun.status);
 }
 
 TEST(IdleSkipping, RetraceWaitEndsAtTheFirstMicrosecondOfLine412) {
@@ -161,6 +172,46 @@ TEST(Determinism, TwoRunsOfTheTestCardGiveIdenticalFrames) {
   ASSERT_GE(first.size(), 139u);  // 2 s at 70.086 Hz
   EXPECT_EQ(first, second);
   EXPECT_NE(first[50], first[51]) << "the marker moves every frame";
+}
+
+}  // namespace
+}  // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+// Frames of a still picture are reused; every kind of change still shows at the next frame.
+TEST(Frames, EveryChangeShowsAtTheNextFrameStart) {
+  Machine pc;
+  auto nextFrame = [&pc] { pc.IdleUntil(Vga::FrameStart(static_cast<int64_t>(pc.frameCount()) + 1)); };
+  nextFrame();
+  ASSERT_EQ(pc.lastFrame().width, 720);
+  auto cell = [&pc] { return pc.lastFrame().pixels[720 * 4 + 2]; };  // inside the first glyph
+  uint8_t blank = cell();
+
+  pc.memory().Write16({0xB800, 0}, 0x0FDB);  // full block, white on black
+  EXPECT_EQ(cell(), blank) << "not before the frame start";
+  nextFrame();
+  EXPECT_EQ(cell(), 0x3F);  // white through the attribute palette
+
+  pc.memory().Fill({0xB800, 0}, 0, 2);
+  nextFrame();
+  EXPECT_EQ(cell(), 0);
+
+  Registers r;
+  r.ax = 0x0013;
+  pc.Int(0x10, r);
+  pc.memory().Write8({0xA000, 320 * 10 + 5}, 42);
+  nextFrame();
+  EXPECT_EQ(pc.lastFrame().width, 320);
+  EXPECT_EQ(pc.lastFrame().pixels[320 * 10 + 5], 42);
+
+  pc.Out(0x3C8, 42);
+  pc.Out(0x3C9, 1);
+  pc.Out(0x3C9, 2);
+  pc.Out(0x3C9, 3);
+  nextFrame();
+  EXPECT_EQ(pc.lastFrame().dac[42 * 3 + 2], 3);
 }
 
 }  // namespace
