@@ -255,6 +255,8 @@ TEST_F(ModeXTest, TrianglesMatchTheRowRule) {
       {{{10, 30}, {50, 30}, {90, 30}}},       // on one row
       {{{40, 30}, {40, 30}, {40, 80}}},       // two equal corners
       {{{0, -30}, {319, 150}, {100, 250}}},   // cut at the top; below 200 lies page memory
+      {{{20, -50}, {200, -50}, {100, 150}}},  // flat top above the screen
+      {{{0, -100}, {50, -20}, {300, 180}}},   // middle corner above the screen too
       {{{3, 0}, {4, 199}, {5, 100}}},         // one pixel wide: rows stay empty
   };
   for (const Corners& c : cases) {
