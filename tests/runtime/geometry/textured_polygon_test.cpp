@@ -117,6 +117,8 @@ TEST_F(TexturedPolygonTest, RowStepsInSixteenSixteen) {
   const std::vector<Case> cases = {
       {"half a texel a pixel", TexelX, {0, 0}, {4, 0}, 8, {0, 0, 1, 1, 2, 2, 3, 3}},
       {"two texels a pixel", TexelX, {0, 0}, {16, 0}, 8, {0, 2, 4, 6, 8, 10, 12, 14}},
+      // Positions start half a texel on, so they round to the nearest texel.
+      {"three quarters of a texel a pixel", TexelX, {0, 0}, {6, 0}, 8, {0, 1, 1, 2, 3, 4, 4, 5}},
       {"backwards", TexelX, {10, 0}, {3, 0}, 7, {10, 9, 8, 7, 6, 5, 4}},
       {"two rows up a pixel", TexelY, {5, 30}, {5, 10}, 10, {30, 28, 26, 24, 22, 20, 18, 16, 14, 12}},
       {"one and a half rows up", TexelY, {5, 30}, {5, 15}, 10,
@@ -217,6 +219,7 @@ TEST_F(TexturedPolygonTest, AddStepsWithErrorTerms) {
   };
   const std::vector<Case> cases = {
       {"half a texel a pixel", TexelX, {0, 0}, {4, 0}, 8, {0, 0, 1, 1, 2, 2, 3, 3}},
+      {"three quarters of a texel a pixel", TexelX, {0, 0}, {6, 0}, 8, {0, 0, 1, 2, 2, 3, 4, 5}},
       {"backwards", TexelX, {10, 0}, {3, 0}, 7, {10, 9, 8, 7, 6, 5, 4}},
       {"two rows up a pixel", TexelY, {5, 30}, {5, 10}, 10, {30, 28, 26, 24, 22, 20, 18, 16, 14, 12}},
   };
