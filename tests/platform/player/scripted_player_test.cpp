@@ -1,51 +1,21 @@
 #include "platform/player/scripted_player.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program.h"
+#include "tests/platform/player/part_probe.h"
 
 namespace kalvero::player {
 namespace {
 
 constexpr VirtualTime kTick = 20 * kMillisecond;
 
-// What an effect part sees of the player: the handshake and the block behind it.
-struct Found {
-  bool present = false;
-  FarPtr block;
-  FarPtr entry;
-};
-
-Found Detect(Machine& pc) {
-  Registers r;
-  r.ax = handshake::kRequestAx;
-  r.bx = handshake::kRequestBx;
-  r.cx = handshake::kRequestCx;
-  pc.Int(0x2F, r);
-  Found found;
-  found.present = r.ax == 0x0000 && r.bx == 0x3F17 && r.cx == 0x1343;
-  if (found.present) {
-    found.block = pc.memory().ReadFarPtr({r.es, static_cast<uint16_t>(r.di - 4)});
-    found.entry = pc.memory().ReadFarPtr(found.block + block::kControlEntry);
-  }
-  return found;
-}
-
-void Control(Machine& pc, FarPtr entry, uint16_t code) {
-  Registers r;
-  uint16_t args[] = {code};
-  pc.FarCall(entry, r, args);
-}
-
-int32_t Ticks(Machine& pc, FarPtr blockAddress) {
-  return static_cast<int32_t>(pc.memory().Read32(blockAddress + block::kTickCounter));
-}
+using testing::Control;
+using testing::Detect;
+using testing::Found;
+using testing::Ticks;
 
 PlayerScript Script(std::string_view text) {
   PlayerScript script;
@@ -73,7 +43,8 @@ TEST(ScriptedPlayer, HandshakeFindsTheBlockAndTheControlEntry) {
   pc.memory().Fill(found.block, 9, block::kSize);
   pc.memory().WriteFarPtr(found.block + block::kControlEntry, found.entry);
   Control(pc, found.entry, control::kModuleStart);
-  for (uint16_t i = 0; i < block::kSyncByteCount; ++i) ASSERT_EQ(pc.memory().Read8(found.block + i), 0) << i;
+  for (uint16_t i = 0; i < block::kSyncByteCount; ++i)
+    ASSERT_EQ(pc.memory().Read8(found.block + i), 0) << i;
   for (int c = 1; c <= 4; ++c) EXPECT_EQ(pc.memory().Read8(found.block + block::NoteFlag(c)), 0);
   EXPECT_EQ(pc.memory().Read8(found.block + block::kMasterVolume), 9);
   EXPECT_EQ(pc.memory().Read8(found.block + block::kPositionRequest), 9);
@@ -146,9 +117,8 @@ TEST(ScriptedPlayer, KeepsCountingWhenAPartTakesOverTheTimer) {
   ScriptedPlayer player(pc, Script(""));
   ASSERT_EQ(player.Install(), 0);
   // A frame timer that never calls the previous INT 08h handler.
-  FarPtr own = pc.RegisterCallback("part INT 08h", [&](Registers&, std::span<const uint16_t>) {
-    pc.Out(0x20, 0x20);
-  });
+  FarPtr own = pc.RegisterCallback(
+      "part INT 08h", [&](Registers&, std::span<const uint16_t>) { pc.Out(0x20, 0x20); });
   FarPtr saved = pc.GetVector(0x08);
   pc.SetVector(0x08, own);
   pc.IdleUntil(pc.Now() + 2 * kSecond);
@@ -284,30 +254,18 @@ class Probe : public Program {
     seen.timeAtSync = pc.Now();
   }
 };
-std::unique_ptr<Program> Make() { return std::make_unique<Probe>(); }
+std::unique_ptr<Program> Make() {
+  return std::make_unique<Probe>();
+}
 }  // namespace probe
 
-class ScriptedPlayerRun : public ::testing::Test {
+class ScriptedPlayerRun : public testing::ShowDirectory {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kalvero_scripted_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_ / "show");
-    std::filesystem::create_directories(dir_ / "c");
-    auto file = MakeProgramFile("probe", "probe");
-    std::ofstream(dir_ / "show" / "KALVERO.004", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    registry_.Add({"probe", "KALVERO.004", &probe::Make});
-    pc_.dos().SetRoots(dir_ / "show", dir_ / "c");
-    pc_.dos().SetPrograms(&registry_);
+    ShowDirectory::SetUp();
+    AddProgram("probe", "KALVERO.004", &probe::Make);
     probe::seen = {};
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path dir_;
-  ProgramRegistry registry_;
-  Machine pc_;
 };
 
 TEST_F(ScriptedPlayerRun, APartWaitsForItsSyncByteAndLeavesNothingBehind) {
