@@ -128,15 +128,13 @@ void ModeX::ModeXSetStart(uint16_t x, uint16_t y) {
   const uint16_t address = static_cast<uint16_t>(state_.LogicalByteWidth * y + x / 4);
   const uint8_t pan = PelPanValues[x % 4];
   // Write during the visible part of a frame, so the next retrace takes both bytes.
-  while (pc_.In(kInputStatus) & kDisplayDisabled) {
-  }
+  pc_.InWhile(kInputStatus, kDisplayDisabled, kDisplayDisabled);
   pc_.Out16(kCrtc, static_cast<uint16_t>(((address & 0xFF) << 8) | 0x0D));
   pc_.Out16(kCrtc, static_cast<uint16_t>((address & 0xFF00) | 0x0C));
   // The 3DAh read above left the attribute flip-flop at the index.
   pc_.Out(kAttribute, 0x33);
   pc_.Out(kAttribute, pan);
-  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
-  }
+  pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
 void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour,

@@ -23,10 +23,8 @@ void PlanarPages::SetDisplayStart(uint16_t pageOffset) {
 bool PlanarPages::InVerticalRetrace() { return pc_.In(kInputStatus) & kVerticalRetrace; }
 
 void PlanarPages::WaitBlankStart() {
-  while (pc_.In(kInputStatus) & kDisplayDisabled) {
-  }
-  while (!(pc_.In(kInputStatus) & kDisplayDisabled)) {
-  }
+  pc_.InWhile(kInputStatus, kDisplayDisabled, kDisplayDisabled);
+  pc_.InWhile(kInputStatus, kDisplayDisabled, 0);
 }
 
 void PlanarPages::LinearToPlanar(uint16_t sourceSegment, uint16_t destinationSegment) {

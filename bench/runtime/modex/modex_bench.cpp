@@ -69,7 +69,8 @@ void BM_ModeXFillTriangleCloth(benchmark::State& state) {
 }
 BENCHMARK(BM_ModeXFillTriangleCloth);
 
-// Host cost of a page flip: ModeXSetStart waits for the next retrace.
+// Host cost of a page flip: ModeXSetStart waits for the next retrace.  The
+// figure includes the scan-out of the frame that the register writes cause.
 void BM_ModeXSetStart(benchmark::State& state) {
   Machine pc;
   kalvero::Registers r;
@@ -80,10 +81,11 @@ void BM_ModeXSetStart(benchmark::State& state) {
   uint16_t y = 0;
   for (auto _ : state) {
     modex.ModeXSetStart(0, y);
-    y = static_cast<uint16_t>(200 - y);
+    y = static_cast<uint16_t>(state.range(0) - y);
   }
   state.SetLabel("per call, one frame of virtual time");
 }
-BENCHMARK(BM_ModeXSetStart);
+// Flipping between two pages, and showing the same page (a still picture).
+BENCHMARK(BM_ModeXSetStart)->Arg(200)->Arg(0);
 
 }  // namespace
