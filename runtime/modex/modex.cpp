@@ -6,23 +6,14 @@
 
 #include "platform/machine.h"
 #include "platform/registers.h"
+#include "runtime/modex/vga_ports.h"
 
 namespace kalvero::runtime {
 
+using namespace vga_ports;
+
 namespace {
 
-constexpr uint16_t kVgaSegment = 0xA000;
-constexpr uint16_t kSequencer = 0x3C4;
-constexpr uint16_t kSequencerData = 0x3C5;
-constexpr uint16_t kMiscOutput = 0x3C2;
-constexpr uint16_t kCrtc = 0x3D4;
-constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint16_t kAttribute = 0x3C0;
-constexpr uint16_t kInputStatus = 0x3DA;
-constexpr uint8_t kDisplayDisabled = 0x01;
-constexpr uint8_t kVerticalRetrace = 0x08;
-constexpr uint8_t kMapMaskIndex = 0x02;
-constexpr uint8_t kAllPlanes = 0x0F;
 // Announces the new mode to a resident program watching INT 10h; no BIOS
 // service of its own.
 constexpr uint16_t kAnnounceMode = 0xCB00;
