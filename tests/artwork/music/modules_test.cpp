@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -100,10 +99,14 @@ TEST_P(BuiltModule, OpenmptPlaysItForTheTimelineLength) {
   std::string output;
   std::array<char, 256> buffer{};
   while (fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) output += buffer.data();
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(output, match, std::regex(R"(Duration\.*: (\d+):(\d+\.\d+))")))
+  // "Duration...: 01:32.160"
+  const size_t label = output.find("Duration");
+  ASSERT_NE(label, std::string::npos) << output;
+  int minutes = 0;
+  double rest = 0;
+  ASSERT_EQ(std::sscanf(output.c_str() + output.find(':', label) + 1, " %d:%lf", &minutes, &rest), 2)
       << output;
-  const double seconds = std::stoi(match[1]) * 60 + std::stod(match[2]);
+  const double seconds = minutes * 60 + rest;
   EXPECT_NEAR(seconds, ComputeTimeline(module_).seconds, 1.0);
 }
 
