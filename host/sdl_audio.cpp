@@ -5,11 +5,17 @@
 namespace kalvero::host {
 
 namespace {
-// The device's own buffer, in sample frames: about 12 ms at 44.1 kHz, the
-// rest of the latency waits in the queue.
-constexpr Uint16 kDeviceFrames = 512;
 // How far the queue may grow past the latency before sound is dropped.
 constexpr int kSlackMs = 40;
+
+// The device's own buffer: a power of two of sample frames, about a quarter
+// of the latency (512 at 44.1 kHz and 60 ms); the rest waits in the queue.
+Uint16 DeviceFrames(int rate, int latencyMs) {
+  int64_t wanted = static_cast<int64_t>(rate) * latencyMs / 4000;
+  Uint16 frames = 64;
+  while (frames < 4096 && frames * 2 <= wanted) frames = static_cast<Uint16>(frames * 2);
+  return frames;
+}
 }  // namespace
 
 SdlAudio::~SdlAudio() {
@@ -37,14 +43,15 @@ bool SdlAudio::OpenFor(const SoundCard::Format& format) {
   want.freq = format.rate;
   want.format = AUDIO_S16SYS;
   want.channels = static_cast<Uint8>(format.channels);
-  want.samples = kDeviceFrames;
+  want.samples = DeviceFrames(format.rate, latencyMs_);
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
     failure_ = SDL_GetError();
     return false;
   }
   format_ = format;
+  deviceMs_ = have.samples * 1000 / format.rate;
   return true;
 }
 
@@ -61,8 +68,7 @@ void SdlAudio::Play(const SoundCard::Format& format, std::span<const int16_t> sa
   }
   uint32_t bytes = static_cast<uint32_t>(samples.size_bytes());
   uint32_t queued = SDL_GetQueuedAudioSize(device_);
-  int deviceMs = kDeviceFrames * 1000 / format_.rate;
-  uint32_t target = BytesFor(std::max(latencyMs_ - deviceMs, 0));
+  uint32_t target = BytesFor(std::max(latencyMs_ - deviceMs_, 0));
   if (queued < bytes) {
     // Ran dry: start again one latency behind.
     silence_.assign(target / 2, 0);

@@ -36,6 +36,7 @@ class SdlAudio {
   bool initialised_ = false;
   SDL_AudioDeviceID device_ = 0;
   SoundCard::Format format_;
+  int deviceMs_ = 0;  // the device's own buffer
   std::string failure_;
   std::vector<int16_t> silence_;
 };

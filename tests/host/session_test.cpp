@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "host/sound_timeline.h"
 #include "host/time_text.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -228,6 +231,66 @@ TEST_F(SessionTest, TextEndScreenIsLeftInTheTerminal) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(Run(o), 0) << stderr_;
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// In a window (SDL's dummy video): real time, sound through SDL's queue.
+class LiveSessionTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_VSYNC", "0", 1);
+    // SDL's disk driver writes what the device would play into a file.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir_ / "device.raw").c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SessionTest::TearDown();
+  }
+
+  Options Live(const std::string& program) const {
+    Options o = Headless(program);
+    o.headless = false;
+    return o;
+  }
+};
+
+TEST_F(LiveSessionTest, SoundReachesTheDeviceInOrder) {
+  Options o = Live("TONE.EXE");
+  o.clock = 0;
+  o.until = 800 * kMillisecond;
+  ASSERT_EQ(Run(o), 0) << stderr_;
+  std::vector<uint8_t> raw = Bytes(dir_ / "device.raw");
+  std::vector<int16_t> device(raw.size() / 2);
+  std::memcpy(device.data(), raw.data(), device.size() * 2);
+  // The device starts with the latency's silence, then plays the tone as the
+  // program made it.  Count the longest stretch that follows the tone.
+  size_t first = 0;
+  while (first < device.size() && device[first] == 0) ++first;
+  ASSERT_LT(first, device.size()) << "no sound reached the device";
+  int64_t start = 0;
+  while (start < FramesAt(kPauseFrom) && ToneSample(start, 0) != device[first]) ++start;
+  size_t run = 0;
+  while (first + run < device.size() && device[first + run] == ToneSample(start + static_cast<int64_t>(run), 0)) {
+    ++run;
+  }
+  // At least a quarter of a second without a sample lost or repeated.
+  EXPECT_GE(run, static_cast<size_t>(kToneRate / 4));
+}
+
+TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
+  Options o = Live("END.EXE");
+  o.noSound = true;
+  o.keys = {{{0x01, false}, 700 * kMillisecond}};
+  // The WAV runs to the end of the run: the key, not the program's end.
+  o.wav = dir_ / "run.wav";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run(o), 0) << stderr_;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
+  auto wav = ReadWav(o.wav);
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->samples.size() / 2, static_cast<size_t>(SoundTimeline::kSilentRate * 7 / 10));
 }
 
 TEST_F(SessionTest, UnknownProgramIsAUsageError) {
