@@ -20,8 +20,8 @@ struct OutputKind {
 const std::array<OutputKind, 3>& OutputKinds() {
   static const std::array<OutputKind, 3> kinds = {
       OutputKind{".mkv", {"-c:v", "copy", "-c:a", "flac"}},
-      OutputKind{".mp4", {"-c:v", "libx264rgb", "-qp", "0", "-preset", "veryfast", "-c:a", "alac"}},
-      OutputKind{".mov", {"-c:v", "libx264rgb", "-qp", "0", "-preset", "veryfast", "-c:a", "alac"}},
+      OutputKind{".mp4", {"-c:v", "copy", "-c:a", "alac"}},
+      OutputKind{".mov", {"-c:v", "copy", "-c:a", "alac"}},
   };
   return kinds;
 }
@@ -83,8 +83,9 @@ bool Recorder::Start(const std::filesystem::path& output, std::string* error) {
   std::string size = std::to_string(kCaptureWidth) + "x" + std::to_string(kCaptureHeight);
   for (const char* a : {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s"}) argv.emplace_back(a);
   argv.push_back(size);
-  for (const char* a : {"-framerate", kFrameRate, "-i", "pipe:0", "-c:v", "ffv1", "-level", "3",
-                        "-slices", "4", "-threads", "2"}) {
+  // Lossless H.264 in RGB: four times as fast as FFV1 here, and smaller.
+  for (const char* a : {"-framerate", kFrameRate, "-i", "pipe:0", "-c:v", "libx264rgb", "-qp", "0",
+                        "-preset", "ultrafast"}) {
     argv.emplace_back(a);
   }
   argv.push_back(FfmpegPath(videoPart_));

@@ -14,7 +14,7 @@
 namespace kalvero::host {
 
 // Video and sound of a run in one file through the ffmpeg program.  Frames go
-// to ffmpeg through a pipe as they come (lossless FFV1) from a writer thread;
+// to ffmpeg through a pipe as they come (lossless H.264) from a writer thread;
 // the sound is laid on the virtual clock into a WAV beside it, and both are
 // put together at the end (FLAC), as the sound's rate is only known once the
 // player opens the card.

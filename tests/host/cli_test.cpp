@@ -154,7 +154,7 @@ TEST_F(CliTest, RecordHoldsEveryFrameAndTheSoundOfTheRun) {
                                 "-of", "csv=p=0", "run.mkv"},
                                work_, scratch_);
   ASSERT_EQ(probe.status, 0) << probe.err;
-  EXPECT_EQ(probe.out, "ffv1,640,400," + std::to_string(frames) + "\n");
+  EXPECT_EQ(probe.out, "h264,640,400," + std::to_string(frames) + "\n");
 
   // The sound, decoded, is exactly as long as the frames.
   RunResult format = RunCommand({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
