@@ -39,8 +39,6 @@ class LiveSession {
   // Keeps the picture on show, the machine idle, until a key, the window's
   // close, a scripted key (`scriptedKey`, virtual time) or power-off.
   void HoldPicture(std::optional<VirtualTime> scriptedKey);
-  bool closed() const { return closed_; }
-  int stalls() const { return pacer_.stalls(); }
 
  private:
   void OnKey(PcKey key, bool down);
