@@ -14,7 +14,9 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kMaxHarmonics = 64;
 constexpr double kHighestCycleFraction = 0.45;  // keep partials below the sample's Nyquist
 
-void Fail(const std::string& what) { throw std::runtime_error(what); }
+void Fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
 
 double Number(const std::string& key, const std::vector<std::string>& values, size_t index = 0) {
   if (index >= values.size()) Fail("'" + key + "' needs a value");
@@ -44,18 +46,27 @@ double HarmonicAmplitude(const ToneRecipe& tone, int h) {
   if (tone.wave == "pulse") return std::sin(std::numbers::pi * h * tone.pulseWidth) / h;
   // organ: a few drawbars
   switch (h) {
-    case 1: return 1.0;
-    case 2: return 0.6;
-    case 3: return 0.4;
-    case 4: return 0.3;
-    case 6: return 0.2;
-    case 8: return 0.15;
-    default: return 0.0;
+    case 1:
+      return 1.0;
+    case 2:
+      return 0.6;
+    case 3:
+      return 0.4;
+    case 4:
+      return 0.3;
+    case 6:
+      return 0.2;
+    case 8:
+      return 0.15;
+    default:
+      return 0.0;
   }
 }
 
 // A fixed, well-spread start phase for each oscillator, so chords do not peak together.
-double StartPhase(size_t index) { return std::fmod(static_cast<double>(index) * 2.399963, kTwoPi); }
+double StartPhase(size_t index) {
+  return std::fmod(static_cast<double>(index) * 2.399963, kTwoPi);
+}
 
 struct Oscillator {
   double cyclesPerSample = 0;
@@ -74,11 +85,13 @@ std::vector<Oscillator> MakeOscillators(const ToneRecipe& tone) {
       osc.cyclesPerSample = std::pow(2.0, semitone / 12.0 + cents / 1200.0) / tone.cycle;
       if (tone.loop > 0) {
         osc.cyclesPerLoop = std::max<uint64_t>(
-            1, static_cast<uint64_t>(std::llround(osc.cyclesPerSample * static_cast<double>(tone.loop))));
+            1, static_cast<uint64_t>(
+                   std::llround(osc.cyclesPerSample * static_cast<double>(tone.loop))));
         // Rounding may merge detuned voices; keep them apart by a cycle.
         if (v > 0 && osc.cyclesPerLoop <= previous) osc.cyclesPerLoop = previous + 1;
         previous = osc.cyclesPerLoop;
-        osc.cyclesPerSample = static_cast<double>(osc.cyclesPerLoop) / static_cast<double>(tone.loop);
+        osc.cyclesPerSample =
+            static_cast<double>(osc.cyclesPerLoop) / static_cast<double>(tone.loop);
       }
       osc.phase = StartPhase(oscillators.size());
       oscillators.push_back(osc);
@@ -117,7 +130,8 @@ std::vector<double> RenderTone(const ToneRecipe& tone, size_t length) {
     }
     for (int h = 1; h <= kMaxHarmonics; ++h) {
       const double ratio = h / std::max(bright, 0.5);
-      weight[static_cast<size_t>(h)] = HarmonicAmplitude(tone, h) / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
+      weight[static_cast<size_t>(h)] =
+          HarmonicAmplitude(tone, h) / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
     }
     double value = 0;
     for (const Oscillator& osc : oscillators) {
@@ -200,7 +214,8 @@ void SetRecipeParameter(SoundRecipe& recipe, const std::string& key,
     recipe.peak = Number(key, values);
     if (recipe.peak <= 0 || recipe.peak > 1) Fail("'peak' must be in (0, 1]");
   } else if (key == "wave") {
-    static const std::vector<std::string> kWaves = {"saw", "square", "triangle", "sine", "pulse", "organ"};
+    static const std::vector<std::string> kWaves = {"saw",  "square", "triangle",
+                                                    "sine", "pulse",  "organ"};
     if (values.empty() || std::find(kWaves.begin(), kWaves.end(), values[0]) == kWaves.end()) {
       Fail("'wave' must be one of saw square triangle sine pulse organ");
     }
@@ -261,8 +276,9 @@ void SetRecipeParameter(SoundRecipe& recipe, const std::string& key,
 
 SynthSample Synthesize(const SoundRecipe& recipe, size_t length) {
   if (length < 2 || length % 2 != 0) Fail("sample length must be even and at least 2");
-  const std::vector<double> wave = recipe.kind == SoundKind::kTone ? RenderTone(recipe.tone, length)
-                                                                   : RenderDrum(recipe.drum, length);
+  const std::vector<double> wave = recipe.kind == SoundKind::kTone
+                                       ? RenderTone(recipe.tone, length)
+                                       : RenderDrum(recipe.drum, length);
   double peak = 0;
   for (double v : wave) peak = std::max(peak, std::abs(v));
   const double scale = peak > 0 ? 127.0 * recipe.peak / peak : 0.0;
