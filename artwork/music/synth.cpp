@@ -100,38 +100,49 @@ std::vector<Oscillator> MakeOscillators(const ToneRecipe& tone) {
   return oscillators;
 }
 
+struct EnvelopeAt {
+  double amp;
+  double bright;  // low-pass corner in harmonics
+};
+
+// Attack, then a curved fall to the sustain level and brightness; a one-shot
+// also fades out over its last eighth so it ends on silence.
+EnvelopeAt Envelope(const ToneRecipe& tone, size_t n, size_t length) {
+  EnvelopeAt at{1.0, tone.brightStart};
+  if (n < tone.attack) {
+    at.amp = static_cast<double>(n) / static_cast<double>(tone.attack);
+  } else {
+    const double x =
+        tone.decay == 0
+            ? 1.0
+            : std::min(1.0, static_cast<double>(n - tone.attack) / static_cast<double>(tone.decay));
+    const double left = (1.0 - x) * (1.0 - x);
+    at.amp = tone.sustain + (1.0 - tone.sustain) * left;
+    at.bright = tone.brightEnd + (tone.brightStart - tone.brightEnd) * left;
+  }
+  const size_t fadeFrom = length - length / 8;
+  if (tone.loop == 0 && n >= fadeFrom) {
+    const double y = static_cast<double>(n - fadeFrom) / static_cast<double>(length - fadeFrom);
+    at.amp *= (1.0 - y) * (1.0 - y);
+  }
+  return at;
+}
+
 std::vector<double> RenderTone(const ToneRecipe& tone, size_t length) {
   if (tone.loop > length) Fail("loop longer than the sample");
   const size_t loopStart = length - tone.loop;
   if (tone.loop > 0 && tone.attack + tone.decay > loopStart) Fail("envelope runs into the loop");
   const std::vector<Oscillator> oscillators = MakeOscillators(tone);
-  std::vector<double> out(length, 0.0);
+  std::vector<double> shape(kMaxHarmonics + 1, 0.0);
+  for (int h = 1; h <= kMaxHarmonics; ++h)
+    shape[static_cast<size_t>(h)] = HarmonicAmplitude(tone, h);
   std::vector<double> weight(kMaxHarmonics + 1, 0.0);
+  std::vector<double> out(length, 0.0);
   for (size_t n = 0; n < length; ++n) {
-    double amp = 1.0;
-    double bright = tone.brightStart;
-    if (n < tone.attack) {
-      amp = static_cast<double>(n) / static_cast<double>(tone.attack);
-    } else {
-      const double x = tone.decay == 0 ? 1.0
-                                       : std::min(1.0, static_cast<double>(n - tone.attack) /
-                                                           static_cast<double>(tone.decay));
-      const double left = (1.0 - x) * (1.0 - x);
-      amp = tone.sustain + (1.0 - tone.sustain) * left;
-      bright = tone.brightEnd + (tone.brightStart - tone.brightEnd) * left;
-    }
-    if (tone.loop == 0) {
-      // A one-shot fades out over its last eighth so it ends on silence.
-      const size_t fadeFrom = length - length / 8;
-      if (n >= fadeFrom) {
-        const double y = static_cast<double>(n - fadeFrom) / static_cast<double>(length - fadeFrom);
-        amp *= (1.0 - y) * (1.0 - y);
-      }
-    }
-    for (int h = 1; h <= kMaxHarmonics; ++h) {
-      const double ratio = h / std::max(bright, 0.5);
-      weight[static_cast<size_t>(h)] =
-          HarmonicAmplitude(tone, h) / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
+    const EnvelopeAt envelope = Envelope(tone, n, length);
+    for (size_t h = 1; h <= kMaxHarmonics; ++h) {
+      const double ratio = static_cast<double>(h) / std::max(envelope.bright, 0.5);
+      weight[h] = shape[h] / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
     }
     double value = 0;
     for (const Oscillator& osc : oscillators) {
@@ -150,7 +161,7 @@ std::vector<double> RenderTone(const ToneRecipe& tone, size_t length) {
         value += w * std::sin(kTwoPi * cycles + h * osc.phase);
       }
     }
-    out[n] = amp * value;
+    out[n] = envelope.amp * value;
   }
   return out;
 }
