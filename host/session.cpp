@@ -111,10 +111,11 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     return 1;
   }
 
+  // The extra programs first: a test's stand-in answers to a show program's name.
   ProgramRegistry registry;
+  for (const auto& extra : extraPrograms) registry.Add(extra);
   RegisterShowPrograms(registry);
   registry.Add({"testcard", "TESTCARD", &MakeTestCard});
-  for (const auto& extra : extraPrograms) registry.Add(extra);
 
   const ProgramInfo* program = nullptr;
   if (!options.program.empty()) {

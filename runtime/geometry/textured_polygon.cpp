@@ -118,8 +118,8 @@ void TexturedPolygonFill::AdvanceEdge(EdgeRecord& edge, bool ascending) {
   sx.grows = edge.screenStart.x < edge.screenEnd.x;
   if (dx >= dy) {
     edge.majorAxisX = true;
-    sx.whole = dy ? static_cast<uint16_t>(dx / dy) : 0;
-    sx.increment = dy ? static_cast<uint16_t>(2 * (dx % dy)) : 0;
+    sx.whole = static_cast<uint16_t>(dy ? dx / dy : 0);
+    sx.increment = static_cast<uint16_t>(dy ? 2 * (dx % dy) : 0);
   } else {
     edge.majorAxisX = false;
     sx.whole = 0;

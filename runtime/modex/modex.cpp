@@ -6,23 +6,14 @@
 
 #include "platform/machine.h"
 #include "platform/registers.h"
+#include "runtime/modex/vga_ports.h"
 
 namespace kalvero::runtime {
 
+using namespace vga_ports;
+
 namespace {
 
-constexpr uint16_t kVgaSegment = 0xA000;
-constexpr uint16_t kSequencer = 0x3C4;
-constexpr uint16_t kSequencerData = 0x3C5;
-constexpr uint16_t kMiscOutput = 0x3C2;
-constexpr uint16_t kCrtc = 0x3D4;
-constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint16_t kAttribute = 0x3C0;
-constexpr uint16_t kInputStatus = 0x3DA;
-constexpr uint8_t kDisplayDisabled = 0x01;
-constexpr uint8_t kVerticalRetrace = 0x08;
-constexpr uint8_t kMapMaskIndex = 0x02;
-constexpr uint8_t kAllPlanes = 0x0F;
 // Announces the new mode to a resident program watching INT 10h; no BIOS
 // service of its own.
 constexpr uint16_t kAnnounceMode = 0xCB00;
@@ -128,15 +119,13 @@ void ModeX::ModeXSetStart(uint16_t x, uint16_t y) {
   const uint16_t address = static_cast<uint16_t>(state_.LogicalByteWidth * y + x / 4);
   const uint8_t pan = PelPanValues[x % 4];
   // Write during the visible part of a frame, so the next retrace takes both bytes.
-  while (pc_.In(kInputStatus) & kDisplayDisabled) {
-  }
+  pc_.InWhile(kInputStatus, kDisplayDisabled, kDisplayDisabled);
   pc_.Out16(kCrtc, static_cast<uint16_t>(((address & 0xFF) << 8) | 0x0D));
   pc_.Out16(kCrtc, static_cast<uint16_t>((address & 0xFF00) | 0x0C));
   // The 3DAh read above left the attribute flip-flop at the index.
   pc_.Out(kAttribute, 0x33);
   pc_.Out(kAttribute, pan);
-  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
-  }
+  pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
 void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour,

@@ -1,17 +1,13 @@
 #include "runtime/modex/planar_pages.h"
 
 #include "platform/machine.h"
+#include "runtime/modex/vga_ports.h"
 
 namespace kalvero::runtime {
 
+using namespace vga_ports;
+
 namespace {
-constexpr uint16_t kVgaSegment = 0xA000;
-constexpr uint16_t kSequencer = 0x3C4;
-constexpr uint16_t kCrtc = 0x3D4;
-constexpr uint16_t kInputStatus = 0x3DA;
-constexpr uint8_t kDisplayDisabled = 0x01;
-constexpr uint8_t kVerticalRetrace = 0x08;
-constexpr uint8_t kMapMaskIndex = 0x02;
 constexpr int kPlanes = 4;
 }  // namespace
 
@@ -23,10 +19,8 @@ void PlanarPages::SetDisplayStart(uint16_t pageOffset) {
 bool PlanarPages::InVerticalRetrace() { return pc_.In(kInputStatus) & kVerticalRetrace; }
 
 void PlanarPages::WaitBlankStart() {
-  while (pc_.In(kInputStatus) & kDisplayDisabled) {
-  }
-  while (!(pc_.In(kInputStatus) & kDisplayDisabled)) {
-  }
+  pc_.InWhile(kInputStatus, kDisplayDisabled, kDisplayDisabled);
+  pc_.InWhile(kInputStatus, kDisplayDisabled, 0);
 }
 
 void PlanarPages::LinearToPlanar(uint16_t sourceSegment, uint16_t destinationSegment) {

@@ -50,13 +50,18 @@ std::vector<Triangle> ClothTriangles(uint8_t gridPhase, uint16_t wavePhase) {
   return out;
 }
 
-void BM_ModeXFillTriangleCloth(benchmark::State& state) {
-  Machine pc;
+// Mode 13h made unchained, as the parts that use the module find and leave it.
+void SetUp(Machine& pc, ModeX& modex) {
   kalvero::Registers r;
   r.ax = 0x13;
   pc.Int(0x10, r);
-  ModeX modex(pc);
   modex.ModeXSetMode(0, 200);
+}
+
+void BM_ModeXFillTriangleCloth(benchmark::State& state) {
+  Machine pc;
+  ModeX modex(pc);
+  SetUp(pc, modex);
   const std::vector<Triangle> cloth = ClothTriangles(155, 0);
   size_t i = 0;
   for (auto _ : state) {
@@ -69,21 +74,20 @@ void BM_ModeXFillTriangleCloth(benchmark::State& state) {
 }
 BENCHMARK(BM_ModeXFillTriangleCloth);
 
-// Host cost of a page flip: ModeXSetStart waits for the next retrace.
+// Host cost of a page flip: ModeXSetStart waits for the next retrace.  The
+// figure includes the scan-out of the frame that the register writes cause.
 void BM_ModeXSetStart(benchmark::State& state) {
   Machine pc;
-  kalvero::Registers r;
-  r.ax = 0x13;
-  pc.Int(0x10, r);
   ModeX modex(pc);
-  modex.ModeXSetMode(0, 200);
+  SetUp(pc, modex);
   uint16_t y = 0;
   for (auto _ : state) {
     modex.ModeXSetStart(0, y);
-    y = static_cast<uint16_t>(200 - y);
+    y = static_cast<uint16_t>(state.range(0) - y);
   }
   state.SetLabel("per call, one frame of virtual time");
 }
-BENCHMARK(BM_ModeXSetStart);
+// Flipping between two pages, and showing the same page (a still picture).
+BENCHMARK(BM_ModeXSetStart)->Arg(200)->Arg(0);
 
 }  // namespace
