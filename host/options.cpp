@@ -52,6 +52,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   std::string showDir, driveC;
   app.add_option("--show-dir", showDir, "the show directory (DOS current directory)");
   app.add_option("--drive-c", driveC, "the host directory that is drive C");
+  std::string extractDir;
+  app.add_option("--extract", extractDir,
+                 "write the container's pictures, height map, meshes and modules into DIR and exit")
+      ->type_name("DIR");
   try {
     app.parse(argc, argv);
     for (const auto& s : shots) {
@@ -78,6 +82,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   if (until >= 0) options.until = SecondsToTime(until);
   options.showDir = showDir.empty() ? DefaultShowDir() : std::filesystem::path(showDir);
   options.driveC = driveC.empty() ? DefaultDriveC() : std::filesystem::path(driveC);
+  options.extractDir = extractDir;
   return std::nullopt;
 }
 

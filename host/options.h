@@ -20,6 +20,7 @@ struct Options {
   std::vector<Screenshot> screenshots;
   std::filesystem::path showDir;
   std::filesystem::path driveC;
+  std::filesystem::path extractDir;  // set: extract the container there instead of running
 };
 
 // Parses the command line; on --help, --version or an error returns the exit

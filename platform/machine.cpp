@@ -27,11 +27,8 @@ Machine::Machine(Config config) : config_(config), vga_(std::make_unique<Vga>(me
             }));
 
   events_.Schedule(Vga::FrameStart(0), [this](VirtualTime) {
-    Frame frame;
-    vga_->ScanOut(frame);
-    frame.number = 0;
-    frame.time = 0;
-    lastFrame_ = std::move(frame);
+    vga_->TakePictureChanged();
+    vga_->ScanOut(lastFrame_);
   });
   ScheduleFrameEvents(0);
   SchedulePitEdge();
@@ -133,11 +130,9 @@ void Machine::PowerOffNow() { poweredOff_ = true; }
 void Machine::ScheduleFrameEvents(int64_t frame) {
   events_.Schedule(Vga::RetraceStart(frame), [this](VirtualTime) { vga_->LatchAtRetrace(); });
   events_.Schedule(Vga::FrameStart(frame + 1), [this, frame](VirtualTime due) {
-    Frame picture;
-    vga_->ScanOut(picture);
-    picture.number = static_cast<uint64_t>(frame + 1);
-    picture.time = due;
-    lastFrame_ = std::move(picture);
+    if (vga_->TakePictureChanged()) vga_->ScanOut(lastFrame_);
+    lastFrame_.number = static_cast<uint64_t>(frame + 1);
+    lastFrame_.time = due;
     ScheduleFrameEvents(frame + 1);
     for (auto& listener : frameListeners_) listener(lastFrame_);
   });

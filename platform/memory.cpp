@@ -50,8 +50,14 @@ bool IsPlainRange(FarPtr p, uint32_t count) {
 }
 }  // namespace
 
+void Memory::NoteWrite(FarPtr dst, size_t count) {
+  uint32_t a = dst.Linear();
+  if (a < kVideoEnd && a + count > kVgaWindowEnd) textWritten_ = true;
+}
+
 void Memory::Fill(FarPtr dst, uint8_t v, uint32_t count) {
   if (IsPlainRange(dst, count)) {
+    NoteWrite(dst, count);
     std::memset(bytes_.get() + dst.Linear(), v, count);
     return;
   }
@@ -60,6 +66,7 @@ void Memory::Fill(FarPtr dst, uint8_t v, uint32_t count) {
 
 void Memory::Copy(FarPtr dst, FarPtr src, uint32_t count) {
   if (IsPlainRange(dst, count) && IsPlainRange(src, count)) {
+    NoteWrite(dst, count);
     uint8_t* d = bytes_.get() + dst.Linear();
     const uint8_t* s = bytes_.get() + src.Linear();
     // REP MOVSB semantics for overlapping forward copies.
@@ -87,6 +94,7 @@ void Memory::ReadBlock(FarPtr src, void* out, size_t count) const {
 void Memory::WriteBlock(FarPtr dst, const void* data, size_t count) {
   const auto* d = static_cast<const uint8_t*>(data);
   if (IsPlainRange(dst, static_cast<uint32_t>(count))) {
+    NoteWrite(dst, count);
     std::memcpy(bytes_.get() + dst.Linear(), d, count);
     return;
   }

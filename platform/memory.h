@@ -18,6 +18,7 @@ class Memory {
   static constexpr uint32_t kSize = 0x110000;
   static constexpr uint32_t kVgaWindowStart = 0xA0000;
   static constexpr uint32_t kVgaWindowEnd = 0xB0000;  // exclusive
+  static constexpr uint32_t kVideoEnd = 0xC0000;      // end of text memory, exclusive
   static constexpr uint16_t kBiosDataSegment = 0x0040;
   static constexpr uint16_t kTextSegment = 0xB800;
 
@@ -44,8 +45,18 @@ class Memory {
     return bytes_[a];
   }
   void WriteLinear(uint32_t a, uint8_t v) {
-    if (a >= kVgaWindowStart && a < kVgaWindowEnd) return WriteVga(a, v);
+    if (a - kVgaWindowStart < kVideoEnd - kVgaWindowStart) {
+      if (a < kVgaWindowEnd) return WriteVga(a, v);
+      textWritten_ = true;
+    }
     bytes_[a] = v;
+  }
+
+  // Whether text memory (B800:0000-7FFF) was written since the last call.
+  bool TakeTextWritten() {
+    bool written = textWritten_;
+    textWritten_ = false;
+    return written;
   }
 
   // Direct access for the platform's own devices (never the VGA window).
@@ -55,9 +66,11 @@ class Memory {
  private:
   uint8_t ReadVga(uint32_t a) const;
   void WriteVga(uint32_t a, uint8_t v);
+  void NoteWrite(FarPtr dst, size_t count);
 
   std::unique_ptr<uint8_t[]> bytes_;
   Vga* vga_ = nullptr;
+  bool textWritten_ = true;
 };
 
 // A whole 64 KiB segment indexed by 16-bit offsets, for inner loops: the offset

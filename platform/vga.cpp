@@ -119,6 +119,7 @@ uint8_t Vga::In(uint16_t port, VirtualTime now) {
 }
 
 void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
+  changed_ = true;
   switch (port) {
     case 0x3C0: WriteAttribute(value); break;
     case 0x3C2: misc_ = value; break;
@@ -224,6 +225,7 @@ uint8_t Vga::ReadWindow(uint16_t offset) {
 }
 
 void Vga::WriteWindow(uint16_t offset, uint8_t value) {
+  changed_ = true;
   const uint8_t mapMask = seq_[kSeqMapMask];
   if (seq_[kSeqMemoryMode] & kChain4) {
     const int plane = offset & 3;
@@ -236,6 +238,7 @@ void Vga::WriteWindow(uint16_t offset, uint8_t value) {
 }
 
 void Vga::SetMode(uint8_t mode) {
+  changed_ = true;
   // Bit 7 asks the BIOS to keep video memory; we clear it on every mode set.
   // Modes other than 13h are set up as 03h.
   mode_ = (mode & 0x7F) == 0x13 ? 0x13 : 0x03;
@@ -268,8 +271,18 @@ void Vga::SetMode(uint8_t mode) {
 }
 
 void Vga::LatchAtRetrace() {
-  latchedStart_ = static_cast<uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
+  uint16_t start = static_cast<uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
+  if (start != latchedStart_ || attr_[kAttrPanning] != latchedPanning_) changed_ = true;
+  latchedStart_ = start;
   latchedPanning_ = attr_[kAttrPanning];
+}
+
+bool Vga::TakePictureChanged() {
+  bool changed = changed_;
+  changed_ = false;
+  // Text memory is plain RAM: the memory tells whether it was written.
+  if (memory_.TakeTextWritten() && mode_ == 0x03) changed = true;
+  return changed;
 }
 
 void Vga::ScanOut(Frame& frame) const {

@@ -54,6 +54,10 @@ class Vga {
   // panning) and at each frame start (builds the frame the monitor shows).
   void LatchAtRetrace();
   void ScanOut(Frame& frame) const;
+  // Whether anything the picture depends on may have changed since the last
+  // call (registers, planes, DAC, latches, text memory): lets the machine skip
+  // scan-outs of a still picture.
+  bool TakePictureChanged();
 
   // Inspection for tests and tools.
   const std::array<uint8_t, 768>& dac() const { return dac_; }
@@ -98,6 +102,7 @@ class Vga {
   uint8_t pelMask_ = 0xFF;
   uint16_t latchedStart_ = 0;
   uint8_t latchedPanning_ = 0;
+  bool changed_ = true;
 };
 
 }  // namespace kalvero

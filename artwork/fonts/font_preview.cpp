@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "artwork/fonts/png_writer.h"
+#include "runtime/screen/palette_table.h"
 
 namespace kalvero::artwork::fonts {
 namespace {
@@ -20,31 +21,23 @@ struct Look {
   std::vector<uint8_t> backdrop;
 };
 
-// The few palette entries the previews need (6-bit components): the
-// standard table's gold, cyan and blue ramps, and stand-ins for the setup's
-// white and the title's text blue.
-std::array<uint8_t, 3> PaletteEntry(uint8_t index) {
-  static constexpr std::array<std::array<uint8_t, 3>, 16> kGold = {{
-      {63, 63, 54}, {63, 63, 46}, {63, 63, 39}, {63, 63, 31}, {63, 62, 23}, {63, 61, 16},
-      {63, 61, 8}, {63, 61, 0}, {57, 54, 0}, {51, 49, 0}, {45, 43, 0}, {39, 39, 0},
-      {33, 33, 0}, {28, 27, 0}, {22, 21, 0}, {16, 16, 0}}};
-  static constexpr std::array<std::array<uint8_t, 3>, 16> kCyan = {{
-      {54, 63, 63}, {46, 63, 63}, {39, 63, 63}, {31, 63, 62}, {23, 63, 63}, {16, 63, 63},
-      {8, 63, 63}, {0, 63, 63}, {0, 57, 57}, {0, 51, 51}, {0, 45, 45}, {0, 39, 39},
-      {0, 33, 33}, {0, 28, 28}, {0, 22, 22}, {0, 16, 16}}};
-  static constexpr std::array<uint8_t, 10> kBlue = {44, 41, 38, 34, 31, 28, 25, 22, 19, 16};
-  if (index >= 64 && index <= 79) return kGold[index - 64u];
-  if (index >= 112 && index <= 127) return kCyan[index - 112u];
-  if (index >= 150 && index <= 159) return {0, 0, kBlue[index - 150u]};
-  if (index == 255) return {63, 63, 63};
-  if (index == 34) return {0, 32, 55};
-  if (index == 1) return {12, 16, 24};  // setup backdrop stand-in
-  return {0, 0, 0};
+// The title's closing scroller and the text pages draw with the standard
+// table; the setup's white and the title's text blue come from palettes the
+// pictures bring, so the previews stand in for those.
+std::array<uint8_t, 3> PaletteEntry(std::string_view font, uint8_t index) {
+  if (font == "kSetupMenuFont" || font == "kSetupStatusFont") {
+    return index == 255 ? std::array<uint8_t, 3>{63, 63, 63} : std::array<uint8_t, 3>{12, 16, 24};
+  }
+  if (font == "kTitleSmallFont") {
+    return index == 34 ? std::array<uint8_t, 3>{0, 32, 55} : std::array<uint8_t, 3>{0, 0, 0};
+  }
+  const auto& table = runtime::kStandardPaletteTable;
+  return {table[index * 3u], table[index * 3u + 1], table[index * 3u + 2]};
 }
 
 Look LookOf(std::string_view name) {
-  if (name == "kSetupMenuFont") return {"RUN DEMO LOOPING  EXIT TO DOS", 1, 4, 254, {1}};
-  if (name == "kSetupStatusFont") return {"SOUNDBLASTER PRO STEREO,16OOOHZ,22OH,IRQ  7", 1, 6, 254, {1}};
+  if (name == "kSetupMenuFont") return {"RUN DEMO LOOPING  EXIT TO DOS", 1, 4, 254, {0}};
+  if (name == "kSetupStatusFont") return {"SOUNDBLASTER PRO STEREO,16OOOHZ,22OH,IRQ  7", 1, 6, 254, {0}};
   if (name == "kTitleSmallFont") return {" QUINTAVAR   PRESENTS", 0, 2, 33, {0}};
   if (name == "kTitleLargeFont") return {" I WAIT YOU LIKE:]", 0, 2, 22, {0}};
   return {" GREETINGS TO: 1994, E=MAIL@", 1, 2, 102, {150, 151, 152, 153, 154, 155, 156}};
@@ -96,7 +89,7 @@ void WriteFontPreview(const ShowFont& font, const std::filesystem::path& dir) {
   rgb.reserve(static_cast<size_t>(width * height * s * s * 3));
   for (int y = 0; y < height * s; ++y) {
     for (int x = 0; x < width * s; ++x) {
-      for (uint8_t c : PaletteEntry(indexed[static_cast<size_t>((y / s) * width + x / s)])) {
+      for (uint8_t c : PaletteEntry(font.name, indexed[static_cast<size_t>((y / s) * width + x / s)])) {
         rgb.push_back(static_cast<uint8_t>(c * 4 + c / 16));
       }
     }

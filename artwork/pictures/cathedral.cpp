@@ -22,7 +22,7 @@ constexpr int kMoon = 30;    // 30..31
 constexpr int kOcean = 40;   // 40..47
 constexpr int kLand = 48;    // 48..55
 constexpr std::uint8_t kRim = 56;
-constexpr int kCloud = 57;   // 57..58
+constexpr int kCloud = 57;  // 57..58
 
 // Scene rows: 0..199 the spire page, 200..399 the cathedral page.
 constexpr double kSpireTip = 44, kSpireBase = 236, kSpireHalf = 15;
@@ -86,7 +86,9 @@ double Building(Vec2 q, bool& window) {
     const double pinnacleTop = 18;
     if (tdx < 14 && py >= 40 && py < 140) {
       const bool lancet = tdx < 4 && ((py > 50 && py < 76) || (py > 84 && py < 104));
-      const bool arch = lancet && (py > 54 && py < 80 ? true : (py > 88 || (py <= 54 && tdx * tdx < (py - 50) * 4)));
+      const bool arch =
+          lancet &&
+          (py > 54 && py < 80 ? true : (py > 88 || (py <= 54 && tdx * tdx < (py - 50) * 4)));
       if (arch) {
         window = true;
         return py < 80 ? 0.7 : 0.5;
@@ -170,10 +172,12 @@ std::uint8_t SceneColour(int x, int y) {
   bool window = false;
   const double stone = Building(q, window);
   if (stone >= 0) {
-    if (window) return static_cast<std::uint8_t>(kWindow + std::min(3, static_cast<int>(stone * 4)));
+    if (window)
+      return static_cast<std::uint8_t>(kWindow + std::min(3, static_cast<int>(stone * 4)));
     // Courses of stone every six rows.
     const double course = (y % 6 == 0 && y > 230) ? -0.17 : 0;
-    return static_cast<std::uint8_t>(kStone + std::clamp(static_cast<int>((stone + course) * 6), 0, 5));
+    return static_cast<std::uint8_t>(kStone +
+                                     std::clamp(static_cast<int>((stone + course) * 6), 0, 5));
   }
   // A crescent moon high on the spire page.
   const Vec2 moon{72, 58};
@@ -198,7 +202,11 @@ Picture ScenePage(int firstRow) {
 
 }  // namespace
 
-Picture MakeSpireTop() { return ScenePage(0); }
-Picture MakeCathedral() { return ScenePage(200); }
+Picture MakeSpireTop() {
+  return ScenePage(0);
+}
+Picture MakeCathedral() {
+  return ScenePage(200);
+}
 
 }  // namespace kalvero::artwork

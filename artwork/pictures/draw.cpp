@@ -116,7 +116,8 @@ double FractalNoise(double x, double y, std::uint32_t seed, int octaves, int per
 }
 
 double BayerThreshold(int x, int y) {
-  static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  static constexpr int kBayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
 }
 
@@ -126,7 +127,9 @@ int QuantiseLevel(double v, int levels, int x, int y, double dither) {
   return std::clamp(static_cast<int>(std::floor(scaled + 0.5 + offset)), 0, levels - 1);
 }
 
-Rgb MixRgb(Rgb a, Rgb b, double t) { return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
+Rgb MixRgb(Rgb a, Rgb b, double t) {
+  return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)};
+}
 
 void SetRamp(Picture& picture, int first, int count, const std::vector<Rgb>& stops) {
   for (int i = 0; i < count; ++i) {
@@ -134,7 +137,9 @@ void SetRamp(Picture& picture, int first, int count, const std::vector<Rgb>& sto
     const double pos = t * static_cast<double>(stops.size() - 1);
     const std::size_t k = std::min(static_cast<std::size_t>(pos), stops.size() - 2);
     const Rgb c = MixRgb(stops[k], stops[k + 1], pos - static_cast<double>(k));
-    auto byte = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    auto byte = [](double v) {
+      return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    };
     picture.SetColour(first + i, byte(c.r), byte(c.g), byte(c.b));
   }
 }

@@ -15,11 +15,21 @@ struct Vec2 {
   double x = 0;
   double y = 0;
 };
-inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-inline Vec2 operator*(Vec2 a, double s) { return {a.x * s, a.y * s}; }
-inline double Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-inline double Length(Vec2 a) { return std::sqrt(Dot(a, a)); }
+inline Vec2 operator+(Vec2 a, Vec2 b) {
+  return {a.x + b.x, a.y + b.y};
+}
+inline Vec2 operator-(Vec2 a, Vec2 b) {
+  return {a.x - b.x, a.y - b.y};
+}
+inline Vec2 operator*(Vec2 a, double s) {
+  return {a.x * s, a.y * s};
+}
+inline double Dot(Vec2 a, Vec2 b) {
+  return a.x * b.x + a.y * b.y;
+}
+inline double Length(Vec2 a) {
+  return std::sqrt(Dot(a, a));
+}
 
 using Path = std::vector<Vec2>;
 
@@ -41,19 +51,25 @@ inline double CoverageFromDistance(double d) {
   return d <= -0.5 ? 1.0 : (d >= 0.5 ? 0.0 : 0.5 - d);
 }
 
-inline double Clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline double Clamp01(double v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 inline double SmoothStep(double a, double b, double v) {
   const double t = Clamp01((v - a) / (b - a));
   return t * t * (3 - 2 * t);
 }
-inline double Mix(double a, double b, double t) { return a + (b - a) * t; }
+inline double Mix(double a, double b, double t) {
+  return a + (b - a) * t;
+}
 
 // A 320 x 200 plane of values, one per pixel.
 class Field {
  public:
   Field() : values_(kPicturePixels, 0.0) {}
   explicit Field(double fill) : values_(kPicturePixels, fill) {}
-  double& operator()(int x, int y) { return values_[static_cast<std::size_t>(y * kPictureWidth + x)]; }
+  double& operator()(int x, int y) {
+    return values_[static_cast<std::size_t>(y * kPictureWidth + x)];
+  }
   double operator()(int x, int y) const {
     return values_[static_cast<std::size_t>(y * kPictureWidth + x)];
   }

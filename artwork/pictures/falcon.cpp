@@ -14,28 +14,44 @@ namespace {
 enum class Part { Outside, Hood, Back, Chest, Cere, UpperBeak, LowerBeak, EyeRing, Eye };
 
 struct Falcon {
-  Path body = SmoothPath({{98, 85},  {98, 75},   {103, 67},  {113, 61},  {124, 53},  {137, 42},
-                          {153, 34}, {171, 31},  {189, 34},  {204, 43},  {213, 57},  {216, 74},
-                          {221, 92}, {231, 109}, {243, 128}, {252, 152}, {258, 178}, {262, 215},
-                          {138, 215}, {136, 182}, {132, 158}, {125, 136}, {119, 119}, {116, 104},
-                          {113, 97}, {107, 95},  {101, 94}},
+  Path body = SmoothPath(
+      {{98, 85},   {98, 75},   {103, 67},  {113, 61},  {124, 53},  {137, 42},  {153, 34},
+       {171, 31},  {189, 34},  {204, 43},  {213, 57},  {216, 74},  {221, 92},  {231, 109},
+       {243, 128}, {252, 152}, {258, 178}, {262, 215}, {138, 215}, {136, 182}, {132, 158},
+       {125, 136}, {119, 119}, {116, 104}, {113, 97},  {107, 95},  {101, 94}},
+      true);
+  Path hood =
+      SmoothPath({{108, 63},  {122, 50},  {145, 33}, {175, 27}, {205, 38}, {220, 62}, {223, 90},
+                  {216, 104}, {204, 90},  {190, 80}, {172, 76}, {162, 80}, {160, 96}, {163, 116},
+                  {155, 118}, {146, 104}, {139, 86}, {133, 78}, {122, 77}, {112, 71}},
+                 true);
+  Path back = SmoothPath({{218, 95},
+                          {206, 112},
+                          {192, 132},
+                          {182, 158},
+                          {176, 190},
+                          {174, 215},
+                          {270, 215},
+                          {262, 140},
+                          {236, 100}},
                          true);
-  Path hood = SmoothPath({{108, 63}, {122, 50}, {145, 33}, {175, 27}, {205, 38}, {220, 62},
-                          {223, 90}, {216, 104}, {204, 90}, {190, 80}, {172, 76}, {162, 80},
-                          {160, 96}, {163, 116}, {155, 118}, {146, 104}, {139, 86}, {133, 78},
-                          {122, 77}, {112, 71}},
-                         true);
-  Path back = SmoothPath({{218, 95}, {206, 112}, {192, 132}, {182, 158}, {176, 190}, {174, 215},
-                          {270, 215}, {262, 140}, {236, 100}},
-                         true);
-  Path cere = SmoothPath({{110, 63}, {116, 57}, {123, 55}, {128, 60}, {127, 70}, {122, 75}, {114, 72}},
-                         true);
-  Path upperBeak = SmoothPath({{111, 62}, {103, 67}, {98, 75}, {98, 85}, {100, 94}, {103, 90},
-                               {108, 86}, {116, 84}, {125, 81}, {128, 76}, {122, 75}, {114, 72}},
+  Path cere = SmoothPath(
+      {{110, 63}, {116, 57}, {123, 55}, {128, 60}, {127, 70}, {122, 75}, {114, 72}}, true);
+  Path upperBeak = SmoothPath({{111, 62},
+                               {103, 67},
+                               {98, 75},
+                               {98, 85},
+                               {100, 94},
+                               {103, 90},
+                               {108, 86},
+                               {116, 84},
+                               {125, 81},
+                               {128, 76},
+                               {122, 75},
+                               {114, 72}},
                               true);
-  Path lowerBeak = SmoothPath({{104, 91}, {110, 87}, {120, 85}, {128, 82}, {126, 90}, {118, 95},
-                               {109, 96}},
-                              true);
+  Path lowerBeak = SmoothPath(
+      {{104, 91}, {110, 87}, {120, 85}, {128, 82}, {126, 90}, {118, 95}, {109, 96}}, true);
   Vec2 eye{143, 63};
   double eyeRadius = 7.5;
   double ringRadius = 11.5;
@@ -145,10 +161,13 @@ constexpr std::uint8_t kWhite[] = {3, 4, 5, 6, 7, 8};
 constexpr std::uint8_t kYellow[] = {9, 10, 11};
 constexpr std::uint8_t kSky[] = {12, 13, 14};
 constexpr double kPhotoDither = 1.0;
+// Only near the steps of the backdrop, where a band edge would show.
+constexpr double kSkyDither = 0.22;
 
 // Picks from a ramp; dither (in levels) softens the steps between neighbours.
 template <std::size_t N>
-std::uint8_t FromRamp(const std::uint8_t (&ramp)[N], double v, double dither = 0, int x = 0, int y = 0) {
+std::uint8_t FromRamp(const std::uint8_t (&ramp)[N], double v, double dither = 0, int x = 0,
+                      int y = 0) {
   const double offset = dither > 0 ? (BayerThreshold(x, y) - 0.5) * dither : 0.0;
   const int i = static_cast<int>(std::floor(Clamp01(v) * (N - 0.001) + offset));
   return ramp[std::clamp(i, 0, static_cast<int>(N) - 1)];
@@ -158,8 +177,11 @@ std::uint8_t FromRamp(const std::uint8_t (&ramp)[N], double v, double dither = 0
 
 Picture MakeFalconPhoto() {
   Picture p;
-  const Rgb slate[] = {{8, 8, 12}, {32, 35, 46}, {56, 61, 76}, {84, 92, 110}, {118, 127, 144}, {156, 162, 174}};
-  for (int i = 0; i < 6; ++i) p.SetColour(i, static_cast<std::uint8_t>(slate[i].r), static_cast<std::uint8_t>(slate[i].g), static_cast<std::uint8_t>(slate[i].b));
+  const Rgb slate[] = {{8, 8, 12},    {32, 35, 46},    {56, 61, 76},
+                       {84, 92, 110}, {118, 127, 144}, {156, 162, 174}};
+  for (int i = 0; i < 6; ++i)
+    p.SetColour(i, static_cast<std::uint8_t>(slate[i].r), static_cast<std::uint8_t>(slate[i].g),
+                static_cast<std::uint8_t>(slate[i].b));
   p.SetColour(6, 192, 188, 178);
   p.SetColour(7, 224, 216, 198);
   p.SetColour(8, 250, 246, 234);
@@ -181,18 +203,30 @@ Picture MakeFalconPhoto() {
       switch (PartOf(maps, x, y)) {
         case Part::Outside: {
           const double glow = 1 - Length(q - Vec2{175, 70}) / 260;
-          c = FromRamp(kSky, glow * 1.3 - 0.15);
+          c = FromRamp(kSky, glow * 1.3 - 0.15, kSkyDither, x, y);
           break;
         }
-        case Part::Hood: c = FromRamp(kSlate, light * tone * 0.55, d, x, y); break;
-        case Part::Back: c = FromRamp(kSlate, light * tone * 0.95, d, x, y); break;
+        case Part::Hood:
+          c = FromRamp(kSlate, light * tone * 0.55, d, x, y);
+          break;
+        case Part::Back:
+          c = FromRamp(kSlate, light * tone * 0.95, d, x, y);
+          break;
         case Part::Chest:
           c = tone < 0.5 ? FromRamp(kSlate, light * 0.5) : FromRamp(kWhite, light * 1.05, d, x, y);
           break;
-        case Part::Cere: c = FromRamp(kYellow, light * 1.1, d, x, y); break;
-        case Part::EyeRing: c = FromRamp(kYellow, light * 1.2, d, x, y); break;
-        case Part::UpperBeak: c = FromRamp(kSlate, light * 0.75 * SmoothStep(98, 112, q.x), d, x, y); break;
-        case Part::LowerBeak: c = FromRamp(kSlate, 0.45 + light * 0.5, d, x, y); break;
+        case Part::Cere:
+          c = FromRamp(kYellow, light * 1.1, d, x, y);
+          break;
+        case Part::EyeRing:
+          c = FromRamp(kYellow, light * 1.2, d, x, y);
+          break;
+        case Part::UpperBeak:
+          c = FromRamp(kSlate, light * 0.75 * SmoothStep(98, 112, q.x), d, x, y);
+          break;
+        case Part::LowerBeak:
+          c = FromRamp(kSlate, 0.45 + light * 0.5, d, x, y);
+          break;
         case Part::Eye: {
           const double glint = Length(q - (falcon.eye + Vec2{-2.5, -2.5}));
           c = glint < 1.8 ? 8 : (glint < 3 ? 3 : 0);
@@ -209,7 +243,8 @@ Picture MakeFalconDrawing() {
   Picture p;
   const Rgb paper{238, 228, 204}, ink{36, 26, 18}, red{156, 34, 22};
   auto set = [&](int i, Rgb c) {
-    p.SetColour(i, static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g), static_cast<std::uint8_t>(c.b));
+    p.SetColour(i, static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                static_cast<std::uint8_t>(c.b));
   };
   set(0, paper);
   for (int i = 1; i <= 6; ++i) set(i, MixRgb(paper, ink, i / 6.0));
@@ -228,8 +263,8 @@ Picture MakeFalconDrawing() {
   const std::vector<Path> captionStrokes =
       TextStrokes(caption, {160 - TextWidth(caption, captionHeight) / 2, 182}, captionHeight);
 
-  const std::vector<const Path*> outlines = {&falcon.body, &falcon.hood, &falcon.cere, &falcon.upperBeak,
-                                             &falcon.lowerBeak};
+  const std::vector<const Path*> outlines = {&falcon.body, &falcon.hood, &falcon.cere,
+                                             &falcon.upperBeak, &falcon.lowerBeak};
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
       const Vec2 q{x + 0.5, y + 0.5};
@@ -238,7 +273,8 @@ Picture MakeFalconDrawing() {
       double inkCover = 0;
       if (inCircle) {
         double d = 1e9;
-        for (const Path* outline : outlines) d = std::min(d, std::abs(PolygonDistance(q, *outline)));
+        for (const Path* outline : outlines)
+          d = std::min(d, std::abs(PolygonDistance(q, *outline)));
         d = std::min(d, std::abs(Length(q - falcon.eye) - falcon.eyeRadius));
         d = std::min(d, std::abs(Length(q - falcon.eye) - falcon.ringRadius));
         inkCover = CoverageFromDistance(d - 0.6);
@@ -246,7 +282,8 @@ Picture MakeFalconDrawing() {
         if (part == Part::Eye && Length(q - (falcon.eye + Vec2{-2.5, -2.5})) > 2.2) inkCover = 1;
         if (part != Part::Outside && part != Part::Eye) {
           // Hatching where the photograph is dark: one direction, crossed where darker.
-          const double shade = part == Part::Hood ? maps.light(x, y) * 0.55 : maps.light(x, y) * maps.tone(x, y);
+          const double shade =
+              part == Part::Hood ? maps.light(x, y) * 0.55 : maps.light(x, y) * maps.tone(x, y);
           auto hatch = [&](double u, double spacing) {
             const double f = u / spacing - std::floor(u / spacing);
             return CoverageFromDistance(std::abs(f - 0.5) * spacing - 0.45);
@@ -256,15 +293,18 @@ Picture MakeFalconDrawing() {
           if (part == Part::Chest && maps.tone(x, y) < 0.5) inkCover = std::max(inkCover, 0.85);
         }
       }
-      const double ring = std::min(std::abs(fromCentre - radius), std::abs(fromCentre - (radius + 4)) + 0.4);
+      const double ring =
+          std::min(std::abs(fromCentre - radius), std::abs(fromCentre - (radius + 4)) + 0.4);
       double redCover = CoverageFromDistance(ring - 0.7);
       redCover = std::max(redCover, CoverageFromDistance(StrokesDistance(q, captionStrokes) - 0.8));
 
       std::uint8_t c = 0;
       const Part part = inCircle ? PartOf(maps, x, y) : Part::Outside;
       if (part == Part::Cere || part == Part::EyeRing) c = 13;
-      if (inkCover > 0.08) c = static_cast<std::uint8_t>(1 + std::min(5, static_cast<int>(inkCover * 5.99)));
-      if (redCover > 0.12) c = static_cast<std::uint8_t>(7 + std::min(3, static_cast<int>(redCover * 3.99)));
+      if (inkCover > 0.08)
+        c = static_cast<std::uint8_t>(1 + std::min(5, static_cast<int>(inkCover * 5.99)));
+      if (redCover > 0.12)
+        c = static_cast<std::uint8_t>(7 + std::min(3, static_cast<int>(redCover * 3.99)));
       p.At(x, y) = c;
     }
   }

@@ -20,7 +20,8 @@ bool WriteBlob(const std::filesystem::path& path, const std::vector<std::uint8_t
   const std::filesystem::path partial = path.string() + ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) return false;
   }
   std::error_code error;
@@ -81,13 +82,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kalvero_make_pictures: picture %s: %s\n", entry.name, error.what());
       ok = false;
     }
-    if (!pngDir.empty()) art::WritePicturePng((pngDir / (std::string(entry.name) + ".png")).string(), picture);
+    if (!pngDir.empty())
+      art::WritePicturePng((pngDir / (std::string(entry.name) + ".png")).string(), picture);
   }
 
   const std::vector<std::uint8_t> heights = art::MakeHeightMap();
-  write("heightmap", std::vector<std::uint8_t>(heights.begin(), heights.begin() + art::kHeightMapStoredSize));
+  write("heightmap",
+        std::vector<std::uint8_t>(heights.begin(), heights.begin() + art::kHeightMapStoredSize));
   write("morph_start_mesh", art::SerializeMesh(art::MakeMorphStartMesh()));
   write("morph_end_mesh", art::SerializeMesh(art::MakeMorphEndMesh()));
-  if (!pngDir.empty()) art::WritePicturePng((pngDir / "heightmap.png").string(), HeightMapPreview(heights), 2);
+  if (!pngDir.empty())
+    art::WritePicturePng((pngDir / "heightmap.png").string(), HeightMapPreview(heights), 2);
   return ok ? 0 : 1;
 }

@@ -10,7 +10,9 @@ struct Span {
   int length;
 };
 
-bool CanBeSingle(std::uint8_t colour) { return colour < kLastSingleCode; }
+bool CanBeSingle(std::uint8_t colour) {
+  return colour < kLastSingleCode;
+}
 
 int MinimalCost(int pixels, bool single) {
   const int fullRuns = pixels / kMaxRun;
@@ -92,7 +94,8 @@ std::vector<std::uint8_t> EncodePicture(const Picture& picture, std::size_t stor
     for (const Span& span : RowSpans(picture, y)) {
       const bool single = CanBeSingle(span.colour);
       const int minimal = MinimalCost(span.length, single);
-      std::size_t grow = std::min<std::size_t>(extra, static_cast<std::size_t>(2 * span.length - minimal));
+      std::size_t grow =
+          std::min<std::size_t>(extra, static_cast<std::size_t>(2 * span.length - minimal));
       if (!single) grow &= ~std::size_t{1};
       EmitSpan(span, minimal + static_cast<int>(grow), out);
       extra -= grow;

@@ -38,7 +38,13 @@ Picture MakeTitleLogo() {
       if (d < 0) {
         // Chrome: sky light above a dark horizon, ground light below it.
         const double t = (q.y - (kTop - kStroke / 2)) / (kHeight + kStroke);
-        c = t < 0.12 ? 10 : t < 0.36 ? 9 : t < 0.5 ? 10 : t < 0.56 ? 12 : t < 0.72 ? 11 : t < 0.88 ? 10 : 9;
+        c = t < 0.12   ? 10
+            : t < 0.36 ? 9
+            : t < 0.5  ? 10
+            : t < 0.56 ? 12
+            : t < 0.72 ? 11
+            : t < 0.88 ? 10
+                       : 9;
       }
       if (y == kFloorTop) c = 11;
       p.At(x, y) = c;

@@ -165,3 +165,43 @@ TEST(Determinism, TwoRunsOfTheTestCardGiveIdenticalFrames) {
 
 }  // namespace
 }  // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+// Frames of a still picture are reused; every kind of change still shows at the next frame.
+TEST(Frames, EveryChangeShowsAtTheNextFrameStart) {
+  Machine pc;
+  auto nextFrame = [&pc] { pc.IdleUntil(Vga::FrameStart(static_cast<int64_t>(pc.frameCount()) + 1)); };
+  nextFrame();
+  ASSERT_EQ(pc.lastFrame().width, 720);
+  auto cell = [&pc] { return pc.lastFrame().pixels[720 * 4 + 2]; };  // inside the first glyph
+  uint8_t blank = cell();
+
+  pc.memory().Write16({0xB800, 0}, 0x0FDB);  // full block, white on black
+  EXPECT_EQ(cell(), blank) << "not before the frame start";
+  nextFrame();
+  EXPECT_EQ(cell(), 0x3F);  // white through the attribute palette
+
+  pc.memory().Fill({0xB800, 0}, 0, 2);
+  nextFrame();
+  EXPECT_EQ(cell(), 0);
+
+  Registers r;
+  r.ax = 0x0013;
+  pc.Int(0x10, r);
+  pc.memory().Write8({0xA000, 320 * 10 + 5}, 42);
+  nextFrame();
+  EXPECT_EQ(pc.lastFrame().width, 320);
+  EXPECT_EQ(pc.lastFrame().pixels[320 * 10 + 5], 42);
+
+  pc.Out(0x3C8, 42);
+  pc.Out(0x3C9, 1);
+  pc.Out(0x3C9, 2);
+  pc.Out(0x3C9, 3);
+  nextFrame();
+  EXPECT_EQ(pc.lastFrame().dac[42 * 3 + 2], 3);
+}
+
+}  // namespace
+}  // namespace kalvero

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/artwork/fonts/reference_unpack.h"
+#include "tests/artwork/fonts/runtime_unpack.h"
 
 namespace kalvero::artwork::fonts {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using testing::Concatenate;
 using testing::ReferenceUnpackBlock;
 using testing::ReferenceUnpackBlocks;
+using testing::RuntimeUnpack;
 
 std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -46,11 +48,14 @@ struct RoundTripCase {
   std::vector<uint8_t> data;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class PackBlocksRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(PackBlocksRoundTrip, UnpacksToTheInputWithinTheBufferLimits) {
   const std::vector<uint8_t>& data = GetParam().data;
   const std::vector<uint8_t> packed = PackBlocks(data);
+  EXPECT_EQ(RuntimeUnpack(packed, data.size()), data);
   const auto blocks = ReferenceUnpackBlocks(packed);
   EXPECT_EQ(Concatenate(blocks), data);
   for (const auto& block : blocks) {

@@ -7,6 +7,8 @@
 
 #include "artwork/fonts/font_designs.h"
 #include "artwork/fonts/fonts.h"
+#include "platform/machine.h"
+#include "runtime/text/bitmap_font.h"
 #include "tests/artwork/fonts/reference_unpack.h"
 
 namespace kalvero::artwork::fonts {
@@ -69,14 +71,33 @@ TEST_P(ShowFontTest, HeaderNamesFormatSizeAndBaseColour) {
   EXPECT_EQ(blob[22], c.baseColour);
 }
 
-TEST_P(ShowFontTest, UnpacksToExactlyTheGlyphs) {
+TEST_P(ShowFontTest, LoadsInTheProgramsFontLoaderToExactlyTheGlyphs) {
   const FontCase& c = GetParam();
-  const FontArt art = c.make();
+  Machine pc;
+  runtime::BitmapFont font(pc);
+  runtime::FontRecord record;
+  font.LoadFont(record, c.compiled);
+  EXPECT_EQ(record.format, static_cast<uint16_t>(c.format));
+  EXPECT_EQ(record.width, c.width);
+  EXPECT_EQ(record.height, c.height);
+  EXPECT_EQ(record.colour, c.baseColour);
+  std::vector<uint8_t> glyphs(size_t{c.width} * c.height * kGlyphCount);
+  pc.memory().ReadBlock(record.glyphs, glyphs.data(), glyphs.size());
+  EXPECT_EQ(glyphs, c.make().glyphs);
+}
+
+TEST_P(ShowFontTest, CutsTheGlyphsIntoBlocksOfAtMost20000Bytes) {
+  const FontCase& c = GetParam();
   const auto blocks = ReferenceUnpackBlocks(c.compiled.subspan(FontHeaderLength(c.format)));
   EXPECT_EQ(blocks.size(), c.blocks);
-  const std::vector<uint8_t> glyphs = Concatenate(blocks);
-  ASSERT_EQ(glyphs.size(), size_t{c.width} * c.height * kGlyphCount);
-  EXPECT_EQ(glyphs, art.glyphs);
+  size_t total = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    total += blocks[i].output.size();
+    if (i + 1 < blocks.size()) {
+      EXPECT_EQ(blocks[i].output.size(), 20000u) << "block " << i;
+    }
+  }
+  EXPECT_EQ(total, size_t{c.width} * c.height * kGlyphCount);
 }
 
 TEST_P(ShowFontTest, EveryGlyphInksOnlyInTheFontsColoursAndDiffersFromTheOthers) {

@@ -10,9 +10,9 @@
 namespace kalvero::artwork::testing {
 
 struct CodeStreamFacts {
-  std::string fault;             // empty when every row is well formed
-  std::size_t streamBytes = 0;   // bytes before the marker
-  std::size_t singleCode192 = 0; // code bytes 192 (a pixel to us, a bad run to PCX)
+  std::string fault;              // empty when every row is well formed
+  std::size_t streamBytes = 0;    // bytes before the marker
+  std::size_t singleCode192 = 0;  // code bytes 192 (a pixel to us, a bad run to PCX)
   std::size_t runs = 0;
   std::size_t singles = 0;
 };

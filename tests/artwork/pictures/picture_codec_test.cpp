@@ -79,7 +79,8 @@ TEST(PictureCodec, GrowsToEveryExactSize) {
 TEST(PictureCodec, GrowsUpToTwoBytesAPixel) {
   const Picture low = FlatPicture(5);
   ExpectRoundTrip(low, 2 * kPicturePixels + kPictureTrailerBytes);
-  EXPECT_THROW(EncodePicture(low, 2 * kPicturePixels + kPictureTrailerBytes + 1), std::length_error);
+  EXPECT_THROW(EncodePicture(low, 2 * kPicturePixels + kPictureTrailerBytes + 1),
+               std::length_error);
 }
 
 TEST(PictureCodec, HighColoursGrowOnlyByWholeRuns) {
@@ -124,9 +125,9 @@ TEST(PictureDecoder, CodeBytesAtTheRunBoundary) {
   // the row, so the run is cut and the next byte starts row 1.
   std::vector<std::uint8_t> codes = {192, 193, 7, 255, 9};
   for (int i = 0; i < 3; ++i) codes.insert(codes.end(), {255, 1});  // 65 + 189 = 254
-  codes.insert(codes.end(), {192 + 56, 2});                          // 310
-  codes.insert(codes.end(), {255, 3});                               // cut after 10
-  codes.insert(codes.end(), {42});                                   // row 1, x 0
+  codes.insert(codes.end(), {192 + 56, 2});                         // 310
+  codes.insert(codes.end(), {255, 3});                              // cut after 10
+  codes.insert(codes.end(), {42});                                  // row 1, x 0
   for (int i = 0; i < 5; ++i) codes.insert(codes.end(), {255, 0});
   codes.insert(codes.end(), {196, 0});
   const auto stored = HandStream(codes, 2);

@@ -42,7 +42,9 @@ const ShowPicture& Entry(const std::string& name) {
 
 }  // namespace
 
-void PrintTo(const ShowPicture& entry, std::ostream* out) { *out << entry.name; }
+void PrintTo(const ShowPicture& entry, std::ostream* out) {
+  *out << entry.name;
+}
 
 namespace {
 
@@ -75,17 +77,17 @@ TEST_P(StoredPicture, GeneratorIsDeterministic) {
 // A standard 128-byte PCX header for a 320 x 200 picture of 8 bits in one plane.
 std::vector<std::uint8_t> PcxHeader() {
   std::vector<std::uint8_t> header(128, 0);
-  header[0] = 10;   // manufacturer
-  header[1] = 5;    // version with a 256-colour palette at the end
-  header[2] = 1;    // run-length coding
-  header[3] = 8;    // bits per pixel
-  header[8] = 319 & 0xFF, header[9] = 319 >> 8;  // xmax
-  header[10] = 199;                               // ymax
-  header[12] = 320 & 0xFF, header[13] = 320 >> 8; // horizontal dpi
-  header[14] = 200;                               // vertical dpi
-  header[65] = 1;                                 // planes
-  header[66] = 320 & 0xFF, header[67] = 320 >> 8; // bytes per line
-  header[68] = 1;                                 // colour palette
+  header[0] = 10;                                  // manufacturer
+  header[1] = 5;                                   // version with a 256-colour palette at the end
+  header[2] = 1;                                   // run-length coding
+  header[3] = 8;                                   // bits per pixel
+  header[8] = 319 & 0xFF, header[9] = 319 >> 8;    // xmax
+  header[10] = 199;                                // ymax
+  header[12] = 320 & 0xFF, header[13] = 320 >> 8;  // horizontal dpi
+  header[14] = 200;                                // vertical dpi
+  header[65] = 1;                                  // planes
+  header[66] = 320 & 0xFF, header[67] = 320 >> 8;  // bytes per line
+  header[68] = 1;                                  // colour palette
   return header;
 }
 
@@ -101,16 +103,18 @@ TEST_P(StoredPicture, PcxReaderSeesTheSamePixels) {
     const std::vector<std::uint8_t> blob = ReadBlob(entry.name);
     file.insert(file.end(), blob.begin(), blob.end());
     std::ofstream out(pcx, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
   }
-  const std::string command = "/usr/bin/python3 '" KALVERO_PCX_READER "' '" + pcx.string() + "' '" +
-                              raw.string() + "'";
+  const std::string command =
+      "/usr/bin/python3 '" KALVERO_PCX_READER "' '" + pcx.string() + "' '" + raw.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::vector<std::uint8_t> read = ReadFile(raw);
   ASSERT_EQ(read.size(), kPicturePixels + kPaletteBytes);
   const Picture& picture = Generated(entry);
   EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), read.begin()));
-  EXPECT_TRUE(std::equal(picture.palette.begin(), picture.palette.end(), read.begin() + kPicturePixels));
+  EXPECT_TRUE(
+      std::equal(picture.palette.begin(), picture.palette.end(), read.begin() + kPicturePixels));
   std::filesystem::remove_all(dir);
 }
 
@@ -124,16 +128,21 @@ struct ColourRule {
   const char* what;
 };
 
-bool InRange(std::uint8_t c, int low, int high) { return c >= low && c <= high; }
+bool InRange(std::uint8_t c, int low, int high) {
+  return c >= low && c <= high;
+}
 
 TEST(ShowPictureColours, EachRegionUsesOnlyItsColours) {
   const std::vector<ColourRule> rules = {
       {"title_falcon_drawing", 0, 0, 319, 199, [](auto c) { return c <= 14; }, "0..14"},
       {"title_falcon_photo", 0, 0, 319, 199, [](auto c) { return c <= 14; }, "0..14"},
-      {"title_logo", 0, 0, 319, 199, [](auto c) { return c == 0 || InRange(c, 9, 13); }, "0, 9..13"},
+      {"title_logo", 0, 0, 319, 199, [](auto c) { return c == 0 || InRange(c, 9, 13); },
+       "0, 9..13"},
       {"title_logo", 0, 0, 319, 149, [](auto c) { return c != 13; }, "no mirror above row 150"},
-      {"title_spire_top", 0, 0, 319, 199, [](auto c) { return !InRange(c, 128, 144); }, "not 128..144"},
-      {"title_cathedral", 0, 0, 319, 199, [](auto c) { return !InRange(c, 128, 144); }, "not 128..144"},
+      {"title_spire_top", 0, 0, 319, 199, [](auto c) { return !InRange(c, 128, 144); },
+       "not 128..144"},
+      {"title_cathedral", 0, 0, 319, 199, [](auto c) { return !InRange(c, 128, 144); },
+       "not 128..144"},
       {"cube_picture2", 0, 0, 319, 199, [](auto c) { return c <= 14; }, "0..14"},
       {"cube_face", 0, 0, 319, 199, [](auto c) { return c <= 14; }, "0..14"},
       {"emblem_background", 0, 0, 319, 199, [](auto c) { return c <= 63; }, "0..63"},
@@ -158,7 +167,9 @@ Colour PaletteEntry(const Picture& p, int i) {
   const auto k = static_cast<std::size_t>(i) * 3;
   return {p.palette[k], p.palette[k + 1], p.palette[k + 2]};
 }
-int Brightness(Colour c) { return std::max({c.r, c.g, c.b}); }
+int Brightness(Colour c) {
+  return std::max({c.r, c.g, c.b});
+}
 
 TEST(ShowPictureColours, TitleLogoPaletteHidesWhatTheTitleScreensSwapIn) {
   const Picture& logo = Generated(Entry("title_logo"));
@@ -181,6 +192,15 @@ TEST(ShowPictureColours, LogoPageLooksTheSameInTheCathedralsPalette) {
     const Colour a = PaletteEntry(logo, 9 + i), b = PaletteEntry(cathedral, 153 + i);
     EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << 153 + i;
   }
+}
+
+TEST(ShowPictureColours, MorphSurroundingsKeepTheirColoursUnderEitherPalette) {
+  // The start picture's palette is installed after the end picture's, and the morph
+  // writes only entries 0..225.
+  const Picture& start = Generated(Entry("morph_start"));
+  const Picture& end = Generated(Entry("morph_end"));
+  EXPECT_TRUE(std::equal(start.palette.begin() + 226 * 3, start.palette.end(),
+                         end.palette.begin() + 226 * 3));
 }
 
 TEST(ShowPictureColours, MirrorFloorFillsTheLogoRows) {
@@ -223,7 +243,9 @@ TEST(HeightMap, BlobHoldsAllButTheLastHeight) {
 
 TEST(HeightMap, HasWaterAndHillsAndWrapsSmoothly) {
   const std::vector<std::uint8_t> h = MakeHeightMap();
-  auto at = [&](int u, int v) { return static_cast<int>(h[static_cast<std::size_t>((v & 255) * 256 + (u & 255))]); };
+  auto at = [&](int u, int v) {
+    return static_cast<int>(h[static_cast<std::size_t>((v & 255) * 256 + (u & 255))]);
+  };
   const auto water = std::count_if(h.begin(), h.end(), [](std::uint8_t v) { return v < 47; });
   EXPECT_GT(water, 65536 / 10);
   EXPECT_LT(water, 65536 / 2);
@@ -232,7 +254,8 @@ TEST(HeightMap, HasWaterAndHillsAndWrapsSmoothly) {
   int inner = 0, edge = 0;
   for (int i = 0; i < 256; ++i) {
     for (int j = 0; j < 255; ++j) {
-      inner = std::max({inner, std::abs(at(j, i) - at(j + 1, i)), std::abs(at(i, j) - at(i, j + 1))});
+      inner =
+          std::max({inner, std::abs(at(j, i) - at(j + 1, i)), std::abs(at(i, j) - at(i, j + 1))});
     }
     edge = std::max({edge, std::abs(at(255, i) - at(0, i)), std::abs(at(i, 255) - at(i, 0))});
   }
@@ -241,7 +264,8 @@ TEST(HeightMap, HasWaterAndHillsAndWrapsSmoothly) {
 
 TEST(MorphMeshes, BlobsCarryTheGridInSixtyFourthsOfAPixel) {
   const MorphMesh start = MakeMorphStartMesh(), end = MakeMorphEndMesh();
-  for (const auto& [name, mesh] : {std::pair{"morph_start_mesh", &start}, std::pair{"morph_end_mesh", &end}}) {
+  for (const auto& [name, mesh] :
+       {std::pair{"morph_start_mesh", &start}, std::pair{"morph_end_mesh", &end}}) {
     SCOPED_TRACE(name);
     const std::vector<std::uint8_t> blob = ReadBlob(name);
     ASSERT_EQ(blob.size(), kMeshStoredSize);
@@ -265,7 +289,8 @@ TEST(MorphMeshes, BorderStaysAndInsidePointsMove) {
     for (int column = 0; column <= 4; ++column) {
       const auto i = static_cast<std::size_t>((row * 5 + column) * 2);
       const bool border = row == 0 || row == 3 || column == 0 || column == 4;
-      const bool same = start.points[i] == end.points[i] && start.points[i + 1] == end.points[i + 1];
+      const bool same =
+          start.points[i] == end.points[i] && start.points[i + 1] == end.points[i + 1];
       if (border) {
         EXPECT_TRUE(same) << row << "," << column;
       } else {

@@ -1,51 +1,21 @@
 #include "platform/player/scripted_player.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program.h"
+#include "tests/platform/player/part_probe.h"
 
 namespace kalvero::player {
 namespace {
 
 constexpr VirtualTime kTick = 20 * kMillisecond;
 
-// What an effect part sees of the player: the handshake and the block behind it.
-struct Found {
-  bool present = false;
-  FarPtr block;
-  FarPtr entry;
-};
-
-Found Detect(Machine& pc) {
-  Registers r;
-  r.ax = handshake::kRequestAx;
-  r.bx = handshake::kRequestBx;
-  r.cx = handshake::kRequestCx;
-  pc.Int(0x2F, r);
-  Found found;
-  found.present = r.ax == 0x0000 && r.bx == 0x3F17 && r.cx == 0x1343;
-  if (found.present) {
-    found.block = pc.memory().ReadFarPtr({r.es, static_cast<uint16_t>(r.di - 4)});
-    found.entry = pc.memory().ReadFarPtr(found.block + block::kControlEntry);
-  }
-  return found;
-}
-
-void Control(Machine& pc, FarPtr entry, uint16_t code) {
-  Registers r;
-  uint16_t args[] = {code};
-  pc.FarCall(entry, r, args);
-}
-
-int32_t Ticks(Machine& pc, FarPtr blockAddress) {
-  return static_cast<int32_t>(pc.memory().Read32(blockAddress + block::kTickCounter));
-}
+using testing::Control;
+using testing::Detect;
+using testing::Found;
+using testing::Ticks;
 
 PlayerScript Script(std::string_view text) {
   PlayerScript script;
@@ -287,27 +257,13 @@ class Probe : public Program {
 std::unique_ptr<Program> Make() { return std::make_unique<Probe>(); }
 }  // namespace probe
 
-class ScriptedPlayerRun : public ::testing::Test {
+class ScriptedPlayerRun : public testing::ShowDirectory {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kalvero_scripted_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_ / "show");
-    std::filesystem::create_directories(dir_ / "c");
-    auto file = MakeProgramFile("probe", "probe");
-    std::ofstream(dir_ / "show" / "KALVERO.004", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    registry_.Add({"probe", "KALVERO.004", &probe::Make});
-    pc_.dos().SetRoots(dir_ / "show", dir_ / "c");
-    pc_.dos().SetPrograms(&registry_);
+    ShowDirectory::SetUp();
+    AddProgram("probe", "KALVERO.004", &probe::Make);
     probe::seen = {};
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path dir_;
-  ProgramRegistry registry_;
-  Machine pc_;
 };
 
 TEST_F(ScriptedPlayerRun, APartWaitsForItsSyncByteAndLeavesNothingBehind) {

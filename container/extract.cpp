@@ -1,0 +1,155 @@
+#include "container/extract.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "artwork/fonts/png_writer.h"
+#include "artwork/pictures/picture_codec.h"
+#include "container/layout.h"
+
+namespace kalvero::container {
+namespace {
+
+using artwork::kPictureHeight;
+using artwork::kPictureWidth;
+
+struct RgbImage {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(artwork::kPicturePixels * 3);
+
+  void Put(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+    if (x < 0 || y < 0 || x >= kPictureWidth || y >= kPictureHeight) return;
+    const size_t at = static_cast<size_t>(y * kPictureWidth + x) * 3;
+    bytes[at] = r;
+    bytes[at + 1] = g;
+    bytes[at + 2] = b;
+  }
+};
+
+struct MeshPoint {
+  int x, y;  // whole pixels
+};
+
+std::vector<uint8_t> ReadContainer(const std::filesystem::path& showDir) {
+  const std::filesystem::path path = showDir / "KALVERO.EXE";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (file.size() != kContainerSize) {
+    throw std::runtime_error(path.string() + " is " + std::to_string(file.size()) + " bytes, not " +
+                             std::to_string(kContainerSize));
+  }
+  return file;
+}
+
+std::span<const uint8_t> StoredBytes(const std::vector<uint8_t>& file, const BlobEntry& entry) {
+  return std::span(file).subspan(entry.offset, entry.storedSize);
+}
+
+// Decoded as the show reads it: the reader's length, surplus and all.
+RgbImage DecodeToRgb(const std::vector<uint8_t>& file, const BlobEntry& entry) {
+  const auto decoded = artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.readLength));
+  if (!decoded) throw std::runtime_error("picture " + std::string(entry.name) + " does not decode");
+  RgbImage image;
+  const artwork::Picture& picture = decoded->picture;
+  for (size_t i = 0; i < artwork::kPicturePixels; ++i) {
+    std::copy_n(picture.palette.begin() + picture.pixels[i] * 3, 3, image.bytes.begin() + static_cast<long>(i * 3));
+  }
+  return image;
+}
+
+// Points as the morph part converts them: 1/64 pixel, unsigned shift by 6.
+std::vector<MeshPoint> MeshPoints(std::span<const uint8_t> mesh) {
+  std::vector<MeshPoint> points;
+  for (size_t at = 18; at + 4 <= mesh.size(); at += 4) {
+    const auto x = static_cast<uint16_t>(mesh[at] | mesh[at + 1] << 8);
+    const auto y = static_cast<uint16_t>(mesh[at + 2] | mesh[at + 3] << 8);
+    points.push_back({x >> 6, y >> 6});
+  }
+  return points;
+}
+
+void DrawLine(RgbImage& image, MeshPoint a, MeshPoint b) {
+  const int steps = std::max({std::abs(b.x - a.x), std::abs(b.y - a.y), 1});
+  for (int i = 0; i <= steps; ++i) {
+    const int x = a.x + static_cast<int>(std::lround(double(b.x - a.x) * i / steps));
+    const int y = a.y + static_cast<int>(std::lround(double(b.y - a.y) * i / steps));
+    image.Put(x, y, 255, 255, 0);
+  }
+}
+
+// The cells' edges and the diagonal that splits each cell into the morph's
+// two triangles, with every control point marked.
+void DrawMesh(RgbImage& image, const std::vector<MeshPoint>& points) {
+  const int columns = kMeshColumns + 1;
+  auto point = [&](int row, int column) { return points[static_cast<size_t>(row * columns + column)]; };
+  for (int row = 0; row <= kMeshRows; ++row) {
+    for (int column = 0; column <= kMeshColumns; ++column) {
+      if (column < kMeshColumns) DrawLine(image, point(row, column), point(row, column + 1));
+      if (row < kMeshRows) DrawLine(image, point(row, column), point(row + 1, column));
+      if (row < kMeshRows && column < kMeshColumns) {
+        DrawLine(image, point(row + 1, column), point(row, column + 1));
+      }
+    }
+  }
+  for (const MeshPoint& p : points) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) image.Put(p.x + dx, p.y + dy, 255, 0, 0);
+    }
+  }
+}
+
+void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ExtractShow(const std::filesystem::path& showDir,
+                                               const std::filesystem::path& outDir) {
+  const std::vector<uint8_t> file = ReadContainer(showDir);
+  std::filesystem::create_directories(outDir);
+  std::vector<std::filesystem::path> written;
+  auto pngPath = [&](const BlobEntry& entry) { return outDir / (std::string(entry.name) + ".png"); };
+
+  for (const BlobEntry& entry : kContainerLayout) {
+    switch (entry.format) {
+      case BlobFormat::kLoaderImage:
+        continue;
+      case BlobFormat::kModule:
+        written.push_back(outDir / (std::string(entry.name) + ".mod"));
+        WriteBytes(written.back(), StoredBytes(file, entry));
+        break;
+      case BlobFormat::kPicture:
+        written.push_back(pngPath(entry));
+        artwork::WritePng(written.back(), kPictureWidth, kPictureHeight, artwork::PngColour::kRgb,
+                          DecodeToRgb(file, entry).bytes);
+        break;
+      case BlobFormat::kHeightMap: {
+        std::vector<uint8_t> grid(256 * 256, 0);  // the grid's last byte is not stored: 0
+        const auto heights = StoredBytes(file, entry);
+        std::copy(heights.begin(), heights.end(), grid.begin());
+        written.push_back(pngPath(entry));
+        artwork::WritePng(written.back(), 256, 256, artwork::PngColour::kGrey, grid);
+        break;
+      }
+      case BlobFormat::kMesh: {
+        const BlobEntry& picture = Blob(entry.name == "morph_start_mesh" ? "morph_start" : "morph_end");
+        RgbImage image = DecodeToRgb(file, picture);
+        DrawMesh(image, MeshPoints(StoredBytes(file, entry)));
+        written.push_back(pngPath(entry));
+        artwork::WritePng(written.back(), kPictureWidth, kPictureHeight, artwork::PngColour::kRgb,
+                          image.bytes);
+        break;
+      }
+    }
+  }
+  return written;
+}
+
+}  // namespace kalvero::container

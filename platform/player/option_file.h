@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvero::player {
+
+enum class SoundDevice : uint8_t { kStereo, kMono, kGus, kSilence };
+
+// One entry of the play list: a module to start (file and offset) and/or a
+// program to run while the music plays.
+struct PlayEntry {
+  struct Module {
+    std::string file;
+    uint32_t offset = 0;
+    friend bool operator==(const Module&, const Module&) = default;
+  };
+  std::optional<Module> module;
+  std::string program;  // empty: none
+  friend bool operator==(const PlayEntry&, const PlayEntry&) = default;
+};
+
+struct PlayerOptions {
+  static constexpr int kDefaultIrq = 7;
+  static constexpr int kDefaultRate = 44000;
+  static constexpr int kMinRate = 4000;
+  static constexpr int kMaxRate = 49170;  // libxmp's limit
+
+  SoundDevice device = SoundDevice::kSilence;
+  bool deviceGiven = false;
+  int irq = kDefaultIrq;
+  uint16_t port = 0;
+  int dma = -1;
+  int rate = kDefaultRate;
+  uint8_t volume = 255;
+  bool loop = false;
+  std::vector<PlayEntry> entries;
+
+  // Output channels of the device: 0 for none.
+  int OutputChannels() const;
+};
+
+struct OptionFileResult {
+  std::optional<PlayerOptions> options;
+  std::string error;  // when options is empty: which line and why
+  std::vector<std::string> warnings;  // unknown options, ignored
+};
+
+// Reads the whole option file as the setup and the loader write it.
+OptionFileResult ReadOptionFile(std::string_view text);
+
+}  // namespace kalvero::player

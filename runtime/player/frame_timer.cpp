@@ -1,0 +1,94 @@
+#include "runtime/player/frame_timer.h"
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace kalvero::runtime {
+
+namespace {
+constexpr uint8_t kTimerVector = 0x08;
+constexpr uint8_t kUserTickVector = 0x1C;
+constexpr uint16_t kPitControl = 0x43;
+constexpr uint16_t kPitChannel0 = 0x40;
+constexpr uint16_t kPicCommand = 0x20;
+constexpr uint8_t kEndOfInterrupt = 0x20;
+constexpr uint16_t kInputStatus = 0x3DA;
+constexpr uint8_t kVerticalRetrace = 0x08;
+// Turbo Pascal's run-time error for a division by zero.
+constexpr uint16_t kDivisionByZero = 200;
+}  // namespace
+
+FrameTimer::FrameTimer(Machine& pc) : pc_(pc) {
+  handler_ = pc_.RegisterCallback("frame timer INT 08h",
+                                  [this](Registers&, std::span<const uint16_t>) { TimerHandler(); });
+}
+
+FrameTimer::~FrameTimer() {
+  TimerRemove();
+  pc_.UnregisterCallback(handler_);
+}
+
+void FrameTimer::TimerHandler() {
+  frameTicks_ = static_cast<uint16_t>(frameTicks_ + 1);
+  // Whatever hangs on the user tick keeps running, at this module's rate.
+  pc_.Int(kUserTickVector);
+  pc_.Out(kPicCommand, kEndOfInterrupt);
+}
+
+void FrameTimer::TimerInstall(bool useBiosRate) {
+  if (timerInstalled_) return;
+  if (useBiosRate) {
+    TimerResetRate();
+  } else {
+    TimerSetRate();
+  }
+  savedVector_ = pc_.GetVector(kTimerVector);
+  pc_.SetVector(kTimerVector, handler_);
+  timerInstalled_ = true;
+}
+
+void FrameTimer::TimerRemove() {
+  if (!timerInstalled_) return;
+  pc_.SetVector(kTimerVector, savedVector_);
+  timerInstalled_ = false;
+  TimerResetRate();
+}
+
+void FrameTimer::TimerSetRate() {
+  // The original divides without a check and dies with run-time error 200.
+  if (TimerFrequency == 0) pc_.dos().RunError(kDivisionByZero);
+  const auto count = static_cast<uint16_t>(kInputClockHz / TimerFrequency);
+  TimerFrequency = static_cast<uint16_t>(kInputClockHz / count);
+  pc_.Cli();
+  pc_.Out(kPitControl, kControlWord);
+  pc_.Out(kPitChannel0, static_cast<uint8_t>(count));
+  pc_.Out(kPitChannel0, static_cast<uint8_t>(count >> 8));
+  pc_.Sti();
+}
+
+void FrameTimer::TimerResetRate() {
+  pc_.Cli();
+  pc_.Out(kPitControl, kControlWord);
+  pc_.Out(kPitChannel0, 0);
+  pc_.Out(kPitChannel0, 0);
+  pc_.Sti();
+}
+
+void FrameTimer::WaitForTick(uint16_t n) {
+  while (frameTicks_ < n) pc_.Spin();
+  frameTicks_ = 0;
+}
+
+void FrameTimer::WaitTick() { WaitForTick(1); }
+
+void FrameTimer::WaitTicks(uint16_t n) { WaitForTick(n); }
+
+void FrameTimer::WaitFrame() {
+  WaitTick();
+  while (pc_.In(kInputStatus) & kVerticalRetrace) {
+  }
+  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
+  }
+}
+
+}  // namespace kalvero::runtime

@@ -1,0 +1,84 @@
+#include "runtime/screen/picture_loader.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "runtime/screen/dac.h"
+#include "runtime/screen/picture_decoder.h"
+
+namespace kalvero::runtime {
+
+namespace {
+constexpr uint16_t kSequencerIndex = 0x3C4;
+constexpr uint16_t kMapMaskAllPlanes = 0x0F02;  // index 2, value 0Fh
+constexpr uint16_t kVideoSegment = 0xA000;
+constexpr size_t kFileNameMax = 255;  // a length-prefixed string
+}  // namespace
+
+void PictureLoader::LoadPicture(uint16_t destinationSegment, std::string_view fileName,
+                                bool setPalette, uint16_t offsetHigh, uint16_t offsetLow,
+                                uint16_t length) {
+  Dos& dos = pc_.dos();
+  const std::string name(fileName.substr(0, kFileNameMax));
+  const auto opened = dos.Open(name, kOpenAccessMode);
+  if (!opened.ok()) dos.RunError(opened.error);
+  const uint16_t handle = opened.value;
+  const uint32_t offset = (uint32_t{offsetHigh} << 16) | offsetLow;
+  const auto seek = dos.Seek(handle, static_cast<int32_t>(offset), 0);
+  if (!seek.ok()) dos.RunError(seek.error);
+  // A zero-length block would share its segment with the next allocation.
+  const auto paragraphs = static_cast<uint16_t>(std::max<uint32_t>((uint32_t{length} + 15) / 16, 1));
+  const auto block = dos.Allocate(paragraphs);
+  if (!block.ok()) dos.RunError(kHeapOverflowError);
+  const FarPtr buffer{block.value, 0};
+  const auto read = dos.Read(handle, buffer, length);
+  if (!read.ok()) dos.RunError(read.error);
+  if (read.value < length) dos.RunError(kShortReadError);
+  if (uint16_t error = dos.Close(handle)) dos.RunError(error);
+
+  if (setPalette) BlankPalette();
+
+  std::vector<uint8_t> bytes(length);
+  pc_.memory().ReadBlock(buffer, bytes.data(), bytes.size());
+  std::vector<uint8_t> picture(kPicturePixels);
+  const DecodedPicture decoded =
+      DecodePicture(bytes, std::span<uint8_t, kPicturePixels>(picture.data(), kPicturePixels));
+  // Only what the decoder reached: the rest of the destination stays as it was.
+  pc_.memory().WriteBlock({destinationSegment, 0}, picture.data(), decoded.pixels);
+
+  // The marker byte is skipped unexamined; the palette follows it.
+  const size_t paletteStart = decoded.streamBytes + 1;
+  if (setPalette && decoded.complete() && paletteStart + kPicturePaletteBytes <= bytes.size()) {
+    uint8_t* palette = bytes.data() + paletteStart;
+    for (size_t i = 0; i < kPicturePaletteBytes; ++i) palette[i] = static_cast<uint8_t>(palette[i] >> 2);
+    const FarPtr table = buffer + static_cast<int>(paletteStart);
+    pc_.memory().WriteBlock(table, palette, kPicturePaletteBytes);
+    Registers r;
+    r.ax = 0x1012;
+    r.bx = 0;
+    r.cx = 256;
+    r.es = table.seg;
+    r.dx = table.off;
+    pc_.Int(0x10, r);
+  }
+  dos.Free(block.value);
+}
+
+void PictureLoader::BlankPalette() {
+  for (int index = 255; index >= 1; --index) {
+    dac::WriteEntry(pc_, static_cast<uint8_t>(index), 0, 0, 0);
+  }
+}
+
+void PictureLoader::ClearScreenBlank() {
+  pc_.Out16(kSequencerIndex, kMapMaskAllPlanes);
+  pc_.memory().Fill({kVideoSegment, 0}, 0, kPicturePixels);
+  pc_.Cli();
+  BlankPalette();
+  pc_.Sti();
+}
+
+}  // namespace kalvero::runtime

@@ -1,0 +1,33 @@
+#include "tests/artwork/music/module_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace kalvero::music::testing {
+
+const std::vector<ModuleRule>& ModuleRules() {
+  static const std::vector<ModuleRule> kRules = {
+      {"module1", "6CHN", 6, 118010,
+       {{0, 1, 10.5}, {0, 2, 2.8}, {0, 3, 2.8}, {0, 4, 2.8}, {1, 1, 8.7}}, 45.0, 0},
+      {"module2", "M.K.", 4, 104516,
+       {{2, 1, 36.0}, {2, 2, 5.5}, {2, 3, 2.3}, {3, 1, 10.0}, {4, 1, 10.0}, {5, 1, 6.3},
+        {5, 2, 4.0}, {6, 1, 12.0}},
+       5.3, 130.0},
+      {"module3", "M.K.", 4, 95528, {}, 0, 234.0},
+  };
+  return kRules;
+}
+
+std::vector<uint8_t> ReadModuleFile(const std::string& name) {
+  const std::string path = std::string(KALVERO_BINARY_DIR) + "/artwork/music/" + name + ".mod";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string SourcePath(const std::string& name) {
+  return std::string(KALVERO_SOURCE_DIR) + "/artwork/music/" + name + ".song";
+}
+
+}  // namespace kalvero::music::testing

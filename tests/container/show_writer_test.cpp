@@ -1,0 +1,219 @@
+#include "container/show_writer.h"
+
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <set>
+
+#include "artwork/pictures/picture_codec.h"
+#include "container/blob_checks.h"
+#include "container/layout.h"
+#include "container/module_format.h"
+#include "container/stand_ins.h"
+#include "platform/program.h"
+#include "tests/container/test_files.h"
+
+namespace kalvero::container {
+
+void PrintTo(const BlobEntry& entry, std::ostream* os) { *os << entry.name; }
+
+namespace {
+
+using testing::BuiltShow;
+using testing::ReadBytes;
+using testing::ScratchDir;
+
+const std::vector<std::pair<std::string, std::string>> kReleaseFiles = {
+    {"KALVERO.EXE", "loader"}, {"KALVERO.000", "setup"},     {"KALVERO.001", "title"},
+    {"KALVERO.002", "cube"},   {"KALVERO.003", "tunnel"},    {"KALVERO.004", "plasma"},
+    {"KALVERO.005", "emblem"}, {"KALVERO.006", "landscape"}, {"KALVERO.007", "morph"},
+    {"KALVERO.008", "textpages"}, {"KALVERO.DVT", "player"},
+};
+
+std::set<std::string> FilesIn(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(BuiltShow, HoldsTheTenProgramsAndThePlayerAndNothingElse) {
+  std::set<std::string> expected;
+  for (const auto& [file, id] : kReleaseFiles) {
+    expected.insert(file);
+    const auto bytes = ReadBytes(BuiltShow() / file);
+    ASSERT_GE(bytes.size(), 2u) << file;
+    EXPECT_EQ(bytes[0], 'M') << file;
+    EXPECT_EQ(bytes[1], 'Z') << file;
+    EXPECT_EQ(FindProgramTag(bytes), id) << file;
+  }
+  EXPECT_EQ(FilesIn(BuiltShow()), expected);
+}
+
+TEST(BuiltShow, ContainerHoldsAValidBlobAtEveryPlace) {
+  const auto file = ReadBytes(BuiltShow() / "KALVERO.EXE");
+  ASSERT_EQ(file.size(), kContainerSize);
+  for (const BlobEntry& entry : kContainerLayout) {
+    EXPECT_EQ(CheckBlob(entry, std::span(file).subspan(entry.offset, entry.storedSize)), "")
+        << entry.name;
+  }
+}
+
+TEST(BuiltShow, LoaderHeaderMakesDosLoadOnlyTheImage) {
+  const auto file = ReadBytes(BuiltShow() / "KALVERO.EXE");
+  ASSERT_GE(file.size(), 6u);
+  const unsigned lastPageBytes = file[2] | file[3] << 8, pages = file[4] | file[5] << 8;
+  EXPECT_EQ((pages - 1) * 512 + lastPageBytes, kLoaderImageSize);
+}
+
+TEST(BuiltShow, PicturesDecodeTheSameFromTheReadersLongerRead) {
+  const auto file = ReadBytes(BuiltShow() / "KALVERO.EXE");
+  ASSERT_EQ(file.size(), kContainerSize);
+  for (const BlobEntry& entry : kContainerLayout) {
+    if (entry.format != BlobFormat::kPicture) continue;
+    const auto exact = artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.storedSize));
+    const auto asRead = artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.readLength));
+    ASSERT_TRUE(exact && asRead) << entry.name;
+    EXPECT_EQ(asRead->storedSize, entry.storedSize) << entry.name;
+    EXPECT_EQ(asRead->picture.pixels, exact->picture.pixels) << entry.name;
+    EXPECT_EQ(asRead->picture.palette, exact->picture.palette) << entry.name;
+  }
+}
+
+TEST(ShowWriter, TwoRunsWriteByteIdenticalShowDirectoriesLikeTheBuilds) {
+  ScratchDir first, second;
+  const ShowInputs inputs = ReadShowInputs(KALVERO_SHOW_INPUTS);
+  WriteShowDirectory(first.path(), inputs);
+  WriteShowDirectory(second.path(), inputs);
+  ASSERT_EQ(FilesIn(first.path()), FilesIn(second.path()));
+  ASSERT_EQ(FilesIn(first.path()), FilesIn(BuiltShow()));
+  for (const std::string& name : FilesIn(first.path())) {
+    const auto bytes = ReadBytes(first.path() / name);
+    EXPECT_EQ(bytes, ReadBytes(second.path() / name)) << name;
+    EXPECT_EQ(bytes, ReadBytes(BuiltShow() / name)) << name;
+  }
+}
+
+class StandInTest : public ::testing::TestWithParam<BlobEntry> {};
+
+TEST_P(StandInTest, IsAValidBlobOfTheExactSize) {
+  EXPECT_EQ(CheckBlob(GetParam(), MakeStandIn(GetParam())), "");
+}
+
+std::vector<BlobEntry> BlobsWithStandIns() {
+  std::vector<BlobEntry> entries;
+  for (const BlobEntry& e : kContainerLayout) {
+    if (e.format != BlobFormat::kLoaderImage) entries.push_back(e);
+  }
+  return entries;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blobs, StandInTest, ::testing::ValuesIn(BlobsWithStandIns()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(StandIn, ModulesLoadInAPlayerAndHoldNoNotes) {
+  for (std::string_view name : {"module1", "module2", "module3"}) {
+    std::vector<uint8_t> module = MakeStandIn(Blob(name));
+    xmp_context context = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(context, module.data(), static_cast<long>(module.size())), 0)
+        << name;
+    xmp_module_info info;
+    xmp_get_module_info(context, &info);
+    EXPECT_EQ(static_cast<size_t>(info.mod->chn), module_format::Channels(Blob(name).signature)) << name;
+    xmp_release_module(context);
+    xmp_free_context(context);
+    const size_t patternBytes = module_format::kRowsPerPattern *
+                                module_format::Channels(Blob(name).signature) * module_format::kBytesPerNote;
+    const auto patterns = module.begin() + module_format::kHeaderSize;
+    EXPECT_TRUE(std::all_of(patterns, patterns + static_cast<long>(patternBytes),
+                            [](uint8_t b) { return b == 0; }))
+        << name;
+  }
+}
+
+TEST(BuildContainer, FillsEveryUnregisteredPlaceWithAStandIn) {
+  const auto file = BuildContainer({}, "loader");
+  ASSERT_EQ(file.size(), kContainerSize);
+  for (const BlobEntry& entry : kContainerLayout) {
+    const auto stored = std::span(file).subspan(entry.offset, entry.storedSize);
+    EXPECT_EQ(CheckBlob(entry, stored), "") << entry.name;
+    if (entry.format != BlobFormat::kLoaderImage) {
+      EXPECT_TRUE(std::ranges::equal(stored, MakeStandIn(entry))) << entry.name;
+    }
+  }
+  EXPECT_EQ(FindProgramTag(file), "loader");
+}
+
+TEST(BuildContainer, RefusesBadBlobsByName) {
+  struct Case {
+    std::string label;
+    std::string blob;
+    std::vector<uint8_t> bytes;
+    std::string message;
+  };
+  std::vector<uint8_t> wrongSignature = MakeStandIn(Blob("module2"));
+  wrongSignature[module_format::kSignatureAt] = 'X';
+  std::vector<uint8_t> longerThanItsHeader = MakeStandIn(Blob("module3"));
+  longerThanItsHeader[module_format::SampleHeader(0) + module_format::kSampleLengthAt] = 0;  // the sample shrinks, the blob does not
+  std::vector<uint8_t> truncatedPicture(Blob("title_logo").storedSize, 0);  // single pixels run out
+  std::vector<uint8_t> wrongMesh = MakeStandIn(Blob("morph_end_mesh"));
+  wrongMesh[16] = 4;
+  const std::vector<Case> cases = {
+      {"short", "title_logo", std::vector<uint8_t>(5025, 0), "blob title_logo: 5025 bytes"},
+      {"signature", "module2", wrongSignature, "blob module2: signature"},
+      {"moduleLength", "module3", longerThanItsHeader, "blob module3: its header describes"},
+      {"picture", "title_logo", truncatedPicture, "blob title_logo: does not decode"},
+      {"mesh", "morph_end_mesh", wrongMesh, "blob morph_end_mesh: mesh is not 3 x 4"},
+      {"unknown", "module4", std::vector<uint8_t>(10, 0), "blob module4 has no place"},
+  };
+  for (const Case& c : cases) {
+    try {
+      BuildContainer({{c.blob, c.bytes}}, "loader");
+      ADD_FAILURE() << c.label << ": accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.label << ": " << e.what();
+    }
+  }
+}
+
+TEST(ShowProgramFiles, RegisteredProgramsNameTheirFilesAndJoinTheRelease) {
+  const auto files = ShowProgramFiles({{"kalvero.004", "plasma2"}, {"KALVERO.009", "extra"}});
+  ASSERT_EQ(files.size(), kReleaseFiles.size() + 1);
+  for (size_t i = 0; i < kReleaseFiles.size(); ++i) {
+    EXPECT_EQ(files[i].fileName, kReleaseFiles[i].first);
+    EXPECT_EQ(files[i].id, kReleaseFiles[i].first == "KALVERO.004" ? "plasma2" : kReleaseFiles[i].second);
+  }
+  EXPECT_EQ(files.back().fileName, "KALVERO.009");
+  EXPECT_EQ(files.back().id, "extra");
+}
+
+TEST(ReadShowInputs, ReadsBlobsAndProgramsAndNamesABadLine) {
+  ScratchDir dir;
+  const auto list = dir.path() / "inputs.txt";
+  std::ofstream(list) << "blob title_logo /a path/with spaces/logo.bin\n\nprogram KALVERO.004 plasma\n";
+  const ShowInputs inputs = ReadShowInputs(list);
+  ASSERT_EQ(inputs.blobFiles.size(), 1u);
+  EXPECT_EQ(inputs.blobFiles.at("title_logo"), "/a path/with spaces/logo.bin");
+  ASSERT_EQ(inputs.programs.size(), 1u);
+  EXPECT_EQ(inputs.programs[0].fileName, "KALVERO.004");
+  EXPECT_EQ(inputs.programs[0].id, "plasma");
+
+  std::ofstream(list) << "blob title_logo /x\nprogramme KALVERO.004 plasma\n";
+  try {
+    ReadShowInputs(list);
+    ADD_FAILURE() << "accepted a bad line";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(":2:"), std::string::npos) << e.what();
+  }
+}
+
+TEST(WriteShowDirectory, ReportsAMissingBlobFile) {
+  ScratchDir dir;
+  ShowInputs inputs;
+  inputs.blobFiles["module1"] = dir.path() / "missing.mod";
+  EXPECT_THROW(WriteShowDirectory(dir.path() / "show", inputs), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kalvero::container
