@@ -27,13 +27,13 @@ constexpr uint8_t kStripEdgeColour = 132;
 constexpr int kStripTop = 186;
 constexpr int kStripBottom = 198;
 
-// The red mark: a bracket and rules round "SOUND SETUP", 411 pixels in
+// The red mark: "SOUND SETUP" over a dotted rule and a corner, 411 pixels in
 // x 206..315, y 147..178.
 constexpr int kMarkLeft = 206;
 constexpr int kMarkRight = 315;
 constexpr int kMarkTop = 147;
 constexpr int kMarkBottom = 178;
-constexpr int kMarkRuleRow = 157;
+constexpr int kMarkRuleRow = 156;
 constexpr int kMarkPixels = 411;
 constexpr std::string_view kMarkText = "SOUND SETUP";
 
@@ -196,11 +196,11 @@ void DrawMark(PictureBytes& picture) {
       }
     }
   }
-  // A bracket down the left and along the bottom.
-  for (int y = kMarkTop; y <= kMarkBottom; ++y) put(kMarkLeft, y);
-  for (int x = kMarkLeft + 1; x <= kMarkRight; ++x) put(x, kMarkBottom);
-  // A rule under the letters, as long as the mark's pixel count asks.
-  for (int x = kMarkRight; drawn < kMarkPixels && x > kMarkLeft; --x) put(x, kMarkRuleRow);
+  // A dotted rule under the letters, a line along the bottom and a corner
+  // tick on its left end as tall as the mark's pixel count asks.
+  for (int x = textLeft; x <= kMarkRight; x += 2) put(x, kMarkRuleRow);
+  for (int x = kMarkLeft; x <= kMarkRight; ++x) put(x, kMarkBottom);
+  for (int y = kMarkBottom - 1; drawn < kMarkPixels && y >= kMarkTop; --y) put(kMarkLeft, y);
 }
 
 PictureBytes MakePicture() {
