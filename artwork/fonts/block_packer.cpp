@@ -46,7 +46,9 @@ Match LongestMatch(std::span<const uint8_t> data, size_t pos) {
   return best;
 }
 
-// A shortest parse: cheapest token sequence from every position to the end.
+// The cheapest token sequence from every position to the end, counting
+// each token with its flag bit (flag words come in 16s, so this is exact up
+// to the last, partly used one).
 std::vector<Token> ParseTokens(std::span<const uint8_t> data) {
   const size_t n = data.size();
   std::vector<uint32_t> cost(n + 1, std::numeric_limits<uint32_t>::max());
@@ -136,26 +138,27 @@ std::vector<uint8_t> PackBlock(std::span<const uint8_t> data) {
 
 std::vector<uint8_t> PackBlocks(std::span<const uint8_t> data) {
   std::vector<uint8_t> out;
-  auto appendBlock = [&out](std::span<const uint8_t> bytes, uint8_t marker, bool withMarker) {
-    const size_t n = bytes.size() + (withMarker ? 1 : 0);
+  auto appendLength = [&out](size_t n) {
     out.push_back(static_cast<uint8_t>(n & 0xFF));
     out.push_back(static_cast<uint8_t>(n >> 8));
-    if (withMarker) out.push_back(marker);
-    out.insert(out.end(), bytes.begin(), bytes.end());
   };
 
   size_t pos = 0;
   while (pos < data.size()) {
     const auto chunk = data.subspan(pos, std::min(kMaxBlockOutput, data.size() - pos));
     const std::vector<uint8_t> packed = PackBlock(chunk);
-    // A stored block spends one byte on its marker.
+    // Packing pays when it beats the data plus a stored block's marker byte.
     if (packed.size() <= kMaxBlockBytes && packed.size() < chunk.size() + 1) {
-      appendBlock(packed, 0, false);
+      appendLength(packed.size());
+      out.insert(out.end(), packed.begin(), packed.end());
       pos += chunk.size();
       continue;
     }
+    // The marker counts towards the block's bytes, so one byte less fits.
     const auto stored = data.subspan(pos, std::min(kMaxBlockBytes - 1, data.size() - pos));
-    appendBlock(stored, kStoredBlockMarker, true);
+    appendLength(stored.size() + 1);
+    out.push_back(kStoredBlockMarker);
+    out.insert(out.end(), stored.begin(), stored.end());
     pos += stored.size();
   }
   return out;

@@ -20,8 +20,9 @@ inline constexpr size_t kMaxCopyDistance = 4095;
 inline constexpr size_t kMinRunLength = 16;
 inline constexpr size_t kMaxRunLength = 4111;
 
-// The bytes of one packed block (marker, flag words, tokens) for `data`,
-// chosen with the fewest bytes; data.size() must be at most kMaxBlockOutput.
+// The bytes of one packed block (marker, flag words, tokens) for `data`, from
+// the cheapest mix of literals, copies and runs; data.size() must be at most
+// kMaxBlockOutput (std::invalid_argument otherwise).
 std::vector<uint8_t> PackBlock(std::span<const uint8_t> data);
 
 // The whole sequence of blocks (each with its 2-byte length) for `data`:

@@ -21,9 +21,10 @@ std::vector<uint8_t> SweepGlyphs(const StrokeStyle& style) {
   return glyphs;
 }
 
-// Shades every glyph's ink: `shade(mask, x, y)` gives the palette colour of an
-// ink pixel, `halo(mask, x, y)` one for a transparent pixel (or 0 to keep it
-// transparent).  Values are stored relative to the base colour.
+// Shades every glyph: `shade(ink, x, y)` gives the palette colour of an ink
+// pixel, `halo(ink, x, y)` one for a pixel around the ink (0 keeps it
+// transparent); ink(x, y) tells where the glyph inks.  Values are stored
+// relative to the base colour.
 template <typename Shade, typename Halo>
 std::vector<uint8_t> ShadeGlyphs(const std::vector<uint8_t>& masks, int width, int height,
                                  uint8_t baseColour, Shade shade, Halo halo) {
@@ -68,7 +69,6 @@ constexpr StrokeStyle kTextPagesStyle{.cellWidth = 16, .cellHeight = 21, .boxLef
 constexpr uint8_t kGoldLightest = 64;  // 64..79: cream, yellow, down to dark olive
 constexpr uint8_t kGoldDarkest = 79;
 constexpr uint8_t kCyanLightest = 112;  // 112..127: pale cyan, cyan, down to dark teal
-constexpr uint8_t kCyanDarkest = 127;
 constexpr uint8_t kDeepBlue = 159;  // below the band's stripes 150..156
 
 uint8_t RampColour(uint8_t first, uint8_t last, double t) {

@@ -120,8 +120,9 @@ Stroke CutCorners(const Stroke& in, double cut) {
     const double inX = v.x - in[prev].x, inY = v.y - in[prev].y;
     const double outX = in[next].x - v.x, outY = in[next].y - v.y;
     const double inLen = std::hypot(inX, inY), outLen = std::hypot(outX, outY);
-    const double cosTurn = (inX * outX + inY * outY) / (inLen * outLen);
-    if (v.sharp || cosTurn > 0.95) {
+    // Nearly straight on, or a repeated point: nothing to cut.
+    if (v.sharp || inLen == 0 || outLen == 0 ||
+        (inX * outX + inY * outY) / (inLen * outLen) > 0.95) {
       out.push_back(v);
       return;
     }

@@ -1,6 +1,7 @@
 #include "artwork/music/song_builder.h"
 
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "artwork/music/synth.h"
@@ -104,6 +105,28 @@ BuiltSong BuildSong(const SongSource& song) {
   if (module.orders.size() > kOrderSlots) Fail("more than 128 orders");
   for (const PatternSource& p : song.patterns) {
     if (patternNumbers.count(p.id) == 0) Fail(Where(p) + " is in no section");
+  }
+  // What nothing plays only costs bytes; say so instead of storing it.
+  std::set<std::string> tracksUsed;
+  for (const PatternSource& p : song.patterns) {
+    for (const std::vector<TrackUse>& channel : p.channels) {
+      for (const TrackUse& use : channel) tracksUsed.insert(use.track);
+    }
+  }
+  std::set<int> samplesPlayed;
+  for (const Pattern& pattern : module.patterns) {
+    for (const Cell& cell : pattern.cells) samplesPlayed.insert(cell.sample);
+  }
+  for (const auto& [id, track] : song.tracks) {
+    if (tracksUsed.count(id) == 0) {
+      Fail("track '" + id + "' (line " + std::to_string(track.line) + ") is in no pattern");
+    }
+  }
+  for (size_t i = 0; i < song.samples.size(); ++i) {
+    if (samplesPlayed.count(static_cast<int>(i) + 1) == 0) {
+      Fail("sample '" + song.samples[i].id + "' (line " + std::to_string(song.samples[i].line) +
+           ") is played nowhere");
+    }
   }
 
   // The sample without a length takes what the module's size leaves.

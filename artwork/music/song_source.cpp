@@ -1,5 +1,6 @@
 #include "artwork/music/song_source.h"
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>

@@ -26,7 +26,7 @@ constexpr int kCloud = 57;  // 57..58
 
 // Scene rows: 0..199 the spire page, 200..399 the cathedral page.
 constexpr double kSpireTip = 44, kSpireBase = 236, kSpireHalf = 15;
-const Vec2 kGlobe{160, 200 + 238};
+const Vec2 kGlobe{160, 200 + 246};
 constexpr double kGlobeRadius = 126;
 
 void SetCathedralPalette(Picture& p) {
@@ -46,6 +46,11 @@ void SetCathedralPalette(Picture& p) {
   SetTitleLogoColours(p, 153);
   p.SetColour(kStarBright, 230, 236, 255);
   p.SetColour(kStarDim, 110, 120, 170);
+}
+
+// A lancet window four pixels either side of its axis, pointed at the top.
+bool Lancet(double dx, double py, double top, double bottom) {
+  return dx < 4 && py > top && py < bottom && (py > top + 4 || dx * dx < (py - top) * 4);
 }
 
 // Stone tone 0 (dark) .. 1 (moonlit), or a negative value where there is no building.
@@ -74,7 +79,7 @@ double Building(Vec2 q, bool& window) {
   const double py = y - 200;  // rows of the cathedral page
   // Tower under the spire, with a lancet window.
   if (dx < 18 && py >= 36 && py < 80) {
-    if (dx < 4 && py > 46 && py < 70 - 0 && (py > 50 || dx * dx < (py - 46) * 4)) {
+    if (Lancet(dx, py, 46, 70)) {
       window = true;
       return 0.8;
     }
@@ -85,11 +90,7 @@ double Building(Vec2 q, bool& window) {
     const double tdx = std::abs(x - cx);
     const double pinnacleTop = 18;
     if (tdx < 14 && py >= 40 && py < 140) {
-      const bool lancet = tdx < 4 && ((py > 50 && py < 76) || (py > 84 && py < 104));
-      const bool arch =
-          lancet &&
-          (py > 54 && py < 80 ? true : (py > 88 || (py <= 54 && tdx * tdx < (py - 50) * 4)));
-      if (arch) {
+      if (Lancet(tdx, py, 50, 76) || Lancet(tdx, py, 84, 104)) {
         window = true;
         return py < 80 ? 0.7 : 0.5;
       }

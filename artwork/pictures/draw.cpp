@@ -131,16 +131,19 @@ Rgb MixRgb(Rgb a, Rgb b, double t) {
   return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)};
 }
 
+void SetColour(Picture& picture, int index, Rgb colour) {
+  auto byte = [](double v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+  };
+  picture.SetColour(index, byte(colour.r), byte(colour.g), byte(colour.b));
+}
+
 void SetRamp(Picture& picture, int first, int count, const std::vector<Rgb>& stops) {
   for (int i = 0; i < count; ++i) {
     const double t = count == 1 ? 0.0 : static_cast<double>(i) / (count - 1);
     const double pos = t * static_cast<double>(stops.size() - 1);
     const std::size_t k = std::min(static_cast<std::size_t>(pos), stops.size() - 2);
-    const Rgb c = MixRgb(stops[k], stops[k + 1], pos - static_cast<double>(k));
-    auto byte = [](double v) {
-      return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-    };
-    picture.SetColour(first + i, byte(c.r), byte(c.g), byte(c.b));
+    SetColour(picture, first + i, MixRgb(stops[k], stops[k + 1], pos - static_cast<double>(k)));
   }
 }
 

@@ -97,7 +97,8 @@ struct Rgb {
   double r, g, b;
 };
 Rgb MixRgb(Rgb a, Rgb b, double t);
-// Writes count entries from first, blending along the given colour stops (spread evenly).
+void SetColour(Picture& picture, int index, Rgb colour);
+// Writes count entries from first, blending along two or more colour stops spread evenly.
 void SetRamp(Picture& picture, int first, int count, const std::vector<Rgb>& stops);
 
 }  // namespace kalvero::artwork

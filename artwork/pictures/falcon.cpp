@@ -177,20 +177,12 @@ std::uint8_t FromRamp(const std::uint8_t (&ramp)[N], double v, double dither = 0
 
 Picture MakeFalconPhoto() {
   Picture p;
-  const Rgb slate[] = {{8, 8, 12},    {32, 35, 46},    {56, 61, 76},
-                       {84, 92, 110}, {118, 127, 144}, {156, 162, 174}};
-  for (int i = 0; i < 6; ++i)
-    p.SetColour(i, static_cast<std::uint8_t>(slate[i].r), static_cast<std::uint8_t>(slate[i].g),
-                static_cast<std::uint8_t>(slate[i].b));
-  p.SetColour(6, 192, 188, 178);
-  p.SetColour(7, 224, 216, 198);
-  p.SetColour(8, 250, 246, 234);
-  p.SetColour(9, 150, 96, 18);
-  p.SetColour(10, 230, 176, 38);
-  p.SetColour(11, 255, 226, 120);
-  p.SetColour(12, 36, 62, 88);
-  p.SetColour(13, 58, 92, 122);
-  p.SetColour(14, 88, 126, 156);
+  // Slates 0..5, whites 6..8, yellows 9..11, the backdrop 12..14.
+  const Rgb colours[15] = {{8, 8, 12},      {32, 35, 46},    {56, 61, 76},    {84, 92, 110},
+                           {118, 127, 144}, {156, 162, 174}, {192, 188, 178}, {224, 216, 198},
+                           {250, 246, 234}, {150, 96, 18},   {230, 176, 38},  {255, 226, 120},
+                           {36, 62, 88},    {58, 92, 122},   {88, 126, 156}};
+  for (int i = 0; i < 15; ++i) SetColour(p, i, colours[i]);
 
   const FalconMaps& maps = Maps();
   const Falcon falcon;
@@ -242,17 +234,11 @@ Picture MakeFalconPhoto() {
 Picture MakeFalconDrawing() {
   Picture p;
   const Rgb paper{238, 228, 204}, ink{36, 26, 18}, red{156, 34, 22};
-  auto set = [&](int i, Rgb c) {
-    p.SetColour(i, static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
-                static_cast<std::uint8_t>(c.b));
-  };
-  set(0, paper);
-  for (int i = 1; i <= 6; ++i) set(i, MixRgb(paper, ink, i / 6.0));
-  for (int i = 7; i <= 10; ++i) set(i, MixRgb(paper, red, (i - 6) / 4.0));
-  set(11, {228, 216, 190});
-  set(12, {216, 202, 172});
-  set(13, {238, 210, 130});
-  set(14, {220, 176, 80});
+  // Paper 0, ink 1..6, red ink 7..10, a yellow wash 13 on the bare skin.
+  SetColour(p, 0, paper);
+  for (int i = 1; i <= 6; ++i) SetColour(p, i, MixRgb(paper, ink, i / 6.0));
+  for (int i = 7; i <= 10; ++i) SetColour(p, i, MixRgb(paper, red, (i - 6) / 4.0));
+  SetColour(p, 13, {238, 210, 130});
 
   const Falcon falcon;
   const FalconMaps& maps = Maps();

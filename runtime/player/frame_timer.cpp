@@ -19,8 +19,8 @@ constexpr uint16_t kDivisionByZero = 200;
 }  // namespace
 
 FrameTimer::FrameTimer(Machine& pc) : pc_(pc) {
-  handler_ = pc_.RegisterCallback("frame timer INT 08h",
-                                  [this](Registers&, std::span<const uint16_t>) { TimerHandler(); });
+  handler_ = pc_.RegisterCallback(
+      "frame timer INT 08h", [this](Registers&, std::span<const uint16_t>) { TimerHandler(); });
 }
 
 FrameTimer::~FrameTimer() {
@@ -79,16 +79,18 @@ void FrameTimer::WaitForTick(uint16_t n) {
   frameTicks_ = 0;
 }
 
-void FrameTimer::WaitTick() { WaitForTick(1); }
+void FrameTimer::WaitTick() {
+  WaitForTick(1);
+}
 
-void FrameTimer::WaitTicks(uint16_t n) { WaitForTick(n); }
+void FrameTimer::WaitTicks(uint16_t n) {
+  WaitForTick(n);
+}
 
 void FrameTimer::WaitFrame() {
   WaitTick();
-  while (pc_.In(kInputStatus) & kVerticalRetrace) {
-  }
-  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
-  }
+  pc_.InWhile(kInputStatus, kVerticalRetrace, kVerticalRetrace);
+  pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
 }  // namespace kalvero::runtime

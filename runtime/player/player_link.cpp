@@ -7,7 +7,9 @@
 namespace kalvero::runtime {
 
 namespace {
-uint8_t LowByte(uint16_t v) { return static_cast<uint8_t>(v); }
+uint8_t LowByte(uint16_t v) {
+  return static_cast<uint8_t>(v);
+}
 
 // 32-bit sum with the wrap of the original's 32-bit add.
 int32_t AddTicks(int32_t ticks, int32_t delta) {
@@ -17,17 +19,17 @@ int32_t AddTicks(int32_t ticks, int32_t delta) {
 
 bool PlayerLink::PlayerDetect() {
   Registers r;
-  r.ax = player_handshake::kRequestAx;
-  r.bx = player_handshake::kRequestBx;
-  r.cx = player_handshake::kRequestCx;
+  r.ax = player::handshake::kRequestAx;
+  r.bx = player::handshake::kRequestBx;
+  r.cx = player::handshake::kRequestCx;
   r.es = 0;
   r.di = 0;
   pc_.Int(0x2F, r);
-  if (r.ax == player_handshake::kAnswerAx && r.bx == player_handshake::kAnswerBx &&
-      r.cx == player_handshake::kAnswerCx) {
+  if (r.ax == player::handshake::kAnswerAx && r.bx == player::handshake::kAnswerBx &&
+      r.cx == player::handshake::kAnswerCx) {
     FarPtr answer{r.es, r.di};
     playerBlock_ = pc_.memory().ReadFarPtr(answer + -4);
-    playerEntry_ = pc_.memory().ReadFarPtr(playerBlock_ + player_block::kControlEntry);
+    playerEntry_ = pc_.memory().ReadFarPtr(playerBlock_ + player::block::kControlEntry);
     playerPresent_ = true;
   } else {
     playerPresent_ = false;
@@ -46,20 +48,21 @@ int32_t PlayerLink::PlayerTicks() {
   if (!playerPresent_) return 0;
   // The player's interrupt writes the counter: mask so no torn value is seen.
   pc_.Cli();
-  auto ticks = static_cast<int32_t>(pc_.memory().Read32(playerBlock_ + player_block::kTickCounter));
+  auto ticks =
+      static_cast<int32_t>(pc_.memory().Read32(playerBlock_ + player::block::kTickCounter));
   pc_.Sti();
   return ticks;
 }
 
 void PlayerLink::SetTicksMasked(int32_t value) {
   pc_.Cli();
-  pc_.memory().Write32(playerBlock_ + player_block::kTickCounter, static_cast<uint32_t>(value));
+  pc_.memory().Write32(playerBlock_ + player::block::kTickCounter, static_cast<uint32_t>(value));
   pc_.Sti();
 }
 
 void PlayerLink::PlayerSyncStart() {
   if (!playerPresent_) return;
-  PlayerControl(kModuleStart);
+  PlayerControl(player::control::kModuleStart);
   SetTicksMasked(0);
   do {
     PlayerPoll();
@@ -80,9 +83,9 @@ void PlayerLink::PlayerWaitHalfTicks(uint16_t n) {
 void PlayerLink::PlayerRequestPosition(uint16_t first, uint16_t second) {
   if (!playerPresent_) return;
   // Arguments before the flag, so the player never sees the flag with stale ones.
-  pc_.memory().Write8(playerBlock_ + player_block::kPositionArg1, LowByte(first));
-  pc_.memory().Write8(playerBlock_ + player_block::kPositionArg2, LowByte(second));
-  pc_.memory().Write8(playerBlock_ + player_block::kPositionRequest, 1);
+  pc_.memory().Write8(playerBlock_ + player::block::kPositionArg1, LowByte(first));
+  pc_.memory().Write8(playerBlock_ + player::block::kPositionArg2, LowByte(second));
+  pc_.memory().Write8(playerBlock_ + player::block::kPositionRequest, 1);
 }
 
 uint8_t PlayerLink::PlayerGetSync(uint16_t index) {
@@ -97,12 +100,12 @@ void PlayerLink::PlayerSetSync(uint16_t index, uint16_t value) {
 
 void PlayerLink::PlayerSetVolume(uint16_t value) {
   if (!playerPresent_) return;
-  pc_.memory().Write8(playerBlock_ + player_block::kMasterVolume, LowByte(value));
+  pc_.memory().Write8(playerBlock_ + player::block::kMasterVolume, LowByte(value));
 }
 
 bool PlayerLink::PlayerTakeNoteFlag(uint16_t channel) {
   if (!playerPresent_) return false;
-  const FarPtr flag = playerBlock_ + (player_block::kNoteFlags + LowByte(channel));
+  const FarPtr flag = playerBlock_ + player::block::NoteFlag(LowByte(channel));
   if (pc_.memory().Read8(flag) == 0) return false;
   pc_.memory().Write8(flag, 0);
   return true;

@@ -2,31 +2,14 @@
 #include <cstdint>
 
 #include "platform/farptr.h"
+// The block layout, handshake and control codes both sides of the contract use.
+#include "platform/player/shared_block.h"
 
 namespace kalvero {
 class Machine;
 }
 
 namespace kalvero::runtime {
-
-// The resident player's shared block, byte offsets.
-namespace player_block {
-constexpr uint16_t kSyncBytes = 0;  // 0..254
-constexpr uint16_t kNoteFlags = 255;  // + channel 1..4
-constexpr uint16_t kControlEntry = 289;
-constexpr uint16_t kTickCounter = 293;
-constexpr uint16_t kChannelValues = 297;  // + 4 * channel
-constexpr uint16_t kPositionRequest = 515;
-constexpr uint16_t kPositionArg1 = 516;
-constexpr uint16_t kPositionArg2 = 517;
-constexpr uint16_t kMasterVolume = 518;
-}  // namespace player_block
-
-// INT 2Fh handshake with the resident player.
-namespace player_handshake {
-constexpr uint16_t kRequestAx = 0x5654, kRequestBx = 0x5472, kRequestCx = 0x6163;
-constexpr uint16_t kAnswerAx = 0x0000, kAnswerBx = 0x3F17, kAnswerCx = 0x1343;
-}  // namespace player_handshake
 
 // Finds the resident music player and talks to it through its shared block and
 // control entry.  Nothing fails loudly: without a player every operation does
@@ -36,19 +19,13 @@ constexpr uint16_t kAnswerAx = 0x0000, kAnswerBx = 0x3F17, kAnswerCx = 0x1343;
 // (PlayerSetVolume(0xFFFF) writes 255).
 class PlayerLink {
  public:
-  // Control codes of the player's entry.
-  static constexpr uint16_t kPollingOff = 0;
-  static constexpr uint16_t kPollingOn = 1;
-  static constexpr uint16_t kPoll = 2;
-  static constexpr uint16_t kModuleStart = 3;
-
   explicit PlayerLink(Machine& pc) : pc_(pc) {}
 
   bool PlayerDetect();
   void PlayerControl(uint16_t code);
-  void PlayerPollingOff() { PlayerControl(kPollingOff); }
-  void PlayerPollingOn() { PlayerControl(kPollingOn); }
-  void PlayerPoll() { PlayerControl(kPoll); }
+  void PlayerPollingOff() { PlayerControl(player::control::kPollingOff); }
+  void PlayerPollingOn() { PlayerControl(player::control::kPollingOn); }
+  void PlayerPoll() { PlayerControl(player::control::kPoll); }
   // Starts the module and returns with it 25 ticks under way and TickCounter at 0.
   void PlayerSyncStart();
   int32_t PlayerTicks();

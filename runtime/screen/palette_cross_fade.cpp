@@ -7,31 +7,32 @@
 namespace kalvero::runtime {
 
 namespace {
-uint8_t HighByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
-}  // namespace
+uint8_t HighByte(uint16_t v) {
+  return static_cast<uint8_t>(v >> 8);
+}
 
-void PaletteCrossFade::MorphTargetFromDac() {
-  for (int a = 0; a < kColours; ++a) {
-    for (int b = 0; b < kColours; ++b) {
-      const dac::Colour c = dac::ReadEntry(pc_, static_cast<uint8_t>(b));
-      const int k = 3 * (a * kColours + b);
-      morphTarget_[k] = c.red;
-      morphTarget_[k + 1] = c.green;
-      morphTarget_[k + 2] = c.blue;
+// For every pair (a, b) of colours 0..14: entry a * 15 + b of `table` := the
+// DAC entry `pick(a, b)`.
+template <typename Table, typename Pick>
+void PairsFromDac(Machine& pc, Table& table, Pick pick) {
+  for (int a = 0; a < PaletteCrossFade::kColours; ++a) {
+    for (int b = 0; b < PaletteCrossFade::kColours; ++b) {
+      const dac::Colour c = dac::ReadEntry(pc, static_cast<uint8_t>(pick(a, b)));
+      const int k = 3 * (a * PaletteCrossFade::kColours + b);
+      table[k] = c.red;
+      table[k + 1] = c.green;
+      table[k + 2] = c.blue;
     }
   }
 }
+}  // namespace
+
+void PaletteCrossFade::MorphTargetFromDac() {
+  PairsFromDac(pc_, morphTarget_, [](int, int b) { return b; });
+}
 
 void PaletteCrossFade::MorphStartFromDac() {
-  for (int a = 0; a < kColours; ++a) {
-    for (int b = 0; b < kColours; ++b) {
-      const dac::Colour c = dac::ReadEntry(pc_, static_cast<uint8_t>(a));
-      const int k = 3 * (a * kColours + b);
-      morphCurrent_[k] = c.red;
-      morphCurrent_[k + 1] = c.green;
-      morphCurrent_[k + 2] = c.blue;
-    }
-  }
+  PairsFromDac(pc_, morphCurrent_, [](int a, int) { return a; });
 }
 
 void PaletteCrossFade::MorphPrepare(uint16_t first, uint16_t second) {

@@ -13,7 +13,9 @@ constexpr uint8_t kVerticalRetrace = 0x08;
 constexpr uint8_t kWhite = 63;
 constexpr int kAllEntries = 256;
 
-uint8_t EntryAt(uint8_t first, int i) { return static_cast<uint8_t>(first + i); }
+uint8_t EntryAt(uint8_t first, int i) {
+  return static_cast<uint8_t>(first + i);
+}
 }  // namespace
 
 void PaletteFades::ReadRange(uint8_t first, int count, uint8_t* into) {
@@ -38,8 +40,7 @@ void PaletteFades::WriteRange(uint8_t first, int count) {
 
 void PaletteFades::WaitRetraceStarted() {
   // Goes on at once when a retrace is already in progress.
-  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
-  }
+  pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
 template <typename Change>
@@ -51,7 +52,9 @@ void PaletteFades::RunFrames(uint8_t first, int count, Change change) {
   }
 }
 
-void PaletteFades::SavePalette() { ReadRange(0, kAllEntries, savedPalette_.data()); }
+void PaletteFades::SavePalette() {
+  ReadRange(0, kAllEntries, savedPalette_.data());
+}
 
 void PaletteFades::FadeToWhite(uint8_t step) {
   ReadRange(0, kAllEntries, workPalette_.data());

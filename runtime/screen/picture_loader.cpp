@@ -30,7 +30,8 @@ void PictureLoader::LoadPicture(uint16_t destinationSegment, std::string_view fi
   const auto seek = dos.Seek(handle, static_cast<int32_t>(offset), 0);
   if (!seek.ok()) dos.RunError(seek.error);
   // A zero-length block would share its segment with the next allocation.
-  const auto paragraphs = static_cast<uint16_t>(std::max<uint32_t>((uint32_t{length} + 15) / 16, 1));
+  const auto paragraphs =
+      static_cast<uint16_t>(std::max<uint32_t>((uint32_t{length} + 15) / 16, 1));
   const auto block = dos.Allocate(paragraphs);
   if (!block.ok()) dos.RunError(kHeapOverflowError);
   const FarPtr buffer{block.value, 0};
@@ -53,7 +54,8 @@ void PictureLoader::LoadPicture(uint16_t destinationSegment, std::string_view fi
   const size_t paletteStart = decoded.streamBytes + 1;
   if (setPalette && decoded.complete() && paletteStart + kPicturePaletteBytes <= bytes.size()) {
     uint8_t* palette = bytes.data() + paletteStart;
-    for (size_t i = 0; i < kPicturePaletteBytes; ++i) palette[i] = static_cast<uint8_t>(palette[i] >> 2);
+    for (size_t i = 0; i < kPicturePaletteBytes; ++i)
+      palette[i] = static_cast<uint8_t>(palette[i] >> 2);
     const FarPtr table = buffer + static_cast<int>(paletteStart);
     pc_.memory().WriteBlock(table, palette, kPicturePaletteBytes);
     Registers r;

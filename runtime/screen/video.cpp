@@ -12,7 +12,9 @@ namespace {
 constexpr uint16_t kInputStatus = 0x3DA;
 constexpr uint8_t kVerticalRetrace = 0x08;
 
-uint16_t PixelOffset(int16_t x, int16_t y) { return static_cast<uint16_t>(y * 320 + x); }
+uint16_t PixelOffset(int16_t x, int16_t y) {
+  return static_cast<uint16_t>(y * 320 + x);
+}
 }  // namespace
 
 void Video::SetMode13() {
@@ -31,10 +33,8 @@ void Video::RestoreMode() {
 }
 
 void Video::WaitRetrace() {
-  while (pc_.In(kInputStatus) & kVerticalRetrace) {
-  }
-  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
-  }
+  pc_.InWhile(kInputStatus, kVerticalRetrace, kVerticalRetrace);
+  pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
 void Video::SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {

@@ -38,17 +38,20 @@ std::set<std::string> FilesIn(const std::filesystem::path& dir) {
   return names;
 }
 
-TEST(BuiltShow, HoldsTheTenProgramsAndThePlayerAndNothingElse) {
-  std::set<std::string> expected;
+std::set<std::string> ReleaseFileNames() {
+  std::set<std::string> names;
+  for (const auto& [file, id] : kReleaseFiles) names.insert(file);
+  return names;
+}
+
+TEST(BuiltShow, HoldsTheTenProgramsAndThePlayerEachNamingItsProgram) {
   for (const auto& [file, id] : kReleaseFiles) {
-    expected.insert(file);
     const auto bytes = ReadBytes(BuiltShow() / file);
     ASSERT_GE(bytes.size(), 2u) << file;
     EXPECT_EQ(bytes[0], 'M') << file;
     EXPECT_EQ(bytes[1], 'Z') << file;
     EXPECT_EQ(FindProgramTag(bytes), id) << file;
   }
-  EXPECT_EQ(FilesIn(BuiltShow()), expected);
 }
 
 TEST(BuiltShow, ContainerHoldsAValidBlobAtEveryPlace) {
@@ -81,14 +84,16 @@ TEST(BuiltShow, PicturesDecodeTheSameFromTheReadersLongerRead) {
   }
 }
 
-TEST(ShowWriter, TwoRunsWriteByteIdenticalShowDirectoriesLikeTheBuilds) {
+// A run of the show leaves its option file in the built directory, so
+// "nothing else" is checked on fresh directories.
+TEST(ShowWriter, TwoRunsWriteTheSameElevenFilesByteForByteAsTheBuild) {
   ScratchDir first, second;
   const ShowInputs inputs = ReadShowInputs(KALVERO_SHOW_INPUTS);
   WriteShowDirectory(first.path(), inputs);
   WriteShowDirectory(second.path(), inputs);
-  ASSERT_EQ(FilesIn(first.path()), FilesIn(second.path()));
-  ASSERT_EQ(FilesIn(first.path()), FilesIn(BuiltShow()));
-  for (const std::string& name : FilesIn(first.path())) {
+  ASSERT_EQ(FilesIn(first.path()), ReleaseFileNames());
+  ASSERT_EQ(FilesIn(second.path()), ReleaseFileNames());
+  for (const std::string& name : ReleaseFileNames()) {
     const auto bytes = ReadBytes(first.path() / name);
     EXPECT_EQ(bytes, ReadBytes(second.path() / name)) << name;
     EXPECT_EQ(bytes, ReadBytes(BuiltShow() / name)) << name;

@@ -43,8 +43,8 @@ void BM_DecodePicture(benchmark::State& state) {
   const std::vector<uint8_t> stored = StoredPicture();
   std::vector<uint8_t> destination(kPicturePixels);
   for (auto _ : state) {
-    auto decoded =
-        DecodePicture(stored, std::span<uint8_t, kPicturePixels>(destination.data(), kPicturePixels));
+    auto decoded = DecodePicture(
+        stored, std::span<uint8_t, kPicturePixels>(destination.data(), kPicturePixels));
     benchmark::DoNotOptimize(decoded);
     benchmark::DoNotOptimize(destination.data());
   }
@@ -59,14 +59,16 @@ struct LoadSetUp {
   uint16_t length = 0;
 
   LoadSetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalvero-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kalvero-bench-XXXXXX").string();
     dir = mkdtemp(pattern.data());
     std::vector<uint8_t> stored = StoredPicture();
     length = static_cast<uint16_t>(stored.size() + 128);
     std::ofstream file(dir / "KALVERO.EXE", std::ios::binary);
     std::string prefix(5040, '\0');
     file.write(prefix.data(), static_cast<std::streamsize>(prefix.size()));
-    file.write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+    file.write(reinterpret_cast<const char*>(stored.data()),
+               static_cast<std::streamsize>(stored.size()));
     std::string surplus(128, '\0');
     file.write(surplus.data(), static_cast<std::streamsize>(surplus.size()));
     file.close();
@@ -80,7 +82,8 @@ void BM_LoadPicture(benchmark::State& state, bool toVideoMemory, bool setPalette
   LoadSetUp setUp;
   const uint16_t segment = toVideoMemory ? uint16_t{0xA000} : setUp.pc.dos().Allocate(4000).value;
   PictureLoader loader(setUp.pc);
-  for (auto _ : state) loader.LoadPicture(segment, "KALVERO.EXE", setPalette, 0, 5040, setUp.length);
+  for (auto _ : state)
+    loader.LoadPicture(segment, "KALVERO.EXE", setPalette, 0, 5040, setUp.length);
 }
 BENCHMARK_CAPTURE(BM_LoadPicture, ToBuffer, false, false);
 BENCHMARK_CAPTURE(BM_LoadPicture, ToVideoMemoryWithPalette, true, true);

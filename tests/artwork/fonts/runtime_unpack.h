@@ -26,7 +26,7 @@ inline std::vector<uint8_t> RuntimeUnpack(std::span<const uint8_t> sequence, siz
                                                  static_cast<uint16_t>(sequence.size()), 0,
                                                  static_cast<uint32_t>(room));
   std::vector<uint8_t> out(written);
-  pc.memory().ReadBlock(destination, out.data(), out.size());
+  if (!out.empty()) pc.memory().ReadBlock(destination, out.data(), out.size());
   return out;
 }
 

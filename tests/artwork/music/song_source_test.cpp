@@ -55,6 +55,8 @@ struct Bad {
   const char* message;
 };
 
+void PrintTo(const Bad& bad, std::ostream* out) { *out << bad.what; }
+
 class BadSources : public ::testing::TestWithParam<Bad> {};
 
 TEST_P(BadSources, AreRefusedWithTheReason) {
@@ -79,13 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"unknown sample", Song("track t 16 snare\n 0 C-2\nend\n", "  1: t t t t\n"), "no sample 'snare'"},
         Bad{"transposed out", Song(kTracks, "  1: line line+24 line line\n"), "transposed"},
         Bad{"sync on an effect", Song(kTracks, "  1: line line line line\n  sync 4 1 21\n"), "has one"},
-        Bad{"too small", Song(kTracks, "  1: line line line line\n", 1084 + 1024 + 100), "over the size"},
-        Bad{"odd rest", Song(kTracks, "  1: line line line line\n", 1084 + 1024 + 401), "would get"},
+        Bad{"too small", Song(kTracks, "  1: line line line line\n  2: beat beat\n", 1084 + 1024 + 100), "over the size"},
+        Bad{"odd rest", Song(kTracks, "  1: line line line line\n  2: beat beat\n", 1084 + 1024 + 401), "would get"},
         Bad{"unused pattern", Song(kTracks, "  1: line line line line\n") + "pattern q\nend\n", "in no section"},
+        Bad{"unused track", Song(kTracks + "track spare 16\nend\n", "  1: line line line line\n  2: beat beat\n"),
+            "track 'spare' (line"},
+        Bad{"unplayed sample", Song("track t 16 bass\n 0 C-2\nend\n", "  1: t t t t\n"), "sample 'kick' (line"},
         Bad{"loop in envelope",
-            Song(kTracks, "  1: line line line line\n", 1084 + 1024 + 700) +
+            Song(kTracks + "track held 64 pad\n 0 C-2\nend\n",
+                 "  1: line line line line\n  2: beat beat\n  3: held\n", 1084 + 1024 + 700) +
                 "sample pad tone\n length 300\n attack 200\n loop 128\nend\n",
-            "envelope runs into the loop"}),
+            "sample 'pad' (line 34): envelope runs into the loop"}),
     [](const auto& test) {
       std::string name = test.param.what;
       for (char& ch : name) ch = ch == ' ' ? '_' : ch;

@@ -20,6 +20,8 @@ struct Case {
   int nextOrder;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
 Module ModuleWith(const Case& c) {
   Module module;
   module.signature = "M.K.";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/bios.h"
@@ -20,13 +22,17 @@ class FrameTimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     biosTimer_ = pc_.GetVector(0x08);
-    pc_.SetVector(0x1C, pc_.RegisterCallback("user tick counter", [this](Registers&, auto) {
-      ++userTicks_;
-    }));
+    pc_.SetVector(0x1C, pc_.RegisterCallback("user tick counter",
+                                             [this](Registers&, auto) { ++userTicks_; }));
+  }
+  testing::ProgramOutcome RunAsPart(std::function<void(Machine&)> body) {
+    pc_.dos().SetRoots(dirs_.show(), dirs_.driveC());
+    return testing::RunAsProgram(pc_, std::move(body));
   }
   // Time of the k-th IRQ0 edge since the count was last loaded.
   VirtualTime Edge(int64_t k) { return Pit::EdgeTime(pc_.pit().loadedAt(), pc_.pit().count(), k); }
 
+  testing::TempDirs dirs_;
   Machine pc_;
   FarPtr biosTimer_;
   int userTicks_ = 0;
@@ -60,8 +66,7 @@ TEST_P(TimerRateTest, ProgramsTheCountAndHooksInt08h) {
 INSTANTIATE_TEST_SUITE_P(Table, TimerRateTest,
                          ::testing::Values(RateCase{19, 62798, 19}, RateCase{20, 59659, 20},
                                            RateCase{24, 49715, 24}, RateCase{25, 47727, 25},
-                                           RateCase{1000, 1193, 1000},
-                                           RateCase{7000, 170, 7018}));
+                                           RateCase{1000, 1193, 1000}, RateCase{7000, 170, 7018}));
 
 TEST_F(FrameTimerTest, BiosRateStillCountsTicksAndCallsTheUserTick) {
   FrameTimer timer(pc_);
@@ -214,9 +219,7 @@ TEST(FrameTimerSkippingTest, WaitsEndAtTheSameTimesAsPlainSpinning) {
 }
 
 TEST_F(FrameTimerTest, RunErrorInsideThePartStillRemovesTheTimer) {
-  testing::TempDirs dirs;
-  pc_.dos().SetRoots(dirs.show(), dirs.driveC());
-  auto outcome = testing::RunAsProgram(pc_, [](Machine& pc) {
+  auto outcome = RunAsPart([](Machine& pc) {
     FrameTimer timer(pc);
     timer.TimerFrequency = 25;
     timer.TimerInstall(false);
@@ -230,10 +233,8 @@ TEST_F(FrameTimerTest, RunErrorInsideThePartStillRemovesTheTimer) {
 }
 
 TEST_F(FrameTimerTest, TimerGuardRemovesATimerThatOutlivesMain) {
-  testing::TempDirs dirs;
-  pc_.dos().SetRoots(dirs.show(), dirs.driveC());
   FrameTimer timer(pc_);  // as a member of the program object would
-  auto outcome = testing::RunAsProgram(pc_, [&timer](Machine& pc) {
+  auto outcome = RunAsPart([&timer](Machine& pc) {
     TimerGuard guard(timer);
     timer.TimerInstall(true);
     pc.dos().RunError(2);
@@ -244,9 +245,7 @@ TEST_F(FrameTimerTest, TimerGuardRemovesATimerThatOutlivesMain) {
 }
 
 TEST_F(FrameTimerTest, ZeroFrequencyIsRunTimeError200NotACrash) {
-  testing::TempDirs dirs;
-  pc_.dos().SetRoots(dirs.show(), dirs.driveC());
-  auto outcome = testing::RunAsProgram(pc_, [](Machine& pc) {
+  auto outcome = RunAsPart([](Machine& pc) {
     FrameTimer timer(pc);
     timer.TimerFrequency = 0;
     timer.TimerInstall(false);

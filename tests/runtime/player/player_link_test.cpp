@@ -120,7 +120,8 @@ struct CrossingCase {
   int ticks;
 };
 
-class TickCrossingTest : public PlayerLinkTest, public ::testing::WithParamInterface<CrossingCase> {};
+class TickCrossingTest : public PlayerLinkTest,
+                         public ::testing::WithParamInterface<CrossingCase> {};
 
 // High words compare signed, low words unsigned: crossing into a new high word
 // must not end the wait early nor make it endless.

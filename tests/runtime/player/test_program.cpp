@@ -12,7 +12,8 @@
 namespace kalvero::testing {
 
 TempDirs::TempDirs() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kalvero-runtime-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "kalvero-runtime-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
   show_ = root_ / "show";
@@ -44,8 +45,9 @@ class FunctionProgram : public Program {
 
 ProgramOutcome RunAsProgram(Machine& pc, std::function<void(Machine&)> body) {
   currentBody = &body;
-  ProgramInfo info{"runtime-test", "TEST.EXE",
-                   []() -> std::unique_ptr<Program> { return std::make_unique<FunctionProgram>(); }};
+  ProgramInfo info{"runtime-test", "TEST.EXE", []() -> std::unique_ptr<Program> {
+                     return std::make_unique<FunctionProgram>();
+                   }};
   ProgramOutcome outcome;
   pc.dos().SetStdout([&outcome](std::string_view text) { outcome.output += text; });
   uint16_t error = pc.dos().ExecProgram(info, "");

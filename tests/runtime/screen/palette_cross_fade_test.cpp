@@ -103,7 +103,8 @@ struct MergeCase {
   uint8_t first, second, merged;
 };
 
-class MorphMergeTest : public PaletteCrossFadeTest, public ::testing::WithParamInterface<MergeCase> {};
+class MorphMergeTest : public PaletteCrossFadeTest,
+                       public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(MorphMergeTest, MergedPixelIsFirstTimes15PlusSecondIn8Bits) {
   const MergeCase c = GetParam();

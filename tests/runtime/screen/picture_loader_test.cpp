@@ -1,7 +1,6 @@
 #include "runtime/screen/picture_loader.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -83,8 +82,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 TEST_P(DecodePictureTest, DecodesAndStopsWhereTheStreamSays) {
   const DecodeCase& c = GetParam();
   std::vector<uint8_t> destination(kPicturePixels, 0xEE);
-  DecodedPicture decoded =
-      DecodePicture(c.stream, std::span<uint8_t, kPicturePixels>(destination.data(), kPicturePixels));
+  DecodedPicture decoded = DecodePicture(
+      c.stream, std::span<uint8_t, kPicturePixels>(destination.data(), kPicturePixels));
   std::vector<uint8_t> expected;
   for (auto [colour, count] : c.runs) expected.insert(expected.end(), count, colour);
   const size_t pixels = expected.size();
@@ -99,23 +98,22 @@ const Bytes kPlainRow = {0xFF, 1, 0xFF, 1, 0xFF, 1, 0xFF, 1, 0xFF, 1, 0xC5, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodePictureTest,
-    ::testing::Values(
-        DecodeCase{"Code192IsOnePixel", {192, 7}, {{192, 1}, {7, 1}}, 2},
-        DecodeCase{"Code193IsARunOfOne", {193, 9, 4}, {{9, 1}, {4, 1}}, 3},
-        DecodeCase{"Code255IsARunOf63", {255, 3}, {{3, 63}}, 2},
-        // 310 single pixels, then a run of 63 with 10 pixels left in the row:
-        // the row is filled and the next byte (0xC2) starts row 1 afresh.
-        DecodeCase{"RunIsCutAtTheRowEnd",
-                   Concat({Bytes(310, 4), {0xFF, 6, 0xC2, 8}}),
-                   {{4, 310}, {6, 10}, {8, 2}},
-                   314},
-        DecodeCase{"StreamEndsMidRow", {0xC5, 2, 3}, {{2, 5}, {3, 1}}, 3},
-        DecodeCase{"RunCodeWithoutItsColour", {0xC3, 2, 0xC4}, {{2, 3}}, 3},
-        DecodeCase{"EmptyStream", {}, {}, 0},
-        DecodeCase{"WholePictureThenMarkerAndPalette",
-                   Concat({Repeat(kPlainRow, 200), {12, 99, 99}}),
-                   {{1, kPicturePixels}},
-                   200 * kPlainRow.size()}),
+    ::testing::Values(DecodeCase{"Code192IsOnePixel", {192, 7}, {{192, 1}, {7, 1}}, 2},
+                      DecodeCase{"Code193IsARunOfOne", {193, 9, 4}, {{9, 1}, {4, 1}}, 3},
+                      DecodeCase{"Code255IsARunOf63", {255, 3}, {{3, 63}}, 2},
+                      // 310 single pixels, then a run of 63 with 10 pixels left in the row:
+                      // the row is filled and the next byte (0xC2) starts row 1 afresh.
+                      DecodeCase{"RunIsCutAtTheRowEnd",
+                                 Concat({Bytes(310, 4), {0xFF, 6, 0xC2, 8}}),
+                                 {{4, 310}, {6, 10}, {8, 2}},
+                                 314},
+                      DecodeCase{"StreamEndsMidRow", {0xC5, 2, 3}, {{2, 5}, {3, 1}}, 3},
+                      DecodeCase{"RunCodeWithoutItsColour", {0xC3, 2, 0xC4}, {{2, 3}}, 3},
+                      DecodeCase{"EmptyStream", {}, {}, 0},
+                      DecodeCase{"WholePictureThenMarkerAndPalette",
+                                 Concat({Repeat(kPlainRow, 200), {12, 99, 99}}),
+                                 {{1, kPicturePixels}},
+                                 200 * kPlainRow.size()}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // --- LoadPicture through DOS ------------------------------------------------------------
@@ -203,8 +201,9 @@ TEST_F(LoadPictureTest, IntoABufferWritesExactly64000BytesAndFreesItsReadBuffer)
     std::vector<uint8_t> got(0x10000);
     pc.memory().ReadBlock({segment, 0}, got.data(), got.size());
     EXPECT_TRUE(std::equal(picture_.pixels.begin(), picture_.pixels.end(), got.begin()));
-    EXPECT_TRUE(std::all_of(got.begin() + kPicturePixels, got.end(), [](uint8_t b) { return b == 0x77; }))
-        << "nothing past the 64000 bytes";
+    EXPECT_TRUE(std::all_of(got.begin() + kPicturePixels, got.end(), [](uint8_t b) {
+      return b == 0x77;
+    })) << "nothing past the 64000 bytes";
   });
   ASSERT_FALSE(outcome.runError) << outcome.output;
   EXPECT_EQ(blocksAfter, blocksBefore);
@@ -228,6 +227,17 @@ TEST_F(LoadPictureTest, DamagedStreamStopsAndLeavesTheRestUnchanged) {
   EXPECT_EQ(testing::DacEntry(pc_, 255), (testing::Rgb{0, 0, 0}));
 }
 
+TEST_F(LoadPictureTest, PaletteCutShortIsNotLoaded) {
+  Bytes cut = Concat({picture_.stream, {12}, Bytes(palette_.begin(), palette_.begin() + 100)});
+  WriteContainer(cut, 0);
+  ShowBlueScreen();
+  auto outcome = Load(0xA000, true, static_cast<uint16_t>(cut.size()));
+  ASSERT_FALSE(outcome.runError) << outcome.output;
+  EXPECT_EQ(testing::Pixel(pc_, 319, 199), picture_.pixels[63999]);
+  EXPECT_EQ(testing::DacEntry(pc_, 0), (testing::Rgb{0, 0, 40}));
+  EXPECT_EQ(testing::DacEntry(pc_, 1), (testing::Rgb{0, 0, 0}));
+}
+
 struct ErrorCase {
   const char* name;
   bool missing;
@@ -236,7 +246,8 @@ struct ErrorCase {
   uint16_t runError;
 };
 
-class LoadPictureErrorTest : public LoadPictureTest, public ::testing::WithParamInterface<ErrorCase> {};
+class LoadPictureErrorTest : public LoadPictureTest,
+                             public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(LoadPictureErrorTest, EndsTheProgramWithTheRunTimeError) {
   const ErrorCase& c = GetParam();

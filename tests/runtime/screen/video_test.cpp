@@ -40,6 +40,7 @@ TEST_P(DrawLineTest, DrawsExactlyThesePixels) {
   EXPECT_EQ(testing::PixelsOfColour(pc_, 7), expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, DrawLineTest,
     ::testing::Values(
@@ -63,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The x step comes one row late, so a diagonal stops a column short.
         LineCase{"Diagonal", 0, 0, 3, 3, {{0, 0}, {0, 1}, {1, 2}, {2, 3}}}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST_F(VideoTest, FullScreenLineDrawsOnePixelPerColumn) {
   video_.DrawLine(0, 199, 319, 0, 9);
