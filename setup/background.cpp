@@ -27,13 +27,13 @@ constexpr uint8_t kStripEdgeColour = 132;
 constexpr int kStripTop = 186;
 constexpr int kStripBottom = 198;
 
-// The red mark: "SOUND SETUP" over a dotted rule and a corner, 411 pixels in
-// x 206..315, y 147..178.
+// The red mark: "SOUND SETUP" in the corner of a bracket, 411 pixels in
+// x 206..315, y 147..178; its letters sit low, clear of the tallest menus.
 constexpr int kMarkLeft = 206;
 constexpr int kMarkRight = 315;
 constexpr int kMarkTop = 147;
 constexpr int kMarkBottom = 178;
-constexpr int kMarkRuleRow = 156;
+constexpr int kMarkTextTop = 168;
 constexpr int kMarkPixels = 411;
 constexpr std::string_view kMarkText = "SOUND SETUP";
 
@@ -191,16 +191,16 @@ void DrawMark(PictureBytes& picture) {
       for (int column = 0; column < 5; ++column) {
         if (letter[row][column] != '#') continue;
         const int x = textLeft + static_cast<int>(i) * kPitch + column;
-        put(x, kMarkTop + row);
-        put(x + 1, kMarkTop + row);
+        put(x, kMarkTextTop + row);
+        put(x + 1, kMarkTextTop + row);
       }
     }
   }
-  // A dotted rule under the letters, a line along the bottom and a corner
-  // tick on its left end as tall as the mark's pixel count asks.
-  for (int x = textLeft; x <= kMarkRight; x += 2) put(x, kMarkRuleRow);
+  // The bracket: a line along the bottom, one up the left side and a tick
+  // along the top as long as the mark's pixel count asks.
   for (int x = kMarkLeft; x <= kMarkRight; ++x) put(x, kMarkBottom);
-  for (int y = kMarkBottom - 1; drawn < kMarkPixels && y >= kMarkTop; --y) put(kMarkLeft, y);
+  for (int y = kMarkTop; y < kMarkBottom; ++y) put(kMarkLeft, y);
+  for (int x = kMarkLeft + 1; drawn < kMarkPixels && x <= kMarkRight; ++x) put(x, kMarkTop);
 }
 
 PictureBytes MakePicture() {

@@ -47,7 +47,8 @@ TEST_F(SoundSetupTest, StartsLeaveModeThirteenAllBlackAndLeavingRestoresTheMode)
   bool flashed = false;
   bool fadedOut = false;
   show.pc.AddFrameListener([&](const Frame& frame) {
-    const bool white = frame.dac[3 * 58] == 63 && frame.dac[3 * 58 + 1] == 63;
+    const bool white = frame.dac[3 * 58] == 63 && frame.dac[3 * 58 + 1] == 63 &&
+                       frame.dac[3 * 58 + 2] == 63;
     flashed = flashed || white;
     fadedOut = fadedOut || std::all_of(frame.dac.begin(), frame.dac.end(),
                                        [](uint8_t v) { return v == 0; });
