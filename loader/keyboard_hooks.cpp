@@ -22,8 +22,8 @@ KeyboardHooks::KeyboardHooks(Machine& pc, uint8_t& stopFlag)
   keyboardHandler_ = pc_.RegisterCallback(
       "KeyboardHandler", [this](Registers&, std::span<const uint16_t>) { KeyboardHandler(); });
   // Every register and flag stays as the caller had it.
-  biosKeyboardHandler_ = pc_.RegisterCallback(
-      "BiosKeyboardHandler", [](Registers&, std::span<const uint16_t>) {});
+  biosKeyboardHandler_ =
+      pc_.RegisterCallback("BiosKeyboardHandler", [](Registers&, std::span<const uint16_t>) {});
   pc_.SetVector(kKeyboardVector, keyboardHandler_);
   pc_.SetVector(kBiosKeyboardVector, biosKeyboardHandler_);
 }

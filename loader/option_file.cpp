@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos.h"
+
 namespace kalvero::loader {
 
 namespace {
@@ -13,13 +15,17 @@ constexpr std::array<std::string_view, 8> kDeviceNames = {
 constexpr size_t kDeviceSearchStart = 3;  // the fourth character
 }  // namespace
 
-bool IsDevice(uint16_t device) { return device >= kFirstDevice && device <= kLastDevice; }
+bool IsDevice(uint16_t device) {
+  return device >= kFirstDevice && device <= kLastDevice;
+}
 
 bool DeviceHasDmaAndFrequency(uint16_t device) {
   return IsDevice(device) && device != kGravisUltrasound && device != kNoSound;
 }
 
-std::string_view DeviceName(uint16_t device) { return kDeviceNames.at(device - kFirstDevice); }
+std::string_view DeviceName(uint16_t device) {
+  return kDeviceNames.at(device - kFirstDevice);
+}
 
 std::vector<std::string> SoundSectionLines(const SoundSection& section) {
   std::vector<std::string> lines;
@@ -35,6 +41,15 @@ std::vector<std::string> SoundSectionLines(const SoundSection& section) {
   lines.emplace_back(kVolumeLine);
   lines.emplace_back();
   return lines;
+}
+
+bool WriteOptionLine(Dos& dos, uint16_t handle, std::string_view line) {
+  std::string text(line);
+  text += kLineEnd;
+  const auto written =
+      dos.WriteHost(handle, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  // A short count is a full disk.
+  return written.ok() && written.value == text.size();
 }
 
 uint16_t ReadNumber(std::string_view field) {

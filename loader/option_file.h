@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kalvero {
+class Dos;
+}
+
 namespace kalvero::loader {
 
 // The player option file: the sound section the setup writes, the show
@@ -57,6 +61,9 @@ std::string_view DeviceName(uint16_t device);
 
 // The sound section's lines, without line ends, the empty last line included.
 std::vector<std::string> SoundSectionLines(const SoundSection& section);
+
+// One line and its CR LF; false when DOS refuses it or the disk is full.
+bool WriteOptionLine(Dos& dos, uint16_t handle, std::string_view line);
 
 // An unsigned decimal field: anything but 1 to 5 digits that fit 16 bits reads as 0.
 uint16_t ReadNumber(std::string_view field);

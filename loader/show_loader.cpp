@@ -19,15 +19,6 @@ constexpr uint16_t kRunDemo = 0;
 constexpr uint16_t kRunDemoLooping = 1;
 constexpr uint16_t kRunDemoFromDriveC = 2;
 constexpr uint16_t kRunDemoLoopingFromDriveC = 3;
-
-bool WriteOptionLine(Dos& dos, uint16_t handle, std::string_view line) {
-  std::string text(line);
-  text += kLineEnd;
-  const auto written = dos.WriteHost(
-      handle, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  // A short count is a full disk.
-  return written.ok() && written.value == text.size();
-}
 }  // namespace
 
 void ShowLoader::Main(Machine& pc, std::string_view) {
@@ -91,6 +82,8 @@ void ShowLoader::ErrorExit(Machine& pc) {
   pc.dos().WriteStdout(std::string(kWriteErrorMessage) + std::string(kLineEnd));
 }
 
-std::unique_ptr<Program> MakeProgram() { return std::make_unique<ShowLoader>(); }
+std::unique_ptr<Program> MakeProgram() {
+  return std::make_unique<ShowLoader>();
+}
 
 }  // namespace kalvero::loader

@@ -15,10 +15,10 @@ constexpr uint8_t kSkyFirst = 1;  // 1..56, top to horizon
 constexpr int kSkyLevels = 56;
 constexpr uint8_t kStarFirst = 59;  // 59..62, dim to bright
 constexpr int kStarLevels = 4;
-constexpr uint8_t kFarHillFirst = 64;  // 64..79, ridge to foot
+constexpr uint8_t kFarHillFirst = 64;   // 64..79, ridge to foot
 constexpr uint8_t kNearHillFirst = 80;  // 80..95
-constexpr uint8_t kPlainFirst = 96;   // 96..111, horizon to the front
-constexpr uint8_t kGridFirst = 112;   // 112..127, far to near
+constexpr uint8_t kPlainFirst = 96;     // 96..111, horizon to the front
+constexpr uint8_t kGridFirst = 112;     // 112..127, far to near
 constexpr int kRampLevels = 16;
 constexpr uint8_t kStripColour = 131;
 constexpr uint8_t kStripEdgeColour = 132;
@@ -163,15 +163,24 @@ void DrawStrip(PictureBytes& picture) {
 // 5 x 7 letters of the mark.
 std::array<std::string_view, 7> MarkLetter(char c) {
   switch (c) {
-    case 'S': return {".####", "#....", "#....", ".###.", "....#", "....#", "####."};
-    case 'O': return {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."};
-    case 'U': return {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."};
-    case 'N': return {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"};
-    case 'D': return {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."};
-    case 'E': return {"#####", "#....", "#....", "####.", "#....", "#....", "#####"};
-    case 'T': return {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."};
-    case 'P': return {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."};
-    default: return {".....", ".....", ".....", ".....", ".....", ".....", "....."};
+    case 'S':
+      return {".####", "#....", "#....", ".###.", "....#", "....#", "####."};
+    case 'O':
+      return {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."};
+    case 'U':
+      return {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."};
+    case 'N':
+      return {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"};
+    case 'D':
+      return {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."};
+    case 'E':
+      return {"#####", "#....", "#....", "####.", "#....", "#....", "#####"};
+    case 'T':
+      return {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."};
+    case 'P':
+      return {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."};
+    default:
+      return {".....", ".....", ".....", ".....", ".....", ".....", "....."};
   }
 }
 

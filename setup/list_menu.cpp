@@ -11,7 +11,7 @@ namespace {
 constexpr uint16_t kVideoSegment = 0xA000;
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
-constexpr int kBoxColumn = 15;   // the box and a gap before the text
+constexpr int kBoxColumn = 15;  // the box and a gap before the text
 constexpr int kLineGap = 3;
 constexpr uint8_t kCharacterSpacing = 1;
 constexpr uint8_t kCheckMarkBase = 127;
@@ -43,11 +43,18 @@ uint16_t ListMenu::RunListMenu() {
   DrawListMenu();
   for (;;) {
     switch (keyboard_.ReadKey()) {
-      case kKeyDown: MoveCursor(+1); break;
-      case kKeyUp: MoveCursor(-1); break;
-      case kKeyEnter: return entries_[cursor_ - 1].value;
-      case kKeyEscape: return kMenuLeft;
-      default: break;
+      case kKeyDown:
+        MoveCursor(+1);
+        break;
+      case kKeyUp:
+        MoveCursor(-1);
+        break;
+      case kKeyEnter:
+        return entries_[cursor_ - 1].value;
+      case kKeyEscape:
+        return kMenuLeft;
+      default:
+        break;
     }
     DrawListMenu();
   }
@@ -99,8 +106,8 @@ void ListMenu::DrawCheckBox(int x, int y, bool ticked) {
         const uint8_t v = CheckMarkBitmap[row][column];
         if (v != 0) screen.Set(at, static_cast<uint8_t>(v + kCheckMarkBase));
       } else {
-        const bool edge = row == 0 || column == 0 || row == kCheckBoxSize - 1 ||
-                          column == kCheckBoxSize - 1;
+        const bool edge =
+            row == 0 || column == 0 || row == kCheckBoxSize - 1 || column == kCheckBoxSize - 1;
         screen.Set(at, edge ? kBoxOutlineColour : kBoxInsideColour);
       }
     }

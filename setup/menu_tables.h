@@ -38,7 +38,9 @@ inline constexpr MainMenuEntries MainMenu = {{
     {"EXIT TO DOS", kExitToDos},
 }};
 // The main menu's own index of an entry with value 1 to 7.
-inline constexpr size_t MainMenuSlot(uint8_t value) { return value - 1u; }
+inline constexpr size_t MainMenuSlot(uint8_t value) {
+  return value - 1u;
+}
 
 // The option tables; letter O stands for zero, which the fonts have no glyph for.
 inline constexpr std::array<MenuEntry, 8> DeviceMenu = {{

@@ -82,11 +82,7 @@ bool WriteTo(Dos& dos, std::string_view fileName, const loader::SoundSection& se
   if (!created.ok()) return false;
   bool written = true;
   for (const std::string& line : loader::SoundSectionLines(section)) {
-    const std::string text = line + std::string(loader::kLineEnd);
-    const auto result =
-        dos.WriteHost(created.value, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-    // A short count is a full disk.
-    if (!result.ok() || result.value != text.size()) {
+    if (!loader::WriteOptionLine(dos, created.value, line)) {
       written = false;
       break;
     }

@@ -18,7 +18,9 @@ constexpr uint16_t kSerialPortDma = 1;
 
 // Decimal digits as the variables are read: any other character counts as
 // its code minus 48.
-int DecimalDigit(char c) { return c - '0'; }
+int DecimalDigit(char c) {
+  return c - '0';
+}
 
 // Ports are hexadecimal; A to F count in either case.
 int HexDigit(char c) {
@@ -27,7 +29,9 @@ int HexDigit(char c) {
   return c - '0';
 }
 
-uint16_t Hex(uint16_t value, char c) { return static_cast<uint16_t>(value * 16 + HexDigit(c)); }
+uint16_t Hex(uint16_t value, char c) {
+  return static_cast<uint16_t>(value * 16 + HexDigit(c));
+}
 uint16_t Decimal(uint16_t value, char c) {
   return static_cast<uint16_t>(value * 10 + DecimalDigit(c));
 }
@@ -40,7 +44,9 @@ void ReadField(std::string_view text, size_t& i, char separator, Digit digit) {
   if (i < text.size()) ++i;
 }
 
-bool IsSet(const std::optional<std::string>& variable) { return variable && !variable->empty(); }
+bool IsSet(const std::optional<std::string>& variable) {
+  return variable && !variable->empty();
+}
 
 void SetIndex(uint16_t& index, std::span<const MenuEntry> table, uint16_t value) {
   if (const uint16_t position = PositionOf(table, value)) index = position;
@@ -110,10 +116,17 @@ void SoundSettings::ParseBlaster(std::string_view text) {
     const char letter = text[i++];
     ReadField(text, i, ' ', [this, letter](char c) {
       switch (letter) {
-        case 'A': port = Hex(port, c); break;
-        case 'D': dma = Decimal(dma, c); break;
-        case 'I': irq = Decimal(irq, c); break;
-        default: break;  // read and dropped
+        case 'A':
+          port = Hex(port, c);
+          break;
+        case 'D':
+          dma = Decimal(dma, c);
+          break;
+        case 'I':
+          irq = Decimal(irq, c);
+          break;
+        default:
+          break;  // read and dropped
       }
     });
   }
@@ -193,14 +206,19 @@ void SoundSettings::ApplyChoice(MainMenuEntries& mainMenu, uint8_t option, uint1
 
 OptionMenu SoundSettings::OptionMenuFor(uint8_t option) const {
   switch (option) {
-    case kSoundCard: return {DeviceMenu, deviceIndex, device};
-    case kFrequency: return {FrequencyMenu, frequencyIndex, frequency};
+    case kSoundCard:
+      return {DeviceMenu, deviceIndex, device};
+    case kFrequency:
+      return {FrequencyMenu, frequencyIndex, frequency};
     case kPortNumber:
       if (device == loader::kNoSound) return {SerialPortMenu, serialPortIndex, port};
       return {PortMenu, portIndex, port};
-    case kIrq: return {IrqMenu, irqIndex, irq};
-    case kDmaChannel: return {DmaMenu, dmaIndex, dma};
-    default: return {};
+    case kIrq:
+      return {IrqMenu, irqIndex, irq};
+    case kDmaChannel:
+      return {DmaMenu, dmaIndex, dma};
+    default:
+      return {};
   }
 }
 

@@ -151,6 +151,8 @@ class SoundSetup : public Program {
 
 }  // namespace
 
-std::unique_ptr<Program> MakeProgram() { return std::make_unique<SoundSetup>(); }
+std::unique_ptr<Program> MakeProgram() {
+  return std::make_unique<SoundSetup>();
+}
 
 }  // namespace kalvero::setup

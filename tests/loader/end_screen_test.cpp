@@ -1,21 +1,27 @@
 // The loader's end screen: its cells and how it is put up.
+#include "loader/end_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "loader/end_screen.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 
 namespace kalvero::loader {
 namespace {
 
-uint8_t Character(int row, int column) { return EndScreenImage[2 * (row * 80 + column)]; }
-uint8_t Attribute(int row, int column) { return EndScreenImage[2 * (row * 80 + column) + 1]; }
+uint8_t Character(int row, int column) {
+  return EndScreenImage[2 * (row * 80 + column)];
+}
+uint8_t Attribute(int row, int column) {
+  return EndScreenImage[2 * (row * 80 + column) + 1];
+}
 
 std::string RowText(int row, int from, int to) {
   std::string text;
-  for (int column = from; column < to; ++column) text.push_back(static_cast<char>(Character(row, column)));
+  for (int column = from; column < to; ++column)
+    text.push_back(static_cast<char>(Character(row, column)));
   return text;
 }
 

@@ -2,9 +2,6 @@
 // recording stand-in for the player (and the real player for the sound).
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "loader/end_screen.h"
 #include "loader/show_loader.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -36,20 +33,14 @@ class ShowFlowTest : public ::testing::Test {
     };
   }
 
-  bool EndScreenShown() {
-    std::array<uint8_t, 640> text{};
-    show.pc.memory().ReadBlock({0xB800, 0}, text.data(), text.size());
-    return show.VideoMode() == 3 && std::memcmp(text.data(), loader::EndScreenImage.data(), 640) == 0 &&
-           show.pc.bios().cursorRow() == 6;
-  }
-
   TestShow show;
   std::optional<uint16_t> setupResult;
   int escapeOnStart = 0;
 };
 
 TEST_F(ShowFlowTest, EscapeOrExitToDosLeavesWithTheEndScreen) {
-  const std::string before = OptionFileText({kHeader, "/d:GUS  ;6", "/irq:11", "/port:576", "/v:255", ""}, true);
+  const std::string before =
+      OptionFileText({kHeader, "/d:GUS  ;6", "/irq:11", "/port:576", "/v:255", ""}, true);
   for (bool withEscape : {true, false}) {
     SCOPED_TRACE(withEscape ? "Escape" : "EXIT TO DOS");
     show.WriteShowFile("KALVERO.CFG", before);
@@ -61,7 +52,7 @@ TEST_F(ShowFlowTest, EscapeOrExitToDosLeavesWithTheEndScreen) {
     }
     EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
     EXPECT_EQ(show.pc.dos().lastReport().program, "KALVERO.EXE");
-    EXPECT_TRUE(EndScreenShown());
+    EXPECT_TRUE(show.EndScreenShown());
     EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), before);
     EXPECT_TRUE(RecordingPlayer::tails.empty());
   }
@@ -74,7 +65,7 @@ TEST_F(ShowFlowTest, RunDemoWithNoFileAndNoVariables) {
   EXPECT_EQ(RecordingPlayer::tails, std::vector<std::string>{"@KALVERO.CFG"});
   EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), kNoSoundFile);
   EXPECT_FALSE(show.ReadDriveCFile("KALVERO.CFG").has_value());
-  EXPECT_TRUE(EndScreenShown());
+  EXPECT_TRUE(show.EndScreenShown());
 }
 
 TEST_F(ShowFlowTest, RunDemoLoopingStartsThePlayerUntilEscape) {
@@ -84,7 +75,7 @@ TEST_F(ShowFlowTest, RunDemoLoopingStartsThePlayerUntilEscape) {
   EXPECT_EQ(setupResult, std::optional<uint16_t>(1));
   EXPECT_EQ(RecordingPlayer::tails, std::vector<std::string>(4, "@KALVERO.CFG"));
   EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), kNoSoundFile) << "one copy of the sequence";
-  EXPECT_TRUE(EndScreenShown());
+  EXPECT_TRUE(show.EndScreenShown());
 }
 
 TEST_F(ShowFlowTest, SecondShowStartRewritesTheSoundSectionBeforeTheSequence) {
@@ -125,7 +116,7 @@ TEST_F(ShowFlowTest, NeitherPlaceWritableEndsTheSetupWithMessageOne) {
   EXPECT_EQ(show.output,
             " There are any problem with units. I need to write\r\n in this unit or in C:\\\r\n");
   EXPECT_TRUE(RecordingPlayer::tails.empty());
-  EXPECT_TRUE(EndScreenShown());
+  EXPECT_TRUE(show.EndScreenShown());
 }
 
 TEST_F(ShowFlowTest, WrongHeaderEndsTheSetupWithMessageTwo) {
@@ -136,7 +127,7 @@ TEST_F(ShowFlowTest, WrongHeaderEndsTheSetupWithMessageTwo) {
   EXPECT_EQ(show.output, " Don`t touch my config files.\r\n");
   EXPECT_TRUE(RecordingPlayer::tails.empty());
   EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), touched);
-  EXPECT_TRUE(EndScreenShown());
+  EXPECT_TRUE(show.EndScreenShown());
 }
 
 // The virtual PC's usual environment names both cards; the UltraSound wins,

@@ -1,12 +1,11 @@
 // The show loader with stand-ins for the setup and the player.
+#include "loader/show_loader.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
-#include <cstring>
 
-#include "loader/end_screen.h"
-#include "loader/show_loader.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "tests/loader/test_show.h"
@@ -14,17 +13,22 @@
 namespace kalvero::test {
 namespace {
 
-constexpr std::string_view kSoundSection = ";Quintavarelle sound configuration file\r\n/v:255\r\n\r\n";
+constexpr std::string_view kSoundSection =
+    ";Quintavarelle sound configuration file\r\n/v:255\r\n\r\n";
 
-std::unique_ptr<Program> MakeFixedSetup() { return std::make_unique<FixedSetup>(); }
-std::unique_ptr<Program> MakePlayer() { return std::make_unique<RecordingPlayer>(); }
+std::unique_ptr<Program> MakeFixedSetup() {
+  return std::make_unique<FixedSetup>();
+}
+std::unique_ptr<Program> MakePlayer() {
+  return std::make_unique<RecordingPlayer>();
+}
 
 // Writes the file the way the setup does, then ends with the completion value.
 void WriteFileAndEnd(Machine& pc, std::string_view fileName, ProgramExit end) {
   const auto created = pc.dos().Create(fileName);
   ASSERT_TRUE(created.ok());
-  pc.dos().WriteHost(created.value,
-                     {reinterpret_cast<const uint8_t*>(kSoundSection.data()), kSoundSection.size()});
+  pc.dos().WriteHost(created.value, {reinterpret_cast<const uint8_t*>(kSoundSection.data()),
+                                     kSoundSection.size()});
   pc.dos().Close(created.value);
   throw end;
 }
@@ -37,13 +41,6 @@ class ShowLoaderTest : public ::testing::Test {
     show.AddProgram("player", "KALVERO.DVT", &MakePlayer);
     biosInt09 = show.pc.GetVector(0x09);
     biosInt16 = show.pc.GetVector(0x16);
-  }
-
-  bool EndScreenShown() {
-    std::array<uint8_t, 640> text{};
-    show.pc.memory().ReadBlock({0xB800, 0}, text.data(), text.size());
-    return show.VideoMode() == 3 && std::memcmp(text.data(), loader::EndScreenImage.data(), 640) == 0 &&
-           show.pc.bios().cursorRow() == 6 && show.pc.bios().cursorColumn() == 0;
   }
 
   void ExpectKeyboardVectorsBack() {
@@ -81,20 +78,22 @@ TEST_P(SetupResultTest, PicksTheFileAndLoopModeAndAppendsTheSequenceOnce) {
   const std::string argument = "@" + std::string(c.fileName);
   EXPECT_EQ(RecordingPlayer::tails, std::vector<std::string>(c.starts, argument));
   const std::string expected = std::string(kSoundSection) + OptionFileText({}, true);
-  const auto written = c.onDriveC ? show.ReadDriveCFile("KALVERO.CFG") : show.ReadShowFile("KALVERO.CFG");
-  const auto other = c.onDriveC ? show.ReadShowFile("KALVERO.CFG") : show.ReadDriveCFile("KALVERO.CFG");
+  const auto written =
+      c.onDriveC ? show.ReadDriveCFile("KALVERO.CFG") : show.ReadShowFile("KALVERO.CFG");
+  const auto other =
+      c.onDriveC ? show.ReadShowFile("KALVERO.CFG") : show.ReadDriveCFile("KALVERO.CFG");
   EXPECT_EQ(written, expected);
   EXPECT_FALSE(other.has_value());
-  EXPECT_TRUE(EndScreenShown());
+  EXPECT_TRUE(show.EndScreenShown());
   ExpectKeyboardVectorsBack();
   EXPECT_TRUE(show.pc.dos().lastReport().vectorsLeftHooked.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exits, SetupResultTest,
-    ::testing::Values(StartCase{0, "KALVERO.CFG", false, 1}, StartCase{1, "KALVERO.CFG", false, 3},
-                      StartCase{2, "C:\\KALVERO.CFG", true, 1},
-                      StartCase{3, "C:\\KALVERO.CFG", true, 3}));
+INSTANTIATE_TEST_SUITE_P(Exits, SetupResultTest,
+                         ::testing::Values(StartCase{0, "KALVERO.CFG", false, 1},
+                                           StartCase{1, "KALVERO.CFG", false, 3},
+                                           StartCase{2, "C:\\KALVERO.CFG", true, 1},
+                                           StartCase{3, "C:\\KALVERO.CFG", true, 3}));
 
 class NoShowTest : public ShowLoaderTest, public ::testing::WithParamInterface<ProgramExit> {};
 
@@ -113,7 +112,7 @@ TEST_P(NoShowTest, OnlyTheEndScreenAndTheFileUntouched) {
 
   EXPECT_TRUE(RecordingPlayer::tails.empty());
   EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), before);
-  EXPECT_TRUE(EndScreenShown());
+  EXPECT_TRUE(show.EndScreenShown());
   ExpectKeyboardVectorsBack();
 }
 
@@ -154,7 +153,7 @@ TEST_F(ShowLoaderTest, SequenceThatCannotBeWrittenEndsWithTheMessage) {
   EXPECT_EQ(show.output, "Error: I need writing a CFG file in default unit or in C unit.\r\n");
   EXPECT_TRUE(RecordingPlayer::tails.empty());
   EXPECT_EQ(show.VideoMode(), 3) << "the mode found at start";
-  EXPECT_FALSE(EndScreenShown());
+  EXPECT_FALSE(show.EndScreenShown());
   const auto file = show.ReadShowFile("KALVERO.CFG");
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->size(), limit);
@@ -174,7 +173,8 @@ TEST_F(ShowLoaderTest, KeysTypedDuringTheShowNeverReachTheBiosBuffer) {
       pc.ScheduleKeyBytes(pc.Now() + 2 * kMillisecond, {static_cast<uint8_t>(scan | 0x80)});
       pc.IdleUntil(pc.Now() + 5 * kMillisecond);
     }
-    bufferEmpty = pc.memory().Read16(Bios::kKeyboardHead) == pc.memory().Read16(Bios::kKeyboardTail);
+    bufferEmpty =
+        pc.memory().Read16(Bios::kKeyboardHead) == pc.memory().Read16(Bios::kKeyboardTail);
     // A call that would wait for a key returns at once, changing nothing.
     beforeBiosCall.ax = 0x0000;
     beforeBiosCall.bx = 0x1234;
@@ -189,7 +189,8 @@ TEST_F(ShowLoaderTest, KeysTypedDuringTheShowNeverReachTheBiosBuffer) {
   EXPECT_EQ(afterBiosCall.ax, beforeBiosCall.ax);
   EXPECT_EQ(afterBiosCall.bx, beforeBiosCall.bx);
   EXPECT_EQ(afterBiosCall.flags, beforeBiosCall.flags);
-  EXPECT_EQ(show.pc.memory().Read16(Bios::kKeyboardHead), show.pc.memory().Read16(Bios::kKeyboardTail))
+  EXPECT_EQ(show.pc.memory().Read16(Bios::kKeyboardHead),
+            show.pc.memory().Read16(Bios::kKeyboardTail))
       << "nothing left for the DOS prompt";
   ExpectKeyboardVectorsBack();
   EXPECT_TRUE(show.pc.dos().lastReport().vectorsLeftHooked.empty());
@@ -199,7 +200,7 @@ TEST_F(ShowLoaderTest, LoopModeEndsWhenThePlayerCannotBeStarted) {
   std::filesystem::remove(show.showDir / "KALVERO.DVT");
   FixedSetup::body = [](Machine& pc) { WriteFileAndEnd(pc, "KALVERO.CFG", {1, 0}); };
   EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
-  EXPECT_TRUE(EndScreenShown());
+  EXPECT_TRUE(show.EndScreenShown());
   ExpectKeyboardVectorsBack();
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "loader/end_screen.h"
 #include "loader/show_loader.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -16,7 +17,9 @@ namespace kalvero::test {
 namespace fs = std::filesystem;
 
 namespace {
-std::unique_ptr<Program> MakeRecordingPlayer() { return std::make_unique<RecordingPlayer>(); }
+std::unique_ptr<Program> MakeRecordingPlayer() {
+  return std::make_unique<RecordingPlayer>();
+}
 
 std::optional<std::string> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,7 +80,8 @@ void TestShow::AddShowPrograms() {
 
 namespace {
 void WriteFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 }  // namespace
 
@@ -98,7 +102,8 @@ std::optional<std::string> TestShow::ReadDriveCFile(const std::string& name) con
 }
 
 void TestShow::MakeShowDirReadOnly() const {
-  fs::permissions(showDir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(showDir,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 }
 
@@ -129,7 +134,16 @@ uint32_t TestShow::Run(std::string_view fileName, std::string_view tail) {
   return pc.dos().ReturnCode();
 }
 
-uint8_t TestShow::VideoMode() { return pc.memory().Read8(Bios::kVideoMode); }
+uint8_t TestShow::VideoMode() {
+  return pc.memory().Read8(Bios::kVideoMode);
+}
+
+bool TestShow::EndScreenShown() {
+  loader::EndScreenCells text{};
+  pc.memory().ReadBlock({0xB800, 0}, text.data(), text.size());
+  return VideoMode() == 3 && text == loader::EndScreenImage && pc.bios().cursorRow() == 6 &&
+         pc.bios().cursorColumn() == 0;
+}
 
 std::string OptionFileText(const std::vector<std::string>& soundSection, bool withSequence) {
   std::string text;

@@ -76,6 +76,8 @@ class TestShow {
 
   // The mode byte of the BIOS data area.
   uint8_t VideoMode();
+  // Mode 3 with the loader's image at the top and the cursor at row 6, column 0.
+  bool EndScreenShown();
 
   Machine pc;
   ProgramRegistry registry;

@@ -1,10 +1,10 @@
 // What the setup's screen relies on in its picture and palette.
+#include "setup/background.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
-
-#include "setup/background.h"
 
 namespace kalvero::setup {
 namespace {

@@ -1,10 +1,11 @@
 // The list menu: placement, drawing colours, boxes and the cursor.
+#include "setup/list_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "artwork/fonts/fonts.h"
-#include "setup/list_menu.h"
 #include "tests/loader/test_show.h"
 
 namespace kalvero::setup {
@@ -55,7 +56,8 @@ TEST_F(ListMenuTest, MainMenuStandsWithItsBoxColumnAt88AndFirstLineAt56) {
   // Cursor entry, enabled and disabled entries in their colours plus the ink value 1.
   const std::array<uint8_t, 8> expected = {129, 255, 255, 130, 255, 255, 130, 255};
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(ColoursIn(0, 320, 56 + 11 * i, 8), std::set<uint8_t>{expected[i]}) << "entry " << i + 1;
+    EXPECT_EQ(ColoursIn(0, 320, 56 + 11 * i, 8), std::set<uint8_t>{expected[i]})
+        << "entry " << i + 1;
     EXPECT_TRUE(ColoursIn(0, 320, 56 + 11 * i + 8, 3).empty()) << "gap after entry " << i + 1;
   }
   EXPECT_TRUE(ColoursIn(0, 103, 0, 200).empty()) << "no boxes, text from x0 + 15";
@@ -91,7 +93,8 @@ TEST_F(ListMenuTest, OptionMenuBoxesOneTicked) {
 }
 
 TEST_F(ListMenuTest, MenuTooWideIsNotDrawn) {
-  const std::array<MenuEntry, 2> wide = {{{"A LINE OF THIRTY NINE CHARACTERS IN ALL", 1}, {"B", 2}}};
+  const std::array<MenuEntry, 2> wide = {
+      {{"A LINE OF THIRTY NINE CHARACTERS IN ALL", 1}, {"B", 2}}};
   menu.SetUp(wide, 1, 1, true);
   EXPECT_FALSE(menu.Placement().fits);
   menu.DrawListMenu();
@@ -117,18 +120,18 @@ TEST_P(CursorTest, SkipsDisabledEntriesBothWaysAndRoundsTheEnds) {
   EXPECT_EQ(menu.RunListMenu(), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, CursorTest,
-    ::testing::Values(CursorCase{3, {test::kDown, test::kEnter}, 5},
-                      CursorCase{5, {test::kUp, test::kEnter}, 3},
-                      CursorCase{6, {test::kDown, test::kEnter}, 255},  // EXIT TO DOS
-                      CursorCase{8, {test::kUp, test::kUp, test::kEnter}, 5},
-                      CursorCase{8, {test::kDown, test::kEnter}, 1},
-                      CursorCase{1, {test::kUp, test::kEnter}, 255},
-                      CursorCase{2, {test::kEscape}, 255},
-                      CursorCase{2, {test::kSpace, test::kEnter}, 2},
-                      // A cursor left on a disabled entry chooses it.
-                      CursorCase{4, {test::kEnter}, 4}));
+INSTANTIATE_TEST_SUITE_P(Keys, CursorTest,
+                         ::testing::Values(CursorCase{3, {test::kDown, test::kEnter}, 5},
+                                           CursorCase{5, {test::kUp, test::kEnter}, 3},
+                                           CursorCase{
+                                               6, {test::kDown, test::kEnter}, 255},  // EXIT TO DOS
+                                           CursorCase{8, {test::kUp, test::kUp, test::kEnter}, 5},
+                                           CursorCase{8, {test::kDown, test::kEnter}, 1},
+                                           CursorCase{1, {test::kUp, test::kEnter}, 255},
+                                           CursorCase{2, {test::kEscape}, 255},
+                                           CursorCase{2, {test::kSpace, test::kEnter}, 2},
+                                           // A cursor left on a disabled entry chooses it.
+                                           CursorCase{4, {test::kEnter}, 4}));
 
 }  // namespace
 }  // namespace kalvero::setup

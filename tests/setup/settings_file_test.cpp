@@ -1,8 +1,9 @@
 // The setup's reading and writing of the option file.
+#include "setup/settings_file.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "setup/settings_file.h"
 #include "tests/loader/test_show.h"
 
 namespace kalvero::setup {
@@ -41,10 +42,11 @@ TEST_P(ReadSoundSectionTest, ReadsTheSectionLines) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadSoundSectionTest,
     ::testing::Values(
-        ReadCase{"Gus",
-                 OptionFileText({kHeader, "/d:GUS  ;6", "/irq:11", "/port:576", "/v:255", ""}, true),
-                 SectionRead::kRead,
-                 {6, 11, 576, 1, 16000}},
+        ReadCase{
+            "Gus",
+            OptionFileText({kHeader, "/d:GUS  ;6", "/irq:11", "/port:576", "/v:255", ""}, true),
+            SectionRead::kRead,
+            {6, 11, 576, 1, 16000}},
         ReadCase{"SoundBlaster",
                  OptionFileText({kHeader, "/d:DMA-SB-Mono  ;5", "/irq:5", "/port:544", "/dma:3",
                                  "/f:8000", "/v:255", ""},
@@ -61,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                  SectionRead::kRead,
                  {1, 2, 688, 7, 44000}},
         ReadCase{"LastLineWithoutLineEnd",
-                 kHeader + "\r\n/d:GUS  ;6\r\n/irq:12\r\n/port:592", SectionRead::kRead,
+                 kHeader + "\r\n/d:GUS  ;6\r\n/irq:12\r\n/port:592",
+                 SectionRead::kRead,
                  {6, 12, 592, 1, 16000}},
         ReadCase{"ValuesInNoTable",
                  OptionFileText({kHeader, "/d:DMA-SB-Mono  ;7", "/irq:1", "/port:999", "/dma:2",
@@ -80,29 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
                  OptionFileText({kHeader, "/d:GUS 6", "/irq:11", "/port:576", "/v:255", ""}, true),
                  SectionRead::kRead,
                  {8, 11, 576, 1, 16000}},
-        ReadCase{"DeviceNumberOfNoDevice",
-                 OptionFileText({kHeader, "/d:GUS  ;9", "/irq:11", "/port:576", "/v:255", ""}, true),
-                 SectionRead::kRead,
-                 {8, 11, 576, 1, 16000}},
+        ReadCase{
+            "DeviceNumberOfNoDevice",
+            OptionFileText({kHeader, "/d:GUS  ;9", "/irq:11", "/port:576", "/v:255", ""}, true),
+            SectionRead::kRead,
+            {8, 11, 576, 1, 16000}},
         ReadCase{"HeaderWithOneBlankMore",
                  OptionFileText({kHeader + " ", "/d:GUS  ;6", "/irq:11", "/port:576"}, true),
-                 SectionRead::kWrongHeader,
-                 kBefore},
+                 SectionRead::kWrongHeader, kBefore},
         ReadCase{"HeaderInOtherCase",
                  OptionFileText({";QUINTAVARELLE SOUND CONFIGURATION FILE", "/d:GUS  ;6", "/irq:11",
                                  "/port:576"},
                                 false),
-                 SectionRead::kWrongHeader,
-                 kBefore},
+                 SectionRead::kWrongHeader, kBefore},
         ReadCase{"Empty", "", SectionRead::kNotRead, kBefore},
         ReadCase{"EndsBeforeThePortLine", OptionFileText({kHeader, "/d:GUS  ;6", "/irq:11"}, false),
-                 SectionRead::kNotRead,
-                 kBefore},
-        ReadCase{"EndsBeforeTheFrequencyLine",
-                 OptionFileText({kHeader, "/d:DMA-SB-Mono  ;5", "/irq:5", "/port:544", "/dma:3"},
-                                false),
-                 SectionRead::kNotRead,
-                 kBefore}),
+                 SectionRead::kNotRead, kBefore},
+        ReadCase{
+            "EndsBeforeTheFrequencyLine",
+            OptionFileText({kHeader, "/d:DMA-SB-Mono  ;5", "/irq:5", "/port:544", "/dma:3"}, false),
+            SectionRead::kNotRead, kBefore}),
     [](const ::testing::TestParamInfo<ReadCase>& p) { return p.param.name; });
 
 TEST(ReadSoundSectionMissingTest, NoFileIsNotRead) {

@@ -1,8 +1,8 @@
 // The sound settings: detection, the rules that tie them to the device, the
 // status line.
-#include <gtest/gtest.h>
-
 #include "setup/sound_settings.h"
+
+#include <gtest/gtest.h>
 
 namespace kalvero::setup {
 namespace {

@@ -1,11 +1,12 @@
 // The sound setup program on its own, driven by scripted keys.
+#include "setup/sound_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "setup/sound_setup.h"
 #include "tests/loader/test_show.h"
 
 namespace kalvero::setup {
@@ -47,11 +48,11 @@ TEST_F(SoundSetupTest, StartsLeaveModeThirteenAllBlackAndLeavingRestoresTheMode)
   bool flashed = false;
   bool fadedOut = false;
   show.pc.AddFrameListener([&](const Frame& frame) {
-    const bool white = frame.dac[3 * 58] == 63 && frame.dac[3 * 58 + 1] == 63 &&
-                       frame.dac[3 * 58 + 2] == 63;
+    const bool white =
+        frame.dac[3 * 58] == 63 && frame.dac[3 * 58 + 1] == 63 && frame.dac[3 * 58 + 2] == 63;
     flashed = flashed || white;
-    fadedOut = fadedOut || std::all_of(frame.dac.begin(), frame.dac.end(),
-                                       [](uint8_t v) { return v == 0; });
+    fadedOut = fadedOut ||
+               std::all_of(frame.dac.begin(), frame.dac.end(), [](uint8_t v) { return v == 0; });
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,16 +94,17 @@ TEST_F(SoundSetupTest, EscapeInAnOptionMenuChangesNothingAndComesBackToItsEntry)
   // SOUND CARD, a step in its menu, Escape; back on SOUND CARD, up to RUN DEMO.
   show.PressKeys({kDown, kDown, kEnter, kDown, kEscape, kUp, kUp, kEnter});
   EXPECT_EQ(RunSetup(), 0);
-  EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"),
-            OptionFileText({kHeader, "/d:Silence  ;8", "/irq:4", "/port:1016", "/v:255", ""}, false));
+  EXPECT_EQ(
+      show.ReadShowFile("KALVERO.CFG"),
+      OptionFileText({kHeader, "/d:Silence  ;8", "/irq:4", "/port:1016", "/v:255", ""}, false));
 }
 
 TEST_F(SoundSetupTest, ChoosingADeviceEnablesItsFrequencyMenu) {
-  show.PressKeys({kDown, kDown, kEnter,                            // SOUND CARD
-                  kDown, kDown, kDown, kEnter,                     // NO SOUND round to PRO STEREO
-                  kDown, kEnter,                                   // FREQUENCY, now enabled
-                  kDown, kDown, kDown, kDown, kDown, kDown, kDown, kEnter,  // 16000 to 44000
-                  kUp, kUp, kUp, kEnter});                         // RUN DEMO
+  show.PressKeys({kDown, kDown,  kEnter,          // SOUND CARD
+                  kDown, kDown,  kDown,  kEnter,  // NO SOUND round to PRO STEREO
+                  kDown, kEnter,                  // FREQUENCY, now enabled
+                  kDown, kDown,  kDown,  kDown,  kDown, kDown, kDown, kEnter,  // 16000 to 44000
+                  kUp,   kUp,    kUp,    kEnter});                             // RUN DEMO
   EXPECT_EQ(RunSetup(), 0);
   EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"),
             OptionFileText({kHeader, "/d:DMA-SB-Stereo  ;3", "/irq:7", "/port:544", "/dma:1",
@@ -168,10 +170,14 @@ TEST_P(ReadBackTest, ExistingFileIsWrittenBackAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, ReadBackTest,
     ::testing::Values(
-        ReadBackCase{"Sb16Stereo", {"/d:DMA-SB-Stereo  ;1", "/irq:5", "/port:544", "/dma:1", "/f:22000"}},
-        ReadBackCase{"Sb16Mono", {"/d:DMA-SB-Mono  ;2", "/irq:10", "/port:528", "/dma:5", "/f:8000"}},
-        ReadBackCase{"SbProStereo", {"/d:DMA-SB-Stereo  ;3", "/irq:7", "/port:560", "/dma:3", "/f:44000"}},
-        ReadBackCase{"SbProMono", {"/d:DMA-SB-Mono  ;4", "/irq:2", "/port:512", "/dma:0", "/f:12000"}},
+        ReadBackCase{"Sb16Stereo",
+                     {"/d:DMA-SB-Stereo  ;1", "/irq:5", "/port:544", "/dma:1", "/f:22000"}},
+        ReadBackCase{"Sb16Mono",
+                     {"/d:DMA-SB-Mono  ;2", "/irq:10", "/port:528", "/dma:5", "/f:8000"}},
+        ReadBackCase{"SbProStereo",
+                     {"/d:DMA-SB-Stereo  ;3", "/irq:7", "/port:560", "/dma:3", "/f:44000"}},
+        ReadBackCase{"SbProMono",
+                     {"/d:DMA-SB-Mono  ;4", "/irq:2", "/port:512", "/dma:0", "/f:12000"}},
         ReadBackCase{"Sb", {"/d:DMA-SB-Mono  ;5", "/irq:15", "/port:688", "/dma:7", "/f:10000"}},
         ReadBackCase{"Gus", {"/d:GUS  ;6", "/irq:11", "/port:576"}},
         ReadBackCase{"Pas", {"/d:DMA-SB-Mono  ;7", "/irq:9", "/port:640", "/dma:6", "/f:38000"}},
@@ -195,8 +201,9 @@ TEST_F(SoundSetupTest, FileOnDriveCIsReadWhenTheCurrentOneIsMissingOrShort) {
 }
 
 TEST_F(SoundSetupTest, WrongHeaderOnDriveCIsRefusedToo) {
-  show.WriteDriveCFile("KALVERO.CFG",
-                       OptionFileText({"Quintavarelle sound configuration file", "/d:GUS  ;6"}, false));
+  show.WriteDriveCFile(
+      "KALVERO.CFG",
+      OptionFileText({"Quintavarelle sound configuration file", "/d:GUS  ;6"}, false));
   EXPECT_EQ(RunSetup(), 255);
   EXPECT_EQ(show.output, " Don`t touch my config files.\r\n");
   EXPECT_EQ(show.VideoMode(), 3);
