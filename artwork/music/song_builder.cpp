@@ -9,10 +9,33 @@
 namespace kalvero::music {
 namespace {
 
-void Fail(const std::string& what) { throw std::runtime_error(what); }
+void Fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
 
 std::string Where(const PatternSource& pattern) {
   return "pattern '" + pattern.id + "' (line " + std::to_string(pattern.line) + ")";
+}
+
+void LayCell(Cell& out, const TrackRow& cell, const TrackUse& use, const Track& track,
+             const PatternSource& source, const std::map<std::string, int>& sampleNumbers) {
+  if (cell.note != 0) {
+    const int note = cell.note + use.transpose;
+    if (note < 1 || note > kNoteCount) {
+      Fail(Where(source) + ": '" + use.track + "' transposed out of C-1 .. B-3");
+    }
+    out.note = static_cast<uint8_t>(note);
+  }
+  if (!cell.instrument.empty()) {
+    const auto number = sampleNumbers.find(cell.instrument);
+    if (number == sampleNumbers.end()) {
+      Fail("track '" + track.id + "' (line " + std::to_string(track.line) + "): no sample '" +
+           cell.instrument + "'");
+    }
+    out.sample = static_cast<uint8_t>(number->second);
+  }
+  out.effect = static_cast<uint8_t>(cell.effect);
+  out.param = static_cast<uint8_t>(cell.param);
 }
 
 Pattern BuildPattern(const SongSource& song, const PatternSource& source,
@@ -28,31 +51,14 @@ Pattern BuildPattern(const SongSource& song, const PatternSource& source,
       const auto found = song.tracks.find(use.track);
       if (found == song.tracks.end()) Fail(Where(source) + ": no track '" + use.track + "'");
       const Track& track = found->second;
-      // An overfull channel is reported below, with its row count.
-      for (const TrackRow& cell : track.cells) {
-        if (row + track.rows > kRowsPerPattern) break;
-        Cell& out = pattern.At(row + cell.row, channel);
-        if (cell.note != 0) {
-          const int note = cell.note + use.transpose;
-          if (note < 1 || note > kNoteCount) {
-            Fail(Where(source) + ": '" + use.track + "' transposed out of C-1 .. B-3");
-          }
-          out.note = static_cast<uint8_t>(note);
+      if (row + track.rows <= kRowsPerPattern) {  // an overfull channel is reported below
+        for (const TrackRow& cell : track.cells) {
+          LayCell(pattern.At(row + cell.row, channel), cell, use, track, source, sampleNumbers);
         }
-        if (!cell.instrument.empty()) {
-          const auto number = sampleNumbers.find(cell.instrument);
-          if (number == sampleNumbers.end()) {
-            Fail("track '" + track.id + "' (line " + std::to_string(track.line) + "): no sample '" +
-                 cell.instrument + "'");
-          }
-          out.sample = static_cast<uint8_t>(number->second);
-        }
-        out.effect = static_cast<uint8_t>(cell.effect);
-        out.param = static_cast<uint8_t>(cell.param);
       }
       row += track.rows;
     }
-    if (row != kRowsPerPattern && !(row == 0 && source.channels[static_cast<size_t>(channel)].empty())) {
+    if (!source.channels[static_cast<size_t>(channel)].empty() && row != kRowsPerPattern) {
       Fail(Where(source) + ": channel " + std::to_string(channel + 1) + " has " +
            std::to_string(row) + " rows, not 64");
     }
@@ -61,7 +67,8 @@ Pattern BuildPattern(const SongSource& song, const PatternSource& source,
     for (const CellEffect& effect : *list) {
       Cell& cell = pattern.At(effect.row, effect.channel);
       if (cell.effect != 0 || cell.param != 0) {
-        Fail(Where(source) + ": line " + std::to_string(effect.line) + " puts an effect on a cell that has one");
+        Fail(Where(source) + ": line " + std::to_string(effect.line) +
+             " puts an effect on a cell that has one");
       }
       cell.effect = static_cast<uint8_t>(effect.effect);
       cell.param = static_cast<uint8_t>(effect.param);
@@ -80,7 +87,8 @@ BuiltSong BuildSong(const SongSource& song) {
   module.channels = song.channels;
 
   std::map<std::string, int> sampleNumbers;
-  for (size_t i = 0; i < song.samples.size(); ++i) sampleNumbers[song.samples[i].id] = static_cast<int>(i) + 1;
+  for (size_t i = 0; i < song.samples.size(); ++i)
+    sampleNumbers[song.samples[i].id] = static_cast<int>(i) + 1;
 
   // Patterns are numbered as the order list first meets them.
   std::map<std::string, int> patternNumbers;
@@ -141,9 +149,11 @@ BuiltSong BuildSong(const SongSource& song) {
       rest = &sample;
     }
   }
-  if (fixed > song.size) Fail("patterns and samples need " + std::to_string(fixed) + " bytes, over the size");
+  if (fixed > song.size)
+    Fail("patterns and samples need " + std::to_string(fixed) + " bytes, over the size");
   const size_t left = song.size - fixed;
-  if (rest == nullptr && left != 0) Fail(std::to_string(left) + " bytes left and no sample takes the rest");
+  if (rest == nullptr && left != 0)
+    Fail(std::to_string(left) + " bytes left and no sample takes the rest");
   if (rest != nullptr && (left < 2 || left % 2 != 0 || left > 2 * 0xFFFF)) {
     Fail("sample '" + rest->id + "' would get " + std::to_string(left) + " bytes");
   }

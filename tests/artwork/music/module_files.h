@@ -24,7 +24,9 @@ struct ModuleRule {
   double minimumLength;
 };
 
-inline void PrintTo(const ModuleRule& rule, std::ostream* out) { *out << rule.name; }
+inline void PrintTo(const ModuleRule& rule, std::ostream* out) {
+  *out << rule.name;
+}
 
 const std::vector<ModuleRule>& ModuleRules();
 std::vector<uint8_t> ReadModuleFile(const std::string& name);

@@ -81,7 +81,8 @@ TEST_P(BuiltModule, SyncPointsComeInOrderOnPhrasesAfterTheirEarliestTimes) {
     SCOPED_TRACE("sync point " + std::to_string(i));
     EXPECT_EQ(point.byte, rule.syncs[i].byte);
     EXPECT_EQ(point.value, rule.syncs[i].value);
-    EXPECT_GE(point.seconds, previous + rule.syncs[i].earliest + 1.0) << "less than a second of margin";
+    EXPECT_GE(point.seconds, previous + rule.syncs[i].earliest + 1.0)
+        << "less than a second of margin";
     EXPECT_EQ(point.row % 16, 0) << "not on a bar";
     previous = point.seconds;
   }
@@ -104,7 +105,8 @@ TEST_P(BuiltModule, OpenmptPlaysItForTheTimelineLength) {
   ASSERT_NE(label, std::string::npos) << output;
   int minutes = 0;
   double rest = 0;
-  ASSERT_EQ(std::sscanf(output.c_str() + output.find(':', label) + 1, " %d:%lf", &minutes, &rest), 2)
+  ASSERT_EQ(std::sscanf(output.c_str() + output.find(':', label) + 1, " %d:%lf", &minutes, &rest),
+            2)
       << output;
   const double seconds = minutes * 60 + rest;
   EXPECT_NEAR(seconds, ComputeTimeline(module_).seconds, 1.0);
@@ -133,7 +135,8 @@ TEST_P(BuiltModule, NoLoopedNoteHangsForMoreThanFourBars) {
         if (silenced) held = -1;
         if (held < 0) continue;
         EXPECT_LE(++held, kLongestHold)
-            << "channel " << channel + 1 << " still holds its note at order " << order << " row " << row;
+            << "channel " << channel + 1 << " still holds its note at order " << order << " row "
+            << row;
         if (held > kLongestHold) held = -1;  // report each hang once
       }
     }
@@ -175,8 +178,9 @@ TEST(TextPagesModule, EveryChannelMovesInEveryBarAcrossManyColumns) {
 }
 
 TEST(TimelinePrintout, MatchesTheCommittedCopy) {
-  const std::string printed = TimelinesOfSongs(
-      {testing::SourcePath("module1"), testing::SourcePath("module2"), testing::SourcePath("module3")});
+  const std::string printed =
+      TimelinesOfSongs({testing::SourcePath("module1"), testing::SourcePath("module2"),
+                        testing::SourcePath("module3")});
   std::ifstream in(std::string(KALVERO_SOURCE_DIR) + "/artwork/music/TIMELINE.txt");
   std::stringstream committed;
   committed << in.rdbuf();
