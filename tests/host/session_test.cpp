@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/shared_block.h"
+#include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
 
 namespace kalvero::host {
@@ -134,10 +135,7 @@ std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
 class SessionTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kalvero-session-" + std::to_string(getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
+    dir_ = testing_support::FreshTestDir("kalvero-session");
     std::filesystem::create_directories(dir_ / "show");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
