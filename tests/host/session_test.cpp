@@ -291,6 +291,24 @@ TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
   EXPECT_EQ(wav->samples.size() / 2, static_cast<size_t>(SoundTimeline::kSilentRate * 7 / 10));
 }
 
+TEST_F(SessionTest, RecordingKeepsTheEndScreenForAWhile) {
+  if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+  Options o = Headless("END.EXE");
+  o.record = dir_ / "end.mkv";
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(Run(o), 0) << stderr_;
+  testing::internal::GetCapturedStdout();
+  std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                        "stream=nb_read_frames -of csv=p=0 '" + o.record.string() + "' >'" +
+                        (dir_ / "frames").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream frames(dir_ / "frames");
+  int count = 0;
+  frames >> count;
+  // Frame 0 and every frame start in the 3 s after the program's end.
+  EXPECT_EQ(count, 211);
+}
+
 TEST_F(SessionTest, UnknownProgramIsAUsageError) {
   EXPECT_EQ(Run(Headless("KALVERO.XYZ")), 2);
   EXPECT_NE(stderr_.find("KALVERO.XYZ"), std::string::npos);
