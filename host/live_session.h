@@ -45,6 +45,11 @@ class LiveSession {
   void SaveScreenshot();
   void WarnSilent(const std::string& why);
 
+  // Declared first so that it goes last: SDL_Quit after the window and sound
+  // are closed also ends what SDL started behind them (D-Bus).
+  struct SdlLifetime {
+    ~SdlLifetime() { SDL_Quit(); }
+  } sdl_;
   Machine& pc_;
   Settings settings_;
   Window window_;
