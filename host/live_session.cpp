@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/note.h"
 #include "host/png_writer.h"
 #include "host/screenshot_name.h"
 #include "platform/machine.h"
@@ -18,8 +19,6 @@ int64_t WallNow() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-void Note(const std::string& text) { std::fprintf(stderr, "kalvero: %s\n", text.c_str()); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "container/extract.h"
 #include "host/interrupt_signal.h"
+#include "host/note.h"
 #include "host/options.h"
 #include "host/session.h"
 
@@ -14,7 +15,7 @@ int Extract(const kalvero::host::Options& options) {
       std::printf("%s\n", file.c_str());
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalvero: %s\n", e.what());
+    kalvero::host::Note(e.what());
     return 1;
   }
   return 0;

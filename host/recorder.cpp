@@ -12,24 +12,22 @@ namespace {
 
 constexpr size_t kQueuedFrames = 32;
 
+// The containers we write, and the lossless sound codec each one takes; the
+// video goes in as it was encoded.
 struct OutputKind {
   std::string_view extension;
-  std::vector<std::string> codecs;  // for the final step, video then sound
+  std::string_view soundCodec;
 };
-
-const std::array<OutputKind, 3>& OutputKinds() {
-  static const std::array<OutputKind, 3> kinds = {
-      OutputKind{".mkv", {"-c:v", "copy", "-c:a", "flac"}},
-      OutputKind{".mp4", {"-c:v", "copy", "-c:a", "alac"}},
-      OutputKind{".mov", {"-c:v", "copy", "-c:a", "alac"}},
-  };
-  return kinds;
-}
+constexpr std::array<OutputKind, 3> kOutputKinds = {
+    OutputKind{".mkv", "flac"},
+    OutputKind{".mp4", "alac"},
+    OutputKind{".mov", "alac"},
+};
 
 const OutputKind* KindOf(const std::filesystem::path& output) {
   std::string extension = output.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const auto& kind : OutputKinds()) {
+  for (const auto& kind : kOutputKinds) {
     if (kind.extension == extension) return &kind;
   }
   return nullptr;
@@ -152,7 +150,8 @@ bool Recorder::Finish(std::string* error) {
                           std::string("-map"), std::string("1:a")}) {
       argv.push_back(a);
     }
-    for (const auto& a : KindOf(output_)->codecs) argv.push_back(a);
+    for (const char* a : {"-c:v", "copy", "-c:a"}) argv.emplace_back(a);
+    argv.emplace_back(KindOf(output_)->soundCodec);
     argv.push_back(FfmpegPath(output_));
     Subprocess mux;
     if (mux.Start(argv, false, error)) {

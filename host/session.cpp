@@ -10,6 +10,7 @@
 
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
+#include "host/note.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
 #include "host/sound_timeline.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr const char* kShowProgram = "KALVERO.EXE";
 constexpr int kEndScreenRows = 4;
 constexpr VirtualTime kEndScreenInRecording = 3 * kSecond;
-
-void Complain(const std::string& message) { std::fprintf(stderr, "kalvero: %s\n", message.c_str()); }
 
 const ProgramInfo* FindProgram(const ProgramRegistry& registry, const std::string& name) {
   if (const ProgramInfo* p = registry.FindByFileName(name)) return p;
@@ -51,7 +50,7 @@ bool OutputDirectoriesExist(const Options& options) {
     std::error_code ec;
     auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     if (!std::filesystem::is_directory(dir, ec)) {
-      Complain("cannot write " + path.string() + ": there is no directory " + dir.string());
+      Note("cannot write " + path.string() + ": there is no directory " + dir.string());
       return false;
     }
   }
@@ -64,7 +63,7 @@ class Captures {
   bool Start(const Options& options, Machine& pc) {
     if (!options.wav.empty()) {
       if (!wav_.Create(options.wav)) {
-        Complain(wav_.error());
+        Note(wav_.error());
         return false;
       }
       wavTimeline_ = std::make_unique<SoundTimeline>(wav_);
@@ -72,7 +71,7 @@ class Captures {
     if (!options.record.empty()) {
       std::string error;
       if (!recorder_.Start(options.record, &error)) {
-        Complain(error);
+        Note(error);
         return false;
       }
       // Frame 0, the picture at power-on, after the machine's own scan-out at time 0.
@@ -95,15 +94,15 @@ class Captures {
     bool ok = true;
     if (wavTimeline_) {
       if (!wavTimeline_->Finish(end)) {
-        Complain(wav_.error());
+        Note(wav_.error());
         ok = false;
       }
-      if (wavTimeline_->changedFormat()) Complain("the sound changed its rate; the WAV keeps the first");
+      if (wavTimeline_->changedFormat()) Note("the sound changed its rate; the WAV keeps the first");
     }
     if (recorder_.started()) {
       std::string error;
       if (!recorder_.Finish(&error)) {
-        Complain(error);
+        Note(error);
         ok = false;
       }
     }
@@ -128,13 +127,13 @@ std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
 bool CheckBeforeWriting(const Options& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(options.showDir, ec)) {
-    Complain("the show directory " + options.showDir.string() + " does not exist");
+    Note("the show directory " + options.showDir.string() + " does not exist");
     return false;
   }
   if (!OutputDirectoriesExist(options)) return false;
   std::string error;
   if (!options.record.empty() && !Recorder::Check(options.record, &error)) {
-    Complain(error);
+    Note(error);
     return false;
   }
   return true;
@@ -146,7 +145,7 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
   if (!options.program.empty()) {
     const ProgramInfo* program = FindProgram(registry, options.program);
     if (!program) {
-      Complain("there is no built-in program called " + options.program);
+      Note("there is no built-in program called " + options.program);
       return std::nullopt;
     }
     return program;
@@ -156,7 +155,7 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
       registry.FindByFileName(kShowProgram)) {
     return nullptr;
   }
-  Complain("the show is not built yet (no " + std::string(kShowProgram) + " in " +
+  Note("the show is not built yet (no " + std::string(kShowProgram) + " in " +
            options.showDir.string() + "): showing the test card instead");
   return registry.FindById("testcard");
 }
@@ -201,7 +200,7 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
       startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
     }
     if (startError) {
-      Complain("cannot start the program: " + std::string(DosErrorText(startError)));
+      Note("cannot start the program: " + std::string(DosErrorText(startError)));
       result.status = 1;
       return result;
     }
@@ -222,7 +221,7 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
   } catch (const PowerOff&) {
     // --until, a closed window or Ctrl+C: the run's own end.
   } catch (const MachineFault& fault) {
-    Complain(std::string("the virtual PC crashed: ") + fault.what());
+    Note(std::string("the virtual PC crashed: ") + fault.what());
     result.status = 1;
   }
   return result;
@@ -244,7 +243,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   std::error_code ec;
   std::filesystem::create_directories(options.driveC, ec);
   if (!std::filesystem::is_directory(options.driveC, ec)) {
-    Complain("cannot create the drive C directory " + options.driveC.string() +
+    Note("cannot create the drive C directory " + options.driveC.string() +
              (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
@@ -261,7 +260,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
                                   options.audioLatencyMs});
     std::string error;
     if (!live->Open(&error)) {
-      Complain(error + " (--headless runs without one)");
+      Note(error + " (--headless runs without one)");
       return 1;
     }
   }
@@ -282,7 +281,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     pc.events().Schedule(shot.time, [&pc, &shot, &screenshotsOk](VirtualTime) {
       std::string message;
       if (!WritePng(pc.lastFrame(), shot.file, &message)) {
-        Complain(message);
+        Note(message);
         screenshotsOk = false;
       }
     });

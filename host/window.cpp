@@ -37,10 +37,7 @@ bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
 }
 
 std::pair<int, int> Window::ChangedRows(const Frame& frame) const {
-  if (needsRedraw_ || frame.width != shownWidth_ || frame.pixels.size() != shownPixels_.size() ||
-      frame.dac != shownDac_) {
-    return {0, frame.height};
-  }
+  if (needsRedraw_ || frame.dac != shownDac_) return {0, frame.height};
   auto rowDiffers = [&](int row) {
     size_t at = static_cast<size_t>(row) * static_cast<size_t>(frame.width);
     return std::memcmp(&frame.pixels[at], &shownPixels_[at], static_cast<size_t>(frame.width)) != 0;
@@ -54,6 +51,8 @@ std::pair<int, int> Window::ChangedRows(const Frame& frame) const {
 
 void Window::Show(const Frame& frame) {
   if (!window_ || frame.pixels.empty()) return;
+  // Another mode puts the picture elsewhere: the old one must go entirely.
+  if (frame.width != shownWidth_ || frame.height != shownHeight_) needsRedraw_ = true;
   auto [rowBegin, rowEnd] = ChangedRows(frame);
   if (rowBegin >= rowEnd) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -90,6 +89,7 @@ void Window::Show(const Frame& frame) {
   shownPixels_ = frame.pixels;
   shownDac_ = frame.dac;
   shownWidth_ = frame.width;
+  shownHeight_ = frame.height;
   needsRedraw_ = false;
 }
 

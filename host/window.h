@@ -37,6 +37,7 @@ class Window {
   void Show(const Frame& frame);
   void PollEvents(const Input& input);
   void ToggleFullscreen();
+  SDL_Window* handle() const { return window_; }
 
  private:
   // The source rows [first, last) that differ from what the window shows.
@@ -50,7 +51,7 @@ class Window {
   // What the window shows now, so an unchanged picture is not sent again.
   std::vector<uint8_t> shownPixels_;
   std::array<uint8_t, 768> shownDac_{};
-  int shownWidth_ = 0;
+  int shownWidth_ = 0, shownHeight_ = 0;
   bool needsRedraw_ = true;
   std::set<SDL_Scancode> shortcutKeysDown_;
 };
