@@ -18,8 +18,11 @@ using testing::ShownPicture;
 constexpr int kTicksPerSecond = player::PlayerScript::kDefaultTicksPerSecond;
 constexpr VirtualTime kMonitorFrame = Vga::FrameStart(1);
 
+// The sync byte is already set when the part starts, as music before it may
+// have left it: the part clears it and runs until `tick`.
 player::PlayerScript EndAt(int64_t tick) {
   player::PlayerScript script;
+  script.events.push_back({player::ScriptEvent::Target::kSyncByte, kEndSync, 1, 0});
   script.events.push_back({player::ScriptEvent::Target::kSyncByte, kEndSync, 1, tick});
   return script;
 }
