@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "container/extract.h"
+#include "host/interrupt_signal.h"
 #include "host/options.h"
 #include "host/session.h"
 
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
   kalvero::host::Options options;
   if (auto status = kalvero::host::ParseOptions(argc, argv, options)) return *status;
   if (!options.extractDir.empty()) return Extract(options);
+  kalvero::host::CatchInterrupts();
   return kalvero::host::RunSession(options);
 }

@@ -1,16 +1,21 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cmath>
+#include <cctype>
 #include <cstdlib>
+
+#include "host/time_text.h"
+
+#ifndef KALVERO_VERSION
+#define KALVERO_VERSION "unknown"
+#endif
 
 namespace kalvero::host {
 
 namespace {
 
-VirtualTime SecondsToTime(double seconds) {
-  return static_cast<VirtualTime>(std::llround(seconds * static_cast<double>(kSecond)));
-}
+constexpr int kMinLatencyMs = 10;
+constexpr int kMaxLatencyMs = 1000;
 
 std::filesystem::path DefaultShowDir() {
   // The show directory built next to the program.
@@ -36,53 +41,127 @@ std::filesystem::path DefaultDriveC() {
   return base / "kalvero" / "drive-c";
 }
 
+Screenshot ParseScreenshot(const std::string& text) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) {
+    throw CLI::ValidationError("--screenshot", "expected T:FILE, got \"" + text + "\"");
+  }
+  auto time = ParseSeconds(std::string_view(text).substr(0, colon));
+  if (!time) throw CLI::ValidationError("--screenshot", "bad time in \"" + text + "\"");
+  return {*time, text.substr(colon + 1)};
+}
+
+VirtualTime ParseTimeOption(const std::string& name, const std::string& text) {
+  auto time = ParseSeconds(text);
+  if (!time) throw CLI::ValidationError(name, "expected seconds, got \"" + text + "\"");
+  return *time;
+}
+
+std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
+  return std::string("kalvero: ") + e.what() +
+         "\nUsage: kalvero [OPTIONS]\nRun with --help for more information.\n";
+}
+
 }  // namespace
 
-std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
-  CLI::App app{"KALVERO, a demo by Quintavarelle, on a virtual PC", "kalvero"};
-  app.set_version_flag("--version", "kalvero 0.1.0");
+bool IsEffectPart(const std::string& programName) {
+  if (programName.size() != 11) return false;
+  std::string upper;
+  for (char c : programName) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.compare(0, 9, "KALVERO.0") == 0 && upper[9] == '0' && upper[10] >= '1' &&
+         upper[10] <= '8';
+}
+
+std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
+  CLI::App app{"KALVERO, a demo by Quintavarelle, on a virtual PC.", "kalvero"};
+  app.set_version_flag("--version", "kalvero " KALVERO_VERSION);
+  app.failure_message(UsageFailure);
+  app.get_formatter()->column_width(28);
+
+  std::string program, until, clock, keys, sync, aspect = "4:3", showDir, driveC;
+  std::vector<std::string> shots, env;
+
+  app.add_option("--program", program,
+                 "run one built-in program by its file name (KALVERO.004) or testcard, "
+                 "instead of KALVERO.EXE")
+      ->type_name("NAME");
+  app.add_option("--sync", sync,
+                 "with --program KALVERO.00n: what the scripted player writes into its block, "
+                 "as index=value@T (3=1@20,5=2@31.5)")
+      ->type_name("SCRIPT");
   app.add_flag("--headless", options.headless, "no window and no sound device; not paced");
-  app.add_option("--program", options.program,
-                 "run one built-in program by its file name (KALVERO.004) or testcard");
-  double until = -1;
-  app.add_option("--until", until, "power off at virtual time T seconds")->check(CLI::NonNegativeNumber);
-  std::vector<std::string> shots;
-  app.add_option("--screenshot", shots, "PNG of the picture shown at virtual time T: T:FILE")
+  app.add_option("--until", until, "power off at virtual time T seconds")->type_name("T");
+  app.add_option("--screenshot", shots, "PNG of the picture shown at virtual time T (repeatable)")
       ->type_name("T:FILE");
-  std::string showDir, driveC;
-  app.add_option("--show-dir", showDir, "the show directory (DOS current directory)");
-  app.add_option("--drive-c", driveC, "the host directory that is drive C");
-  std::string extractDir;
-  app.add_option("--extract", extractDir,
-                 "write the container's pictures, height map, meshes and modules into DIR and exit")
+  app.add_option("--wav", options.wav, "the sound card output as a WAV file")->type_name("FILE");
+  app.add_option("--record", options.record,
+                 "video and sound of the run in one file (.mkv), through ffmpeg")
+      ->type_name("FILE");
+  app.add_option("--keys", keys, "scripted key presses KEY@T, comma-separated (Enter@3,Escape@9.5)")
+      ->type_name("SCRIPT");
+  app.add_option("--clock", clock,
+                 "DOS time of day at power-on (default: local time in a window, "
+                 "00:00:00 headless)")
+      ->type_name("HH:MM:SS");
+  app.add_option("--env", env, "set a DOS environment variable; NAME= removes it (repeatable)")
+      ->type_name("NAME=VALUE");
+  app.add_option("--show-dir", showDir, "the show directory (the DOS current directory)")
       ->type_name("DIR");
+  app.add_option("--drive-c", driveC,
+                 "the host directory that is drive C (default "
+                 "$XDG_STATE_HOME/kalvero/drive-c)")
+      ->type_name("DIR");
+  app.add_option("--aspect", aspect, "4:3 (as a VGA monitor shows it) or square pixels")
+      ->type_name("4:3|square");
+  app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (Alt+Enter, F11 toggle)");
+  app.add_option("--audio-latency", options.audioLatencyMs,
+                 "sound latency in milliseconds, 10 to 1000 (default 60)")
+      ->type_name("MS");
+  app.add_flag("--no-sound", options.noSound, "run silent");
+  app.add_option("--extract", options.extractDir,
+                 "write the show's pictures, height map, meshes and modules into DIR and stop")
+      ->type_name("DIR");
+
   try {
     app.parse(argc, argv);
-    for (const auto& s : shots) {
-      auto colon = s.find(':');
-      if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) {
-        throw CLI::ValidationError("--screenshot", "expected T:FILE, got " + s);
+    if (aspect != "4:3" && aspect != "square") {
+      throw CLI::ValidationError("--aspect", "expected 4:3 or square, got \"" + aspect + "\"");
+    }
+    if (options.audioLatencyMs < kMinLatencyMs || options.audioLatencyMs > kMaxLatencyMs) {
+      throw CLI::ValidationError("--audio-latency", "expected 10 to 1000 milliseconds");
+    }
+    for (const auto& s : shots) options.screenshots.push_back(ParseScreenshot(s));
+    if (!until.empty()) options.until = ParseTimeOption("--until", until);
+    if (!clock.empty()) {
+      options.clock = ParseTimeOfDay(clock);
+      if (!options.clock) throw CLI::ValidationError("--clock", "expected HH:MM:SS, got \"" + clock + "\"");
+    }
+    if (!keys.empty()) {
+      auto script = ParseKeyScript(keys);
+      if (!script.error.empty()) throw CLI::ValidationError("--keys", script.error);
+      options.keys = std::move(script.keys);
+    }
+    for (const auto& e : env) {
+      auto setting = ParseEnvSetting(e);
+      if (!setting) throw CLI::ValidationError("--env", "expected NAME=VALUE, got \"" + e + "\"");
+      options.env.push_back(*setting);
+    }
+    if (!sync.empty()) {
+      if (!IsEffectPart(program)) {
+        throw CLI::ValidationError("--sync", "needs --program KALVERO.001 to KALVERO.008");
       }
-      size_t used = 0;
-      double t = -1;
-      try {
-        t = std::stod(s.substr(0, colon), &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != colon || t < 0) {
-        throw CLI::ValidationError("--screenshot", "bad time in " + s);
-      }
-      options.screenshots.push_back({SecondsToTime(t), s.substr(colon + 1)});
+      auto script = player::ParsePlayerScript(sync);
+      if (!script.events) throw CLI::ValidationError("--sync", script.error);
+      options.sync = std::move(*script.events);
     }
   } catch (const CLI::ParseError& e) {
     int status = app.exit(e);
     return status == 0 ? 0 : 2;
   }
-  if (until >= 0) options.until = SecondsToTime(until);
+  options.program = program;
+  options.aspect = aspect == "square" ? Aspect::kSquare : Aspect::kFourThree;
   options.showDir = showDir.empty() ? DefaultShowDir() : std::filesystem::path(showDir);
   options.driveC = driveC.empty() ? DefaultDriveC() : std::filesystem::path(driveC);
-  options.extractDir = extractDir;
   return std::nullopt;
 }
 

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "host/environment.h"
+#include "host/pc_keys.h"
+#include "host/viewport.h"
 #include "platform/clock.h"
+#include "platform/player/player_script.h"
 
 namespace kalvero::host {
 
@@ -20,11 +24,24 @@ struct Options {
   std::vector<Screenshot> screenshots;
   std::filesystem::path showDir;
   std::filesystem::path driveC;
+  std::filesystem::path wav;
+  std::filesystem::path record;
   std::filesystem::path extractDir;  // set: extract the container there instead of running
+  std::vector<ScriptedKey> keys;
+  std::optional<VirtualTime> clock;  // DOS time of day at power-on
+  std::vector<EnvSetting> env;
+  std::optional<std::vector<player::ScriptEvent>> sync;
+  Aspect aspect = Aspect::kFourThree;
+  bool fullscreen = false;
+  int audioLatencyMs = 60;
+  bool noSound = false;
 };
 
+// The effect parts, which need a resident player: KALVERO.001 to KALVERO.008.
+bool IsEffectPart(const std::string& programName);
+
 // Parses the command line; on --help, --version or an error returns the exit
-// status to leave with (0 or 2) after printing what CLI11 prints.
-std::optional<int> ParseOptions(int argc, char** argv, Options& options);
+// status to leave with (0, or 2 for a usage error) after printing what to say.
+std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options);
 
 }  // namespace kalvero::host

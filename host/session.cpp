@@ -1,16 +1,31 @@
 #include "host/session.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <system_error>
 
+#include "host/interrupt_signal.h"
+#include "host/live_session.h"
 #include "host/png_writer.h"
+#include "host/recorder.h"
+#include "host/sound_timeline.h"
 #include "host/testcard.h"
+#include "host/text_screen.h"
+#include "host/wav_writer.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/player/scripted_player.h"
 
 namespace kalvero::host {
 
 namespace {
+
+constexpr const char* kShowProgram = "KALVERO.EXE";
+constexpr int kEndScreenRows = 4;
 
 void Complain(const std::string& message) { std::fprintf(stderr, "kalvero: %s\n", message.c_str()); }
 
@@ -19,65 +34,263 @@ const ProgramInfo* FindProgram(const ProgramRegistry& registry, const std::strin
   return registry.FindById(name);
 }
 
-}  // namespace
+VirtualTime LocalTimeOfDay() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * kSecond;
+}
 
-int RunSession(const Options& options) {
+// Every file the run writes must have a directory to go into.
+bool OutputDirectoriesExist(const Options& options) {
+  std::vector<std::filesystem::path> outputs = {options.wav, options.record};
+  for (const auto& shot : options.screenshots) outputs.push_back(shot.file);
+  for (const auto& path : outputs) {
+    if (path.empty()) continue;
+    std::error_code ec;
+    auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    if (!std::filesystem::is_directory(dir, ec)) {
+      Complain("cannot write " + path.string() + ": there is no directory " + dir.string());
+      return false;
+    }
+  }
+  return true;
+}
+
+// The files the run writes as it goes: the WAV and the recording.
+class Captures {
+ public:
+  bool Start(const Options& options, Machine& pc) {
+    if (!options.wav.empty()) {
+      if (!wav_.Create(options.wav)) {
+        Complain(wav_.error());
+        return false;
+      }
+      wavTimeline_ = std::make_unique<SoundTimeline>(wav_);
+    }
+    if (!options.record.empty()) {
+      std::string error;
+      if (!recorder_.Start(options.record, &error)) {
+        Complain(error);
+        return false;
+      }
+      // Frame 0, the picture at power-on, after the machine's own scan-out at time 0.
+      pc.events().Schedule(0, [this, &pc](VirtualTime) { recorder_.AddFrame(pc.lastFrame()); });
+    }
+    return true;
+  }
+
+  void AddFrame(const Frame& frame) {
+    if (recorder_.started()) recorder_.AddFrame(frame);
+  }
+
+  void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now) {
+    if (wavTimeline_) wavTimeline_->Play(format, samples, now);
+    if (recorder_.started()) recorder_.sound().Play(format, samples, now);
+  }
+
+  // False when a capture could not be completed (said on standard error).
+  bool Finish(VirtualTime end) {
+    bool ok = true;
+    if (wavTimeline_) {
+      if (!wavTimeline_->Finish(end)) {
+        Complain(wav_.error());
+        ok = false;
+      }
+      if (wavTimeline_->changedFormat()) Complain("the sound changed its rate; the WAV keeps the first");
+    }
+    if (recorder_.started()) {
+      std::string error;
+      if (!recorder_.Finish(&error)) {
+        Complain(error);
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+ private:
+  WavWriter wav_;
+  std::unique_ptr<SoundTimeline> wavTimeline_;
+  Recorder recorder_;
+};
+
+std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys, VirtualTime after) {
+  std::optional<VirtualTime> next;
+  for (const auto& scripted : keys) {
+    if (scripted.time > after && (!next || scripted.time < *next)) next = scripted.time;
+  }
+  return next;
+}
+
+// What can be checked without writing anything: a failed check leaves no trace.
+bool CheckBeforeWriting(const Options& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(options.showDir, ec)) {
-    Complain("show directory " + options.showDir.string() + " does not exist");
-    return 1;
+    Complain("the show directory " + options.showDir.string() + " does not exist");
+    return false;
   }
-  std::filesystem::create_directories(options.driveC, ec);
-  if (!std::filesystem::is_directory(options.driveC, ec)) {
-    Complain("cannot create the drive C directory " + options.driveC.string());
-    return 1;
+  if (!OutputDirectoriesExist(options)) return false;
+  std::string error;
+  if (!options.record.empty() && !Recorder::Check(options.record, &error)) {
+    Complain(error);
+    return false;
   }
+  return true;
+}
 
-  ProgramRegistry registry;
-  RegisterShowPrograms(registry);
-  registry.Add({"testcard", "TESTCARD", &MakeTestCard});
+// The program to start; nullptr means KALVERO.EXE from the show directory.
+// Until the show is built, the test card stands in for it.
+std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry, const Options& options) {
+  if (!options.program.empty()) {
+    const ProgramInfo* program = FindProgram(registry, options.program);
+    if (!program) {
+      Complain("there is no built-in program called " + options.program);
+      return std::nullopt;
+    }
+    return program;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(options.showDir / kShowProgram, ec) &&
+      registry.FindByFileName(kShowProgram)) {
+    return nullptr;
+  }
+  Complain("the show is not built yet (no " + std::string(kShowProgram) + " in " +
+           options.showDir.string() + "): showing the test card instead");
+  return registry.FindById("testcard");
+}
 
-  Machine pc;
+void SetUpMachine(Machine& pc, const Options& options, const ProgramRegistry& registry) {
   pc.dos().SetRoots(options.showDir, options.driveC);
   pc.dos().SetPrograms(&registry);
-  pc.dos().SetEnvironment({"ULTRASND=240,3,3,5,5", "BLASTER=A220 I7 D1 H5 T6"});
+  pc.dos().SetEnvironment(BuildEnvironment(
+      [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+      },
+      options.env));
+  for (const auto& scripted : options.keys) {
+    pc.ScheduleKeyBytes(scripted.time, MakeBytes(scripted.key));
+    pc.ScheduleKeyBytes(scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
+  }
+  if (options.until) pc.PowerOffAt(*options.until);
+}
 
+struct RunResult {
+  int status = 0;
+  std::string endText;  // the end screen for the terminal
+};
+
+// Starts the program and sees the run to its end: the program's, --until's,
+// the window's close or Ctrl+C.
+RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* program,
+                     LiveSession* live) {
+  RunResult result;
+  // The effect parts find a scripted player instead of the music.
+  std::unique_ptr<player::ScriptedPlayer> scriptedPlayer;
+  if (program && IsEffectPart(program->fileName)) {
+    player::PlayerScript script;
+    if (options.sync) script.events = *options.sync;
+    scriptedPlayer = std::make_unique<player::ScriptedPlayer>(pc, std::move(script));
+  }
+  try {
+    uint16_t startError = scriptedPlayer ? scriptedPlayer->Install() : 0;
+    if (!startError) {
+      startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
+    }
+    if (startError) {
+      Complain("cannot start the program: " + std::string(DosErrorText(startError)));
+      result.status = 1;
+      return result;
+    }
+    result.status = pc.dos().ReturnCode() & 0xFF;
+    if (scriptedPlayer) scriptedPlayer->Remove();
+    // The loader's end screen: kept in the window, then left in the terminal.
+    TextScreen endScreen = ReadTextScreen(pc, kEndScreenRows);
+    bool textEnd = pc.vga().mode() <= 0x03 && !endScreen.Blank();
+    if (textEnd) result.endText = RenderForTerminal(endScreen, isatty(STDOUT_FILENO));
+    if (textEnd && live) {
+      live->HoldPicture(NextScriptedKey(options.keys, pc.Now()));
+    } else if (options.until) {
+      pc.IdleUntil(*options.until);
+    }
+  } catch (const PowerOff&) {
+    // --until, a closed window or Ctrl+C: the run's own end.
+  } catch (const MachineFault& fault) {
+    Complain(std::string("the virtual PC crashed: ") + fault.what());
+    result.status = 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+int RunSession(const Options& options, std::span<const ProgramInfo> extraPrograms) {
+  if (!CheckBeforeWriting(options)) return 1;
+
+  // The extra programs first: a test's stand-in answers to a show program's name.
+  ProgramRegistry registry;
+  for (const auto& extra : extraPrograms) registry.Add(extra);
+  RegisterShowPrograms(registry);
+  registry.Add({"testcard", "TESTCARD", &MakeTestCard});
+  auto program = ChooseProgram(registry, options);
+  if (!program) return 2;
+
+  std::error_code ec;
+  std::filesystem::create_directories(options.driveC, ec);
+  if (!std::filesystem::is_directory(options.driveC, ec)) {
+    Complain("cannot create the drive C directory " + options.driveC.string() +
+             (ec ? ": " + ec.message() : std::string()));
+    return 1;
+  }
+
+  Machine::Config config;
+  config.timeOfDay = options.clock ? *options.clock : options.headless ? 0 : LocalTimeOfDay();
+  Machine pc(config);
+  SetUpMachine(pc, options, registry);
+
+  std::unique_ptr<LiveSession> live;
+  if (!options.headless) {
+    live = std::make_unique<LiveSession>(
+        pc, LiveSession::Settings{options.aspect, options.fullscreen, !options.noSound,
+                                  options.audioLatencyMs});
+    std::string error;
+    if (!live->Open(&error)) {
+      Complain(error + " (--headless runs without one)");
+      return 1;
+    }
+  }
+  Captures captures;
+  if (!captures.Start(options, pc)) return 1;
+
+  pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
+    captures.Play(format, samples, pc.Now());
+    if (live) live->Play(format, samples);
+  });
+  pc.AddFrameListener([&](const Frame& frame) {
+    if (InterruptSignal()) pc.PowerOffNow();
+    captures.AddFrame(frame);
+    if (live) live->OnFrame(frame);
+  });
   bool screenshotsOk = true;
   for (const auto& shot : options.screenshots) {
     pc.events().Schedule(shot.time, [&pc, &shot, &screenshotsOk](VirtualTime) {
-      std::string error;
-      if (!WritePng(pc.lastFrame(), shot.file, &error)) {
-        Complain(error);
+      std::string message;
+      if (!WritePng(pc.lastFrame(), shot.file, &message)) {
+        Complain(message);
         screenshotsOk = false;
       }
     });
   }
-  if (options.until) pc.PowerOffAt(*options.until);
 
-  int status = 0;
-  try {
-    uint16_t error;
-    if (options.program.empty()) {
-      error = pc.dos().Exec("KALVERO.EXE", "");
-    } else if (const ProgramInfo* info = FindProgram(registry, options.program)) {
-      error = pc.dos().ExecProgram(*info, "");
-    } else {
-      Complain("no built-in program called " + options.program);
-      return 2;
-    }
-    if (error) {
-      Complain("cannot start the program: " + std::string(DosErrorText(error)));
-      return 1;
-    }
-    status = pc.dos().ReturnCode() & 0xFF;
-    if (options.until) pc.IdleUntil(*options.until);
-  } catch (const PowerOff&) {
-    status = 0;
-  } catch (const MachineFault& fault) {
-    Complain(std::string("the virtual PC crashed: ") + fault.what());
-    return 1;
-  }
-  return screenshotsOk ? status : 1;
+  RunResult result = RunProgram(pc, options, *program, live.get());
+  bool capturesOk = captures.Finish(pc.Now());
+  std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
+  std::fflush(stdout);
+  if (int signal = InterruptSignal()) return 128 + signal;
+  if (!screenshotsOk || !capturesOk) return 1;
+  return result.status;
 }
 
 }  // namespace kalvero::host

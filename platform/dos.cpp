@@ -100,15 +100,18 @@ void Dos::WriteStdout(std::string_view text) {
 
 // --- Memory ------------------------------------------------------------------------
 
+// Each block has its control paragraph just below its segment, as on DOS, so
+// every block, even an empty one, has a segment of its own.
 DosResult<uint16_t> Dos::AllocateFor(uint16_t paragraphs, int owner) {
-  uint16_t cursor = kArenaStart;
+  uint32_t cursor = kArenaStart;
   for (const auto& [seg, block] : blocks_) {
-    if (seg - cursor >= paragraphs) break;
-    cursor = static_cast<uint16_t>(seg + block.paragraphs);
+    if (seg - 1u - cursor >= paragraphs + 1u) break;
+    cursor = uint32_t{seg} + block.paragraphs;
   }
-  if (kArenaEnd - cursor < paragraphs) return {LargestFreeBlock(), dos_error::kInsufficientMemory};
-  blocks_[cursor] = {paragraphs, owner};
-  return {cursor, dos_error::kNone};
+  if (kArenaEnd - cursor < paragraphs + 1u) return {LargestFreeBlock(), dos_error::kInsufficientMemory};
+  uint16_t seg = static_cast<uint16_t>(cursor + 1);
+  blocks_[seg] = {paragraphs, owner};
+  return {seg, dos_error::kNone};
 }
 
 DosResult<uint16_t> Dos::Allocate(uint16_t paragraphs) {
@@ -126,7 +129,7 @@ DosResult<uint16_t> Dos::Resize(uint16_t segment, uint16_t paragraphs) {
   auto it = blocks_.find(segment);
   if (it == blocks_.end()) return {0, dos_error::kInvalidBlock};
   auto next = std::next(it);
-  uint32_t limit = next == blocks_.end() ? kArenaEnd : next->first;
+  uint32_t limit = next == blocks_.end() ? kArenaEnd : next->first - 1u;
   uint32_t room = limit - segment;
   if (paragraphs > room) return {static_cast<uint16_t>(room), dos_error::kInsufficientMemory};
   it->second.paragraphs = paragraphs;
@@ -134,18 +137,20 @@ DosResult<uint16_t> Dos::Resize(uint16_t segment, uint16_t paragraphs) {
 }
 
 uint16_t Dos::LargestFreeBlock() const {
-  uint16_t cursor = kArenaStart;
-  uint16_t largest = 0;
+  uint32_t cursor = kArenaStart;
+  uint32_t largest = 0;
   for (const auto& [seg, block] : blocks_) {
-    largest = std::max<uint16_t>(largest, static_cast<uint16_t>(seg - cursor));
-    cursor = static_cast<uint16_t>(seg + block.paragraphs);
+    uint32_t gap = seg - 1u - cursor;
+    if (gap > largest) largest = gap;
+    cursor = uint32_t{seg} + block.paragraphs;
   }
-  return std::max<uint16_t>(largest, static_cast<uint16_t>(kArenaEnd - cursor));
+  largest = std::max(largest, kArenaEnd - cursor);
+  return static_cast<uint16_t>(largest > 0 ? largest - 1 : 0);
 }
 
 uint16_t Dos::FreeParagraphs() const {
   uint32_t used = 0;
-  for (const auto& [seg, block] : blocks_) used += block.paragraphs;
+  for (const auto& [seg, block] : blocks_) used += block.paragraphs + 1u;
   return static_cast<uint16_t>(kArenaEnd - kArenaStart - used);
 }
 

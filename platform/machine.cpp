@@ -185,6 +185,31 @@ uint8_t Machine::In(uint16_t port) {
   return value;
 }
 
+uint8_t Machine::InWhile(uint16_t port, uint8_t mask, uint8_t match) {
+  uint8_t value = In(port);
+  while ((value & mask) == match) {
+    ThrowIfPoweredOff();
+    if (poweredOff_) return 0xFF;
+    VirtualTime target = now_ + kIoCycle;
+    if (idleSkipping_) {
+      VirtualTime change = events_.NextDue();
+      if (port == 0x3DA) change = std::min(change, Vga::NextInputStatusChange(now_, mask));
+      if (port == 0x60 || port == 0x64 || port == 0x3DA) {
+        if (change > target && change != kNever) {
+          target = now_ + (change - now_ + kIoCycle - 1) / kIoCycle * kIoCycle;
+        }
+      }
+    }
+    lastAccess_ = static_cast<uint32_t>(Access::kIn) | port;
+    AdvanceTo(target);
+    ThrowIfPoweredOff();
+    value = Read(port);
+    lastAnswer_ = value;
+    sameAnswerTwice_ = false;
+  }
+  return value;
+}
+
 uint8_t Machine::Read(uint16_t port) {
   if (Pic::Handles(port)) return pic_.In(port);
   if (Pit::Handles(port)) return pit_.In(port, now_);
@@ -256,7 +281,6 @@ std::string Machine::CallbackName(FarPtr address) const {
 
 void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args,
                           const char* how, int vector) {
-  lastAccess_ = 0;
   auto it = target.seg == 0xF000 ? callbacks_.find(target.off) : callbacks_.end();
   if (it == callbacks_.end()) {
     char text[96];

@@ -64,6 +64,10 @@ class Machine {
 
   // --- What a program does -------------------------------------------------
   uint8_t In(uint16_t port);
+  // The busy wait `do v = In(port); while ((v & mask) == match);`, returning the
+  // last value: the same reads at the same virtual times, but the host skips
+  // straight to where the masked answer can change.
+  uint8_t InWhile(uint16_t port, uint8_t mask, uint8_t match);
   void Out(uint16_t port, uint8_t value);
   // A 16-bit OUT: low byte to the port, high byte to port + 1.
   void Out16(uint16_t port, uint16_t value);

@@ -83,6 +83,7 @@ void Memory::Copy(FarPtr dst, FarPtr src, uint32_t count) {
 }
 
 void Memory::ReadBlock(FarPtr src, void* out, size_t count) const {
+  if (count == 0) return;
   auto* o = static_cast<uint8_t*>(out);
   if (IsPlainRange(src, static_cast<uint32_t>(count))) {
     std::memcpy(o, bytes_.get() + src.Linear(), count);
@@ -92,6 +93,7 @@ void Memory::ReadBlock(FarPtr src, void* out, size_t count) const {
 }
 
 void Memory::WriteBlock(FarPtr dst, const void* data, size_t count) {
+  if (count == 0) return;
   const auto* d = static_cast<const uint8_t*>(data);
   if (IsPlainRange(dst, static_cast<uint32_t>(count))) {
     NoteWrite(dst, count);

@@ -219,6 +219,30 @@ VirtualTime Vga::NextInputStatusChange(VirtualTime t) {
   return TimeOfDot(frameBase + next);
 }
 
+VirtualTime Vga::NextInputStatusChange(VirtualTime t, uint8_t mask) {
+  mask &= 0x09;
+  if (mask == 0) return kNever;
+  if (mask == 0x08) {
+    // Only the retrace bit: straight to the next start or end of a retrace.
+    const int64_t dot = DotAt(t);
+    const int64_t frameBase = dot - dot % kDotsPerFrame;
+    const int64_t line = (dot - frameBase) / kDotsPerLine;
+    int64_t next;
+    if (line < kRetraceStartLine) {
+      next = frameBase + kRetraceStartLine * kDotsPerLine;
+    } else if (line < kRetraceEndLine) {
+      next = frameBase + kRetraceEndLine * kDotsPerLine;
+    } else {
+      next = frameBase + kDotsPerFrame + kRetraceStartLine * kDotsPerLine;
+    }
+    return TimeOfDot(next);
+  }
+  const uint8_t now = InputStatus(t) & mask;
+  VirtualTime next = NextInputStatusChange(t);
+  while ((InputStatus(next) & mask) == now) next = NextInputStatusChange(next);
+  return next;
+}
+
 uint8_t Vga::ReadWindow(uint16_t offset) {
   if (seq_[kSeqMemoryMode] & kChain4) return planes_[offset & 3][offset & 0xFFFC];
   return planes_[gc_[kGcReadMapSelect] & 3][offset];

@@ -40,6 +40,8 @@ class Vga {
   // Input status 1 at time t, and the first time after t at which it differs.
   static uint8_t InputStatus(VirtualTime t);
   static VirtualTime NextInputStatusChange(VirtualTime t);
+  // The first time after t at which (status & mask) differs; kNever for mask 0.
+  static VirtualTime NextInputStatusChange(VirtualTime t, uint8_t mask);
 
   // CPU access to the window A000:0000-FFFF, through chain-4 or the planes.
   uint8_t ReadWindow(uint16_t offset);

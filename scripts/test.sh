@@ -10,6 +10,6 @@ ctest --preset default
 if [ "${KALVERO_QUICK:-0}" != 1 ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset asan
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" ctest --preset asan
   scripts/fuzz.sh
 fi

@@ -16,12 +16,15 @@ int main(int argc, char** argv) {
   try {
     std::filesystem::create_directories(outDir);
     for (const std::string& source : sources) {
-      const kalvero::music::BuiltSong song = kalvero::music::BuildSong(kalvero::music::LoadSong(source));
+      const kalvero::music::BuiltSong song =
+          kalvero::music::BuildSong(kalvero::music::LoadSong(source));
       const std::vector<uint8_t> bytes = kalvero::music::EncodeModule(song.module);
       const std::filesystem::path out =
-          std::filesystem::path(outDir) / std::filesystem::path(source).stem().replace_extension(".mod");
+          std::filesystem::path(outDir) /
+          std::filesystem::path(source).stem().replace_extension(".mod");
       std::ofstream file(out, std::ios::binary);
-      file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      file.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
       if (!file) throw std::runtime_error(out.string() + ": cannot write");
     }
   } catch (const std::exception& e) {

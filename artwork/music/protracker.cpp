@@ -6,10 +6,12 @@
 namespace kalvero::music {
 namespace {
 
+// clang-format off
 constexpr std::array<int, kNoteCount> kPeriods = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,   // C-1 .. B-1
+    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,   // C-2 .. B-2
+    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};  // C-3 .. B-3
+// clang-format on
 
 constexpr double kPalClock = 7093789.2;
 
@@ -36,7 +38,9 @@ std::string Text(std::span<const uint8_t> bytes, size_t at, size_t width) {
   return text;
 }
 
-void Fail(const std::string& what) { throw std::runtime_error(what); }
+void Fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
 
 }  // namespace
 
@@ -62,12 +66,15 @@ std::optional<int> ParseNote(const std::string& token) {
 }
 
 std::string NoteName(int note) {
-  static const char* kNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+  static const char* kNames[] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                 "F#", "G-", "G#", "A-", "A#", "B-"};
   if (note < 1 || note > kNoteCount) return "---";
   return std::string(kNames[(note - 1) % 12]) + static_cast<char>('1' + (note - 1) / 12);
 }
 
-double PlaybackRate(int note) { return kPalClock / (2.0 * PeriodOfNote(note)); }
+double PlaybackRate(int note) {
+  return kPalClock / (2.0 * PeriodOfNote(note));
+}
 
 int ChannelsOfSignature(const std::string& signature) {
   if (signature == "M.K." || signature == "M!K!" || signature == "4CHN") return 4;
@@ -136,7 +143,8 @@ Module DecodeModule(std::span<const uint8_t> bytes) {
   module.restart = bytes[951];
   module.orders.assign(bytes.begin() + 952, bytes.begin() + 952 + static_cast<long>(songLength));
   int patternCount = 0;
-  for (size_t i = 0; i < kOrderSlots; ++i) patternCount = std::max(patternCount, bytes[952 + i] + 1);
+  for (size_t i = 0; i < kOrderSlots; ++i)
+    patternCount = std::max(patternCount, bytes[952 + i] + 1);
 
   size_t sampleBytes = 0;
   for (int s = 0; s < kSampleSlots; ++s) {
@@ -157,7 +165,8 @@ Module DecodeModule(std::span<const uint8_t> bytes) {
   }
 
   const size_t patternBytes = PatternBytes(module.channels);
-  const size_t expected = kHeaderBytes + static_cast<size_t>(patternCount) * patternBytes + sampleBytes;
+  const size_t expected =
+      kHeaderBytes + static_cast<size_t>(patternCount) * patternBytes + sampleBytes;
   if (bytes.size() < expected) Fail("module truncated");
   if (bytes.size() > expected) Fail("bytes after the module's last sample");
 

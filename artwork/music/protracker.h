@@ -16,8 +16,8 @@ inline constexpr size_t kHeaderBytes = 20 + kSampleSlots * 30 + 2 + kOrderSlots 
 
 // Lowest to highest of the three octaves C-1 .. B-3; note numbers count from 1.
 inline constexpr int kNoteCount = 36;
-int PeriodOfNote(int note);        // note 1..36 -> Amiga period
-int NoteOfPeriod(int period);      // 0 when the period is not in the table
+int PeriodOfNote(int note);    // note 1..36 -> Amiga period
+int NoteOfPeriod(int period);  // 0 when the period is not in the table
 // "C-1" .. "B-3" -> 1..36, "---" -> 0; nullopt for anything else.
 std::optional<int> ParseNote(const std::string& token);
 std::string NoteName(int note);  // 0 -> "---"
@@ -46,16 +46,16 @@ struct Pattern {
 struct SampleSlot {
   std::string name;  // at most 22 characters
   uint8_t finetune = 0;
-  uint8_t volume = 0;      // 0..64
-  uint32_t loopStart = 0;  // bytes, even
-  uint32_t loopLength = 0; // bytes, even; 0 or 2 = no loop
+  uint8_t volume = 0;        // 0..64
+  uint32_t loopStart = 0;    // bytes, even
+  uint32_t loopLength = 0;   // bytes, even; 0 or 2 = no loop
   std::vector<int8_t> data;  // even length
   bool Loops() const { return loopLength > 2; }
 };
 
 struct Module {
-  std::string title;       // at most 20 characters
-  std::string signature;   // "M.K.", "6CHN", ...
+  std::string title;      // at most 20 characters
+  std::string signature;  // "M.K.", "6CHN", ...
   int channels = 4;
   std::array<SampleSlot, kSampleSlots> samples{};
   std::vector<uint8_t> orders;  // 1..128 entries

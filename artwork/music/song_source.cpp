@@ -1,5 +1,6 @@
 #include "artwork/music/song_source.h"
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -117,7 +118,8 @@ class Parser {
   }
 
   void Expect(size_t count) const {
-    if (words_.size() != count) Fail("'" + words_[0] + "' takes " + std::to_string(count - 1) + " value(s)");
+    if (words_.size() != count)
+      Fail("'" + words_[0] + "' takes " + std::to_string(count - 1) + " value(s)");
   }
 
   int IntegerWord(size_t index) const {
@@ -185,18 +187,23 @@ class Parser {
     while (true) {
       if (!Next()) Fail("track without 'end'");
       if (words_[0] == "end") break;
-      if (words_.size() < 2 || words_.size() > 4) Fail("expected '<row> <note> [instrument [effect]]'");
+      if (words_.size() < 2 || words_.size() > 4)
+        Fail("expected '<row> <note> [instrument [effect]]'");
       TrackRow cell;
       cell.row = IntegerWord(0);
-      if (cell.row <= lastRow || cell.row >= track.rows) Fail("rows must rise and stay inside the track");
+      if (cell.row <= lastRow || cell.row >= track.rows)
+        Fail("rows must rise and stay inside the track");
       lastRow = cell.row;
       const std::optional<int> note = ParseNote(words_[1]);
       if (!note) Fail("'" + words_[1] + "' is not a note C-1 .. B-3 or ---");
       cell.note = *note;
-      if (words_.size() >= 3 && words_[2] != ".") cell.instrument = words_[2];
-      else if (cell.note != 0) cell.instrument = instrument;
+      if (words_.size() >= 3 && words_[2] != ".")
+        cell.instrument = words_[2];
+      else if (cell.note != 0)
+        cell.instrument = instrument;
       if (words_.size() == 4) {
-        if (!ParseEffect(words_[3], cell.effect, cell.param)) Fail("'" + words_[3] + "' is not an effect");
+        if (!ParseEffect(words_[3], cell.effect, cell.param))
+          Fail("'" + words_[3] + "' is not an effect");
         if (cell.effect == 0x8) Fail("8xy is the sync command: put it in the pattern with 'sync'");
         cell.hasEffect = true;
       }
@@ -224,7 +231,8 @@ class Parser {
         ParseCellEffect(pattern, head == "sync");
         continue;
       }
-      if (head.size() < 2 || head.back() != ':') Fail("expected '<channel>: <tracks>', 'sync' or 'fx'");
+      if (head.size() < 2 || head.back() != ':')
+        Fail("expected '<channel>: <tracks>', 'sync' or 'fx'");
       int channel = 0;
       try {
         channel = Integer(head.substr(0, head.size() - 1));
@@ -282,7 +290,8 @@ class Parser {
       cell.param = std::stoi(words_[3], nullptr, 16);
       pattern.syncs.push_back(cell);
     } else {
-      if (!ParseEffect(words_[3], cell.effect, cell.param)) Fail("'" + words_[3] + "' is not an effect");
+      if (!ParseEffect(words_[3], cell.effect, cell.param))
+        Fail("'" + words_[3] + "' is not an effect");
       if (cell.effect == 0x8) Fail("8xy is the sync command: use 'sync'");
       pattern.effects.push_back(cell);
     }

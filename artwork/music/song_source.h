@@ -21,8 +21,8 @@ struct SampleSource {
 
 struct TrackRow {
   int row = 0;
-  int note = 0;             // 0 = none, 1..36 = C-1..B-3
-  std::string instrument;   // empty = none
+  int note = 0;            // 0 = none, 1..36 = C-1..B-3
+  std::string instrument;  // empty = none
   int effect = 0;
   int param = 0;
   bool hasEffect = false;

@@ -14,7 +14,9 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kMaxHarmonics = 64;
 constexpr double kHighestCycleFraction = 0.45;  // keep partials below the sample's Nyquist
 
-void Fail(const std::string& what) { throw std::runtime_error(what); }
+void Fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
 
 double Number(const std::string& key, const std::vector<std::string>& values, size_t index = 0) {
   if (index >= values.size()) Fail("'" + key + "' needs a value");
@@ -44,18 +46,27 @@ double HarmonicAmplitude(const ToneRecipe& tone, int h) {
   if (tone.wave == "pulse") return std::sin(std::numbers::pi * h * tone.pulseWidth) / h;
   // organ: a few drawbars
   switch (h) {
-    case 1: return 1.0;
-    case 2: return 0.6;
-    case 3: return 0.4;
-    case 4: return 0.3;
-    case 6: return 0.2;
-    case 8: return 0.15;
-    default: return 0.0;
+    case 1:
+      return 1.0;
+    case 2:
+      return 0.6;
+    case 3:
+      return 0.4;
+    case 4:
+      return 0.3;
+    case 6:
+      return 0.2;
+    case 8:
+      return 0.15;
+    default:
+      return 0.0;
   }
 }
 
 // A fixed, well-spread start phase for each oscillator, so chords do not peak together.
-double StartPhase(size_t index) { return std::fmod(static_cast<double>(index) * 2.399963, kTwoPi); }
+double StartPhase(size_t index) {
+  return std::fmod(static_cast<double>(index) * 2.399963, kTwoPi);
+}
 
 struct Oscillator {
   double cyclesPerSample = 0;
@@ -74,11 +85,13 @@ std::vector<Oscillator> MakeOscillators(const ToneRecipe& tone) {
       osc.cyclesPerSample = std::pow(2.0, semitone / 12.0 + cents / 1200.0) / tone.cycle;
       if (tone.loop > 0) {
         osc.cyclesPerLoop = std::max<uint64_t>(
-            1, static_cast<uint64_t>(std::llround(osc.cyclesPerSample * static_cast<double>(tone.loop))));
+            1, static_cast<uint64_t>(
+                   std::llround(osc.cyclesPerSample * static_cast<double>(tone.loop))));
         // Rounding may merge detuned voices; keep them apart by a cycle.
         if (v > 0 && osc.cyclesPerLoop <= previous) osc.cyclesPerLoop = previous + 1;
         previous = osc.cyclesPerLoop;
-        osc.cyclesPerSample = static_cast<double>(osc.cyclesPerLoop) / static_cast<double>(tone.loop);
+        osc.cyclesPerSample =
+            static_cast<double>(osc.cyclesPerLoop) / static_cast<double>(tone.loop);
       }
       osc.phase = StartPhase(oscillators.size());
       oscillators.push_back(osc);
@@ -87,37 +100,49 @@ std::vector<Oscillator> MakeOscillators(const ToneRecipe& tone) {
   return oscillators;
 }
 
+struct EnvelopeAt {
+  double amp;
+  double bright;  // low-pass corner in harmonics
+};
+
+// Attack, then a curved fall to the sustain level and brightness; a one-shot
+// also fades out over its last eighth so it ends on silence.
+EnvelopeAt Envelope(const ToneRecipe& tone, size_t n, size_t length) {
+  EnvelopeAt at{1.0, tone.brightStart};
+  if (n < tone.attack) {
+    at.amp = static_cast<double>(n) / static_cast<double>(tone.attack);
+  } else {
+    const double x =
+        tone.decay == 0
+            ? 1.0
+            : std::min(1.0, static_cast<double>(n - tone.attack) / static_cast<double>(tone.decay));
+    const double left = (1.0 - x) * (1.0 - x);
+    at.amp = tone.sustain + (1.0 - tone.sustain) * left;
+    at.bright = tone.brightEnd + (tone.brightStart - tone.brightEnd) * left;
+  }
+  const size_t fadeFrom = length - length / 8;
+  if (tone.loop == 0 && n >= fadeFrom) {
+    const double y = static_cast<double>(n - fadeFrom) / static_cast<double>(length - fadeFrom);
+    at.amp *= (1.0 - y) * (1.0 - y);
+  }
+  return at;
+}
+
 std::vector<double> RenderTone(const ToneRecipe& tone, size_t length) {
   if (tone.loop > length) Fail("loop longer than the sample");
   const size_t loopStart = length - tone.loop;
   if (tone.loop > 0 && tone.attack + tone.decay > loopStart) Fail("envelope runs into the loop");
   const std::vector<Oscillator> oscillators = MakeOscillators(tone);
-  std::vector<double> out(length, 0.0);
+  std::vector<double> shape(kMaxHarmonics + 1, 0.0);
+  for (int h = 1; h <= kMaxHarmonics; ++h)
+    shape[static_cast<size_t>(h)] = HarmonicAmplitude(tone, h);
   std::vector<double> weight(kMaxHarmonics + 1, 0.0);
+  std::vector<double> out(length, 0.0);
   for (size_t n = 0; n < length; ++n) {
-    double amp = 1.0;
-    double bright = tone.brightStart;
-    if (n < tone.attack) {
-      amp = static_cast<double>(n) / static_cast<double>(tone.attack);
-    } else {
-      const double x = tone.decay == 0 ? 1.0
-                                       : std::min(1.0, static_cast<double>(n - tone.attack) /
-                                                           static_cast<double>(tone.decay));
-      const double left = (1.0 - x) * (1.0 - x);
-      amp = tone.sustain + (1.0 - tone.sustain) * left;
-      bright = tone.brightEnd + (tone.brightStart - tone.brightEnd) * left;
-    }
-    if (tone.loop == 0) {
-      // A one-shot fades out over its last eighth so it ends on silence.
-      const size_t fadeFrom = length - length / 8;
-      if (n >= fadeFrom) {
-        const double y = static_cast<double>(n - fadeFrom) / static_cast<double>(length - fadeFrom);
-        amp *= (1.0 - y) * (1.0 - y);
-      }
-    }
-    for (int h = 1; h <= kMaxHarmonics; ++h) {
-      const double ratio = h / std::max(bright, 0.5);
-      weight[static_cast<size_t>(h)] = HarmonicAmplitude(tone, h) / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
+    const EnvelopeAt envelope = Envelope(tone, n, length);
+    for (size_t h = 1; h <= kMaxHarmonics; ++h) {
+      const double ratio = static_cast<double>(h) / std::max(envelope.bright, 0.5);
+      weight[h] = shape[h] / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
     }
     double value = 0;
     for (const Oscillator& osc : oscillators) {
@@ -136,7 +161,7 @@ std::vector<double> RenderTone(const ToneRecipe& tone, size_t length) {
         value += w * std::sin(kTwoPi * cycles + h * osc.phase);
       }
     }
-    out[n] = amp * value;
+    out[n] = envelope.amp * value;
   }
   return out;
 }
@@ -200,7 +225,8 @@ void SetRecipeParameter(SoundRecipe& recipe, const std::string& key,
     recipe.peak = Number(key, values);
     if (recipe.peak <= 0 || recipe.peak > 1) Fail("'peak' must be in (0, 1]");
   } else if (key == "wave") {
-    static const std::vector<std::string> kWaves = {"saw", "square", "triangle", "sine", "pulse", "organ"};
+    static const std::vector<std::string> kWaves = {"saw",  "square", "triangle",
+                                                    "sine", "pulse",  "organ"};
     if (values.empty() || std::find(kWaves.begin(), kWaves.end(), values[0]) == kWaves.end()) {
       Fail("'wave' must be one of saw square triangle sine pulse organ");
     }
@@ -261,8 +287,9 @@ void SetRecipeParameter(SoundRecipe& recipe, const std::string& key,
 
 SynthSample Synthesize(const SoundRecipe& recipe, size_t length) {
   if (length < 2 || length % 2 != 0) Fail("sample length must be even and at least 2");
-  const std::vector<double> wave = recipe.kind == SoundKind::kTone ? RenderTone(recipe.tone, length)
-                                                                   : RenderDrum(recipe.drum, length);
+  const std::vector<double> wave = recipe.kind == SoundKind::kTone
+                                       ? RenderTone(recipe.tone, length)
+                                       : RenderDrum(recipe.drum, length);
   double peak = 0;
   for (double v : wave) peak = std::max(peak, std::abs(v));
   const double scale = peak > 0 ? 127.0 * recipe.peak / peak : 0.0;

@@ -6,7 +6,9 @@
 
 namespace kalvero::music {
 
-double TickSeconds(int tempo) { return 2.5 / tempo; }
+double TickSeconds(int tempo) {
+  return 2.5 / tempo;
+}
 
 Timeline ComputeTimeline(const Module& module) {
   Timeline timeline;
@@ -47,9 +49,12 @@ Timeline ComputeTimeline(const Module& module) {
           if (hi == 0xE) delay = lo;
           break;
         case 0xF:
-          if (cell.param == 0) stop = true;
-          else if (cell.param < 32) speed = cell.param;
-          else tempo = cell.param;
+          if (cell.param == 0)
+            stop = true;
+          else if (cell.param < 32)
+            speed = cell.param;
+          else
+            tempo = cell.param;
           break;
         default:
           break;

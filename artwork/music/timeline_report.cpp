@@ -14,12 +14,13 @@ std::string Format(const char* format, auto... values) {
 
 }  // namespace
 
-std::string FormatTimeline(const std::string& name, const BuiltSong& song, const Timeline& timeline) {
+std::string FormatTimeline(const std::string& name, const BuiltSong& song,
+                           const Timeline& timeline) {
   const Module& module = song.module;
-  std::string out = Format("%s  \"%s\"  %s, %d channels, %zu bytes, %zu orders, %zu patterns\n",
-                           name.c_str(), module.title.c_str(), module.signature.c_str(),
-                           module.channels, EncodedSize(module), module.orders.size(),
-                           module.patterns.size());
+  std::string out =
+      Format("%s  \"%s\"  %s, %d channels, %zu bytes, %zu orders, %zu patterns\n", name.c_str(),
+             module.title.c_str(), module.signature.c_str(), module.channels, EncodedSize(module),
+             module.orders.size(), module.patterns.size());
   out += "  sections\n";
   for (const BuiltSection& section : song.sections) {
     const double start = timeline.orderStart[static_cast<size_t>(section.firstOrder)];

@@ -8,7 +8,8 @@
 
 namespace kalvero::music {
 
-std::string FormatTimeline(const std::string& name, const BuiltSong& song, const Timeline& timeline);
+std::string FormatTimeline(const std::string& name, const BuiltSong& song,
+                           const Timeline& timeline);
 
 // Builds each song source and prints their timelines, a blank line between them.
 std::string TimelinesOfSongs(const std::vector<std::string>& sourcePaths);

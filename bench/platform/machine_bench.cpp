@@ -23,6 +23,17 @@ void BM_WaitForRetrace(benchmark::State& state) {
 }
 BENCHMARK(BM_WaitForRetrace);
 
+void BM_WaitForRetraceMasked(benchmark::State& state) {
+  Machine pc;
+  for (auto _ : state) {
+    pc.InWhile(0x3DA, 0x08, 0x08);
+    pc.InWhile(0x3DA, 0x08, 0x00);
+  }
+  state.counters["virtual_ms_per_wait"] =
+      static_cast<double>(pc.Now()) / 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WaitForRetraceMasked);
+
 // One virtual second of IRQ0 at 1000 Hz, taken by a handler that counts and EOIs.
 void BM_OneVirtualSecondOfPitInterrupts(benchmark::State& state) {
   Machine pc;

@@ -22,10 +22,12 @@ struct Signature {
   std::string_view text;
   int channels;
 };
-constexpr std::array<Signature, 5> kSignatures = {{
-    {"M.K.", 4}, {"M!K!", 4}, {"4CHN", 4}, {"6CHN", 6}, {"8CHN", 8}}};
+constexpr std::array<Signature, 5> kSignatures = {
+    {{"M.K.", 4}, {"M!K!", 4}, {"4CHN", 4}, {"6CHN", 6}, {"8CHN", 8}}};
 
-uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t BigEndian16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 }  // namespace
 
 std::optional<ModuleHeader> ReadModuleHeader(std::span<const uint8_t> head, std::string& error) {
@@ -72,8 +74,8 @@ std::optional<ModuleImage> ReadModule(std::span<const uint8_t> bytes, std::strin
   auto header = ReadModuleHeader(bytes, error);
   if (!header) return std::nullopt;
   if (bytes.size() < header->length) {
-    error = "cut short: " + std::to_string(bytes.size()) + " of " +
-            std::to_string(header->length) + " bytes";
+    error = "cut short: " + std::to_string(bytes.size()) + " of " + std::to_string(header->length) +
+            " bytes";
     return std::nullopt;
   }
   ModuleImage image;

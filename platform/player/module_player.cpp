@@ -14,7 +14,9 @@ constexpr unsigned char kTonePortamentoVolumeSlide = 0x05;
 constexpr unsigned char kExtended = 0x0E;
 constexpr unsigned char kNoteDelay = 0xD;
 
-xmp_context Context(void* p) { return static_cast<xmp_context>(p); }
+xmp_context Context(void* p) {
+  return static_cast<xmp_context>(p);
+}
 
 // The tick on which a note of this event starts (EDx delays it to tick x).
 int StartTick(const xmp_event& e) {
@@ -26,9 +28,8 @@ int StartTick(const xmp_event& e) {
 ModulePlayer::ModulePlayer(ModuleImage image, int rate, int outputChannels, bool loop)
     : image_(std::move(image)), rate_(rate), outputChannels_(outputChannels), loop_(loop) {}
 
-std::unique_ptr<ModulePlayer> ModulePlayer::Create(ModuleImage image, int rate,
-                                                   int outputChannels, bool loop,
-                                                   std::string& error) {
+std::unique_ptr<ModulePlayer> ModulePlayer::Create(ModuleImage image, int rate, int outputChannels,
+                                                   bool loop, std::string& error) {
   std::unique_ptr<ModulePlayer> player(
       new ModulePlayer(std::move(image), rate, outputChannels, loop));
   xmp_context c = xmp_create_context();
@@ -92,7 +93,8 @@ ModulePlayer::Tick ModulePlayer::PlayTick(uint8_t volume) {
       size_t count = static_cast<size_t>(info.buffer_size) / sizeof(int16_t);
       const int16_t* mixed = static_cast<const int16_t*>(info.buffer);
       samples_.resize(count);
-      for (size_t i = 0; i < count; ++i) samples_[i] = static_cast<int16_t>(mixed[i] * volume / 255);
+      for (size_t i = 0; i < count; ++i)
+        samples_[i] = static_cast<int16_t>(mixed[i] * volume / 255);
       lastFrames_ = static_cast<int>(count) / outputChannels_;
       tick.samples = samples_;
       tick.frames = lastFrames_;

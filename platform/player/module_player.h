@@ -20,8 +20,8 @@ class ModulePlayer {
 
   // What one tick produced.
   struct Tick {
-    std::span<const int16_t> samples;  // interleaved when stereo; valid until the next tick
-    int frames = 0;                    // per output channel
+    std::span<const int16_t> samples;     // interleaved when stereo; valid until the next tick
+    int frames = 0;                       // per output channel
     std::span<const SyncCell> syncCells;  // of the row this tick starts, if it starts one
     // Semitone (0 = C-1) of a note that starts on this tick, by channel 1..4.
     std::array<std::optional<int>, kNoteChannels> newNotes;

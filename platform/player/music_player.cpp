@@ -7,7 +7,10 @@
 namespace kalvero::player {
 
 MusicPlayer::MusicPlayer(Machine& pc, Settings settings)
-    : pc_(pc), settings_(settings), resident_(pc), clock_(pc, settings.irq, [this] { return Tick(); }) {}
+    : pc_(pc),
+      settings_(settings),
+      resident_(pc),
+      clock_(pc, settings.irq, [this] { return Tick(); }) {}
 
 uint16_t MusicPlayer::Install() {
   if (resident_.installed()) return 0;
@@ -46,7 +49,8 @@ VirtualTime MusicPlayer::Tick() {
   int frames = 0;
   if (module_) {
     ModulePlayer::Tick tick = module_->PlayTick(resident_.Get(block::kMasterVolume));
-    for (const SyncCell& cell : tick.syncCells) resident_.Set(block::kSyncBytes + cell.index, cell.value);
+    for (const SyncCell& cell : tick.syncCells)
+      resident_.Set(block::kSyncBytes + cell.index, cell.value);
     for (int c = 0; c < ModulePlayer::kNoteChannels; ++c) {
       if (!tick.newNotes[c]) continue;
       resident_.Set(block::NoteFlag(c + 1), 1);
@@ -66,7 +70,9 @@ VirtualTime MusicPlayer::Tick() {
   resident_.CountTick();
 
   // From the sound played so far, so the clock never drifts from the sound.
-  auto timeAt = [this](int64_t f) { return static_cast<VirtualTime>(static_cast<Int128>(f) * kSecond / settings_.rate); };
+  auto timeAt = [this](int64_t f) {
+    return static_cast<VirtualTime>(static_cast<Int128>(f) * kSecond / settings_.rate);
+  };
   VirtualTime interval = timeAt(frames_ + frames) - timeAt(frames_);
   frames_ += frames;
   return interval;

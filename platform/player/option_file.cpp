@@ -17,7 +17,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::vector<std::string_view> Tokens(std::string_view line) {
   std::vector<std::string_view> tokens;
@@ -87,7 +89,8 @@ class Reader {
     if (line.size() > kMaxLine) return Error(number, "longer than 255 characters");
     for (char c : line) {
       auto u = static_cast<unsigned char>(c);
-      if ((u < 0x20 && c != '\t') || u >= 0x7F) return Error(number, "holds characters that are not text");
+      if ((u < 0x20 && c != '\t') || u >= 0x7F)
+        return Error(number, "holds characters that are not text");
     }
     // From ";" on a line is a comment: the header and the device number.
     line = line.substr(0, line.find(';'));
@@ -146,8 +149,8 @@ class Reader {
     auto numeric = [&](uint32_t low, uint32_t high) -> std::optional<uint32_t> {
       auto n = value ? Number(*value, low, high) : std::nullopt;
       if (!n) {
-        Error(number, std::string(token) + " is not a number from " + std::to_string(low) +
-                          " to " + std::to_string(high));
+        Error(number, std::string(token) + " is not a number from " + std::to_string(low) + " to " +
+                          std::to_string(high));
       }
       return n;
     };
@@ -158,7 +161,8 @@ class Reader {
       auto found = std::find_if(kDevices.begin(), kDevices.end(), [&](const Device& d) {
         return value && EqualsIgnoringCase(d.name, *value);
       });
-      if (found == kDevices.end()) return Error(number, "unknown sound device in " + std::string(token));
+      if (found == kDevices.end())
+        return Error(number, "unknown sound device in " + std::string(token));
       options_.device = found->device;
       options_.deviceGiven = true;
     } else if (EqualsIgnoringCase(name, "irq")) {
@@ -206,6 +210,8 @@ int PlayerOptions::OutputChannels() const {
   return 0;
 }
 
-OptionFileResult ReadOptionFile(std::string_view text) { return Reader().Read(text); }
+OptionFileResult ReadOptionFile(std::string_view text) {
+  return Reader().Read(text);
+}
 
 }  // namespace kalvero::player

@@ -44,7 +44,7 @@ struct PlayerOptions {
 
 struct OptionFileResult {
   std::optional<PlayerOptions> options;
-  std::string error;  // when options is empty: which line and why
+  std::string error;                  // when options is empty: which line and why
   std::vector<std::string> warnings;  // unknown options, ignored
 };
 

@@ -31,7 +31,8 @@ std::optional<int64_t> SecondsToTicks(std::string_view s, int ticksPerSecond) {
   constexpr int64_t kMaxSeconds = 1'000'000;
   size_t dot = s.find('.');
   std::string_view whole = s.substr(0, dot);
-  std::string_view fraction = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
   if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
   if (fraction.size() > kMaxFractionDigits) return std::nullopt;
   auto seconds = ParseWhole(whole, kMaxSeconds);
@@ -104,7 +105,8 @@ std::optional<ScriptEvent> ParseEntry(std::string_view entry, int ticksPerSecond
   } else {
     auto value = ParseWhole(*valueText, valueLimit);
     if (!value) {
-      error = "bad value '" + std::string(*valueText) + "' (0 to " + std::to_string(valueLimit) + ")";
+      error =
+          "bad value '" + std::string(*valueText) + "' (0 to " + std::to_string(valueLimit) + ")";
       return std::nullopt;
     }
     event.value = static_cast<uint16_t>(*value);

@@ -76,7 +76,9 @@ std::optional<std::string_view> OptionFilePath(std::string_view tail) {
 }
 }  // namespace
 
-std::unique_ptr<Program> MakeProgram() { return std::make_unique<ResidentPlayer>(); }
+std::unique_ptr<Program> MakeProgram() {
+  return std::make_unique<ResidentPlayer>();
+}
 
 std::unique_ptr<ModulePlayer> LoadModule(Machine& pc, const PlayEntry::Module& where,
                                          const PlayerOptions& options, std::string& error) {
@@ -111,8 +113,8 @@ std::unique_ptr<ModulePlayer> LoadModule(Machine& pc, const PlayEntry::Module& w
   }
   bytes.resize(header->length);
   if (!ReadExactly(pc, handle, std::span<uint8_t>(bytes).subspan(ModuleHeader::kSize), readError)) {
-    error = place + ": the file ends inside the module (" + std::to_string(header->length) +
-            " bytes)";
+    error =
+        place + ": the file ends inside the module (" + std::to_string(header->length) + " bytes)";
     return nullptr;
   }
   auto image = ReadModule(bytes, error);
@@ -122,7 +124,8 @@ std::unique_ptr<ModulePlayer> LoadModule(Machine& pc, const PlayEntry::Module& w
   }
   // Silence still plays the module for its timing, in mono to save work.
   int channels = std::max(options.OutputChannels(), 1);
-  auto module = ModulePlayer::Create(std::move(*image), options.rate, channels, options.loop, error);
+  auto module =
+      ModulePlayer::Create(std::move(*image), options.rate, channels, options.loop, error);
   if (!module) error = place + ": " + error;
   return module;
 }

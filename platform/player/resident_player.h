@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/program.h"
 #include "platform/player/module_player.h"
 #include "platform/player/option_file.h"
+#include "platform/program.h"
 
 namespace kalvero {
 class Machine;

@@ -34,8 +34,8 @@ void ScriptedPlayer::Remove() {
 
 // Exact tick times, so a long run never drifts from whole seconds.
 VirtualTime ScriptedPlayer::TickTime(uint64_t tick) const {
-  return start_ + static_cast<VirtualTime>(static_cast<Int128>(tick) * kSecond /
-                                           script_.ticksPerSecond);
+  return start_ +
+         static_cast<VirtualTime>(static_cast<Int128>(tick) * kSecond / script_.ticksPerSecond);
 }
 
 VirtualTime ScriptedPlayer::Tick() {

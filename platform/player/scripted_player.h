@@ -65,6 +65,6 @@ class ScriptedPlayer {
 // host runs a single part; returns the DOS error of the start (or of the
 // player's installation).
 uint16_t RunUnderScriptedPlayer(Machine& pc, PlayerScript script, std::string_view program,
-                                std::string_view commandTail = {});
+                                std::string_view commandTail = "");
 
 }  // namespace kalvero::player

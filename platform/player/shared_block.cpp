@@ -15,11 +15,12 @@ uint16_t ResidentInterface::Install(uint8_t volume) {
   m.WriteFarPtr({segment_, kPointerOffset}, block());
   Set(block::kMasterVolume, volume);
 
-  controlEntry_ = pc_.RegisterCallback(
-      "player control entry", [this](Registers&, std::span<const uint16_t> args) {
-        // The callee removes its one stack word; a call without one does nothing.
-        if (!args.empty()) OnControl(args[0]);
-      });
+  controlEntry_ = pc_.RegisterCallback("player control entry",
+                                       [this](Registers&, std::span<const uint16_t> args) {
+                                         // The callee removes its one stack word; a call without
+                                         // one does nothing.
+                                         if (!args.empty()) OnControl(args[0]);
+                                       });
   m.WriteFarPtr(block() + block::kControlEntry, controlEntry_);
 
   previousMultiplex_ = pc_.GetVector(0x2F);

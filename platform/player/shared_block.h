@@ -26,7 +26,9 @@ constexpr uint16_t kMasterVolume = 518;
 constexpr uint16_t kSize = 519;
 constexpr int kChannels = 4;
 
-constexpr uint16_t NoteFlag(int channel) { return static_cast<uint16_t>(kNoteFlags + channel); }
+constexpr uint16_t NoteFlag(int channel) {
+  return static_cast<uint16_t>(kNoteFlags + channel);
+}
 constexpr uint16_t ChannelValue(int channel) {
   return static_cast<uint16_t>(kChannelValues + 4 * channel);
 }

@@ -20,9 +20,7 @@ MaskPort MaskOf(int line) {
 }  // namespace
 
 TickClock::TickClock(Machine& pc, int irqLine, TickWork work)
-    : pc_(pc),
-      line_(IsaIrqLine(irqLine)),
-      vector_(Pic::VectorOf(line_)), work_(std::move(work)) {}
+    : pc_(pc), line_(IsaIrqLine(irqLine)), vector_(Pic::VectorOf(line_)), work_(std::move(work)) {}
 
 void TickClock::Start(VirtualTime firstTick) {
   if (running_) return;
@@ -55,7 +53,8 @@ void TickClock::SetMasked(bool masked) {
   MaskPort mask = MaskOf(line_);
   uint8_t bits = pic.In(mask.port);
   pic.Out(mask.port, static_cast<uint8_t>(masked ? bits | mask.bit : bits & ~mask.bit));
-  if (!masked && line_ >= 8) pic.Out(0x21, static_cast<uint8_t>(pic.In(0x21) & ~(1u << kCascadeLine)));
+  if (!masked && line_ >= 8)
+    pic.Out(0x21, static_cast<uint8_t>(pic.In(0x21) & ~(1u << kCascadeLine)));
 }
 
 void TickClock::Schedule(VirtualTime due) {

@@ -18,7 +18,9 @@ namespace kalvero::player {
 // is late, never lost, and the ticks stay on their grid.
 // On the ISA bus the line called IRQ 2 arrives at the second controller's
 // IRQ 9, since IRQ 2 itself carries the cascade.
-constexpr int IsaIrqLine(int line) { return line == 2 ? 9 : line; }
+constexpr int IsaIrqLine(int line) {
+  return line == 2 ? 9 : line;
+}
 
 class TickClock {
  public:

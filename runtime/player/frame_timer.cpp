@@ -89,10 +89,8 @@ void FrameTimer::WaitTicks(uint16_t n) {
 
 void FrameTimer::WaitFrame() {
   WaitTick();
-  while (pc_.In(kInputStatus) & kVerticalRetrace) {
-  }
-  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
-  }
+  pc_.InWhile(kInputStatus, kVerticalRetrace, kVerticalRetrace);
+  pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
 }  // namespace kalvero::runtime

@@ -40,8 +40,7 @@ void PaletteFades::WriteRange(uint8_t first, int count) {
 
 void PaletteFades::WaitRetraceStarted() {
   // Goes on at once when a retrace is already in progress.
-  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
-  }
+  pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
 template <typename Change>

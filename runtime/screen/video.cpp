@@ -33,10 +33,8 @@ void Video::RestoreMode() {
 }
 
 void Video::WaitRetrace() {
-  while (pc_.In(kInputStatus) & kVerticalRetrace) {
-  }
-  while (!(pc_.In(kInputStatus) & kVerticalRetrace)) {
-  }
+  pc_.InWhile(kInputStatus, kVerticalRetrace, kVerticalRetrace);
+  pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
 void Video::SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {

@@ -135,6 +135,10 @@ TEST_F(DosTest, ArenaRunsOutWithError8AndTheLargestBlock) {
   EXPECT_EQ(pc_.dos().Free(a.value), dos_error::kInvalidBlock);
   auto d = pc_.dos().Allocate(0x4000);
   EXPECT_EQ(d.value, a.value) << "first fit reuses the freed block";
+  auto empty1 = pc_.dos().Allocate(0);
+  auto empty2 = pc_.dos().Allocate(0);
+  ASSERT_TRUE(empty1.ok() && empty2.ok());
+  EXPECT_NE(empty1.value, empty2.value) << "every block has a segment of its own";
 }
 
 TEST_F(DosTest, FileServicesThroughInt21) {

@@ -79,7 +79,7 @@ struct WaitTrace {
   uint64_t iterations = 0;
 };
 
-WaitTrace RunWaits(bool idleSkipping) {
+WaitTrace RunWaits(bool idleSkipping, bool maskedWaits = false) {
   Machine pc;
   pc.SetIdleSkipping(idleSkipping);
   WaitTrace trace;
@@ -89,7 +89,15 @@ WaitTrace RunWaits(bool idleSkipping) {
     pc.Out(0x20, 0x20);
   }));
   ProgramPit(pc, 59659);
-  for (int frame = 0; frame < 5; ++frame) {
+  for (int frame = 0; frame < 5 && maskedWaits; ++frame) {
+    pc.InWhile(0x3DA, 0x08, 0x08);
+    uint8_t s = pc.InWhile(0x3DA, 0x08, 0x00);
+    trace.times.push_back(pc.Now());
+    trace.status.push_back(s);
+    pc.InWhile(0x3DA, 0x01, 0x00);
+    trace.times.push_back(pc.Now());
+  }
+  for (int frame = 0; frame < 5 && !maskedWaits; ++frame) {
     uint8_t s;
     while ((s = pc.In(0x3DA)) & 0x08) ++trace.iterations;
     while (!((s = pc.In(0x3DA)) & 0x08)) ++trace.iterations;
@@ -118,6 +126,9 @@ TEST(IdleSkipping, GivesExactlyTheTimesOfOneMicrosecondSpinning) {
   EXPECT_GT(spun.iterations, 100000u);
   // Repeated reads jump to the next change of the status byte or the next event.
   EXPECT_LT(skipped.iterations, spun.iterations / 20);
+  WaitTrace masked = RunWaits(true, true);
+  EXPECT_EQ(masked.times, spun.times);
+  EXPECT_EQ(masked.status, spun.status);
 }
 
 TEST(IdleSkipping, RetraceWaitEndsAtTheFirstMicrosecondOfLine412) {

@@ -1,5 +1,6 @@
 #pragma once
 // The three built modules and what the show asks of each.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct ModuleRule {
   double tailAfterLastSync;  // what the last part needs after its point
   double minimumLength;
 };
+
+inline void PrintTo(const ModuleRule& rule, std::ostream* out) {
+  *out << rule.name;
+}
 
 const std::vector<ModuleRule>& ModuleRules();
 std::vector<uint8_t> ReadModuleFile(const std::string& name);

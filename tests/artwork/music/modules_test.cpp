@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -82,7 +81,8 @@ TEST_P(BuiltModule, SyncPointsComeInOrderOnPhrasesAfterTheirEarliestTimes) {
     SCOPED_TRACE("sync point " + std::to_string(i));
     EXPECT_EQ(point.byte, rule.syncs[i].byte);
     EXPECT_EQ(point.value, rule.syncs[i].value);
-    EXPECT_GE(point.seconds, previous + rule.syncs[i].earliest + 1.0) << "less than a second of margin";
+    EXPECT_GE(point.seconds, previous + rule.syncs[i].earliest + 1.0)
+        << "less than a second of margin";
     EXPECT_EQ(point.row % 16, 0) << "not on a bar";
     previous = point.seconds;
   }
@@ -100,11 +100,47 @@ TEST_P(BuiltModule, OpenmptPlaysItForTheTimelineLength) {
   std::string output;
   std::array<char, 256> buffer{};
   while (fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) output += buffer.data();
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(output, match, std::regex(R"(Duration\.*: (\d+):(\d+\.\d+))")))
+  // "Duration...: 01:32.160"
+  const size_t label = output.find("Duration");
+  ASSERT_NE(label, std::string::npos) << output;
+  int minutes = 0;
+  double rest = 0;
+  ASSERT_EQ(std::sscanf(output.c_str() + output.find(':', label) + 1, " %d:%lf", &minutes, &rest),
+            2)
       << output;
-  const double seconds = std::stoi(match[1]) * 60 + std::stod(match[2]);
+  const double seconds = minutes * 60 + rest;
   EXPECT_NEAR(seconds, ComputeTimeline(module_).seconds, 1.0);
+}
+
+// A looped sample sounds until something stops it; one left hanging over whole
+// sections is a forgotten note, not a chord held for a bar or two.
+TEST_P(BuiltModule, NoLoopedNoteHangsForMoreThanFourBars) {
+  constexpr int kLongestHold = 4 * 16;
+  std::vector<int> heldRows(static_cast<size_t>(module_.channels), -1);  // -1: nothing looping
+  std::vector<uint8_t> sample(static_cast<size_t>(module_.channels), 0);
+  for (size_t order = 0; order < module_.orders.size(); ++order) {
+    const Pattern& pattern = module_.patterns[module_.orders[order]];
+    for (int row = 0; row < kRowsPerPattern; ++row) {
+      for (int channel = 0; channel < module_.channels; ++channel) {
+        const Cell& cell = pattern.At(row, channel);
+        int& held = heldRows[static_cast<size_t>(channel)];
+        if (cell.sample != 0) sample[static_cast<size_t>(channel)] = cell.sample;
+        if (cell.note != 0) {
+          const uint8_t s = sample[static_cast<size_t>(channel)];
+          held = s != 0 && module_.samples[s - 1].Loops() ? 0 : -1;
+        }
+        const bool silenced = (cell.effect == 0xC && cell.param == 0) ||
+                              (cell.effect == 0xA && (cell.param & 0x0F) != 0) ||
+                              (cell.effect == 0xE && (cell.param >> 4) == 0xC);
+        if (silenced) held = -1;
+        if (held < 0) continue;
+        EXPECT_LE(++held, kLongestHold)
+            << "channel " << channel + 1 << " still holds its note at order " << order << " row "
+            << row;
+        if (held > kLongestHold) held = -1;  // report each hang once
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, BuiltModule, ::testing::ValuesIn(ModuleRules()),
@@ -142,8 +178,9 @@ TEST(TextPagesModule, EveryChannelMovesInEveryBarAcrossManyColumns) {
 }
 
 TEST(TimelinePrintout, MatchesTheCommittedCopy) {
-  const std::string printed = TimelinesOfSongs(
-      {testing::SourcePath("module1"), testing::SourcePath("module2"), testing::SourcePath("module3")});
+  const std::string printed =
+      TimelinesOfSongs({testing::SourcePath("module1"), testing::SourcePath("module2"),
+                        testing::SourcePath("module3")});
   std::ifstream in(std::string(KALVERO_SOURCE_DIR) + "/artwork/music/TIMELINE.txt");
   std::stringstream committed;
   committed << in.rdbuf();

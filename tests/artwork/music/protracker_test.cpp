@@ -28,7 +28,8 @@ TEST(Notes, NamesPeriodsAndRatesAgree) {
   EXPECT_EQ(ParseNote("A#2"), 23);
   EXPECT_EQ(ParseNote("B-3"), 36);
   EXPECT_EQ(ParseNote("---"), 0);
-  for (const char* bad : {"C-4", "H-2", "C#", "B#2", "-C2", "C-0"}) EXPECT_FALSE(ParseNote(bad)) << bad;
+  for (const char* bad : {"C-4", "H-2", "C#", "B#2", "-C2", "C-0"})
+    EXPECT_FALSE(ParseNote(bad)) << bad;
   EXPECT_EQ(PeriodOfNote(1), 856);
   EXPECT_EQ(PeriodOfNote(13), 428);
   EXPECT_EQ(PeriodOfNote(36), 113);
@@ -45,8 +46,8 @@ TEST(ModuleBytes, RoundTripAndLayout) {
   const std::vector<uint8_t> bytes = EncodeModule(module);
   ASSERT_EQ(bytes.size(), kHeaderBytes + 2 * 1024 + 6);
   EXPECT_EQ(bytes.size(), EncodedSize(module));
-  EXPECT_EQ(bytes[950], 3);     // song length
-  EXPECT_EQ(bytes[951], 127);   // restart
+  EXPECT_EQ(bytes[950], 3);    // song length
+  EXPECT_EQ(bytes[951], 127);  // restart
   EXPECT_EQ(std::string(bytes.begin() + 1080, bytes.begin() + 1084), "M.K.");
   // sample 17: words of length, loop start and loop length
   const size_t header = 20 + 16 * 30;

@@ -18,9 +18,9 @@ namespace {
 constexpr int kRate = 44100;
 
 struct Render {
-  std::vector<int16_t> samples;             // stereo, interleaved
+  std::vector<int16_t> samples;                    // stereo, interleaved
   std::map<std::pair<int, int>, double> rowStart;  // (order, row) -> first time it starts
-  double libxmpSeconds = 0;                 // libxmp's own length estimate
+  double libxmpSeconds = 0;                        // libxmp's own length estimate
 };
 
 // The show's player hands libxmp a copy without the 8xy sync cells.
@@ -49,7 +49,8 @@ Render PlayOnce(const std::vector<uint8_t>& bytes) {
   while (xmp_play_frame(context) == 0) {
     xmp_get_frame_info(context, &frame);
     if (frame.loop_count > 0) break;
-    if (frame.frame == 0) render.rowStart.emplace(std::make_pair(frame.pos, frame.row), double(frames) / kRate);
+    if (frame.frame == 0)
+      render.rowStart.emplace(std::make_pair(frame.pos, frame.row), double(frames) / kRate);
     const auto* data = static_cast<const int16_t*>(frame.buffer);
     render.samples.insert(render.samples.end(), data, data + frame.buffer_size / 2);
     frames += static_cast<size_t>(frame.buffer_size) / 4;

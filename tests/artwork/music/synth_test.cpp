@@ -33,8 +33,8 @@ int Peak(const std::vector<int8_t>& data) {
 // Played into its loop, a sample must go on exactly as it went before the loop
 // start: the loop then joins without a click and holds whole cycles.
 TEST(Synth, LoopsRepeatTheSustainSeamlessly) {
-  for (const auto& recipe : {Tone("saw", {0}, 1), Tone("square", {0, 3, 7}, 3), Tone("organ", {0, 7, 12}, 2),
-                             Tone("pulse", {0, 4, 7}, 1)}) {
+  for (const auto& recipe : {Tone("saw", {0}, 1), Tone("square", {0, 3, 7}, 3),
+                             Tone("organ", {0, 7, 12}, 2), Tone("pulse", {0, 4, 7}, 1)}) {
     const SynthSample sample = Synthesize(recipe, 3 * 1024);
     ASSERT_EQ(sample.loopStart, 2048u);
     ASSERT_EQ(sample.loopLength, 1024u);
@@ -80,9 +80,9 @@ TEST(Synth, OneShotsAndDrumsFadeToSilenceAtTheirPeak) {
 
 TEST(Synth, RefusesWhatCannotFit) {
   SoundRecipe recipe = Tone("saw", {0}, 1);
-  EXPECT_THROW(Synthesize(recipe, 3001), std::runtime_error);   // odd
-  EXPECT_THROW(Synthesize(recipe, 1000), std::runtime_error);   // loop longer than sample
-  EXPECT_THROW(Synthesize(recipe, 1200), std::runtime_error);   // envelope into the loop
+  EXPECT_THROW(Synthesize(recipe, 3001), std::runtime_error);  // odd
+  EXPECT_THROW(Synthesize(recipe, 1000), std::runtime_error);  // loop longer than sample
+  EXPECT_THROW(Synthesize(recipe, 1200), std::runtime_error);  // envelope into the loop
   EXPECT_THROW(SetRecipeParameter(recipe, "wave", {"noise"}), std::runtime_error);
   EXPECT_THROW(SetRecipeParameter(recipe, "loop", {"7"}), std::runtime_error);
   EXPECT_THROW(SetRecipeParameter(recipe, "attack", {"fast"}), std::runtime_error);

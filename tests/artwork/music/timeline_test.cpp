@@ -20,6 +20,10 @@ struct Case {
   int nextOrder;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
+
 Module ModuleWith(const Case& c) {
   Module module;
   module.signature = "M.K.";
@@ -59,8 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         // a jump forward skips order 1
         Case{"jump ahead", {0, 1, 2}, {{0, 63, 0, 0xB, 2}}, 128 * 6, 128 * 0.12, 0},
         // jump and break in one row: order 2, row 32
-        Case{"jump with break", {0, 1, 2}, {{0, 0, 0, 0xB, 2}, {0, 0, 1, 0xD, 0x32}},
-             (1 + 32) * 6, 33 * 0.12, 0},
+        Case{"jump with break",
+             {0, 1, 2},
+             {{0, 0, 0, 0xB, 2}, {0, 0, 1, 0xD, 0x32}},
+             (1 + 32) * 6,
+             33 * 0.12,
+             0},
         // pattern delay: row 4 lasts three rows
         Case{"delay", {0}, {{0, 4, 2, 0xE, 0xE2}}, 66 * 6, 66 * 0.12, 0},
         // F00 stops the song after the rows before it
@@ -72,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Timeline, SyncPointsAreTimedAtTheirRowWithEarlierTempoChanges) {
-  Case c{"syncs", {0, 1, 1}, {{0, 0, 0, 0xF, 3}, {0, 32, 2, 0x8, 0x21}, {1, 16, 3, 0x8, 0x31}}, 0, 0, 0};
+  Case c{"syncs", {0, 1, 1}, {{0, 0, 0, 0xF, 3}, {0, 32, 2, 0x8, 0x21}, {1, 16, 3, 0x8, 0x31}},
+         0,       0,         0};
   const Timeline timeline = ComputeTimeline(ModuleWith(c));
   ASSERT_EQ(timeline.syncs.size(), 3u);  // the second pattern plays twice
   EXPECT_EQ(timeline.syncs[0].byte, 2);

@@ -27,7 +27,8 @@ class ModuleBuilder {
   explicit ModuleBuilder(int channels) : channels_(channels) {
     // One looped sample: a square wave with a little ramp, loud enough to hear scaling.
     std::vector<int8_t> wave(64);
-    for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int8_t>(i < 32 ? 90 - int(i) : -90 + int(i));
+    for (size_t i = 0; i < wave.size(); ++i)
+      wave[i] = static_cast<int8_t>(i < 32 ? 90 - int(i) : -90 + int(i));
     SetSample(1, wave, 64, true);
   }
 

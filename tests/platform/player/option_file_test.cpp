@@ -13,7 +13,8 @@ using testing::SoundSection;
 using testing::Text;
 
 TEST(OptionFile, ReadsTheShowAsTheSetupAndTheLoaderWriteIt) {
-  OptionFileResult read = ReadOptionFile(Text(Joined(SoundSection(1, 5, 544, 1, 22000), ShowSequence())));
+  OptionFileResult read =
+      ReadOptionFile(Text(Joined(SoundSection(1, 5, 544, 1, 22000), ShowSequence())));
   ASSERT_TRUE(read.options) << read.error;
   EXPECT_TRUE(read.warnings.empty());
   const PlayerOptions& o = *read.options;
@@ -25,11 +26,14 @@ TEST(OptionFile, ReadsTheShowAsTheSetupAndTheLoaderWriteIt) {
   EXPECT_EQ(o.rate, 22000);
   EXPECT_EQ(o.volume, 255);
   using Module = PlayEntry::Module;
-  std::vector<PlayEntry> expected = {
-      {Module{"kalvero.exe", 5040}, "kalvero.001"},   {Module{"kalvero.exe", 123050}, "kalvero.002"},
-      {std::nullopt, "kalvero.003"},                  {std::nullopt, "kalvero.004"},
-      {std::nullopt, "kalvero.005"},                  {std::nullopt, "kalvero.006"},
-      {std::nullopt, "kalvero.007"},                  {Module{"kalvero.exe", 227566}, "kalvero.008"}};
+  std::vector<PlayEntry> expected = {{Module{"kalvero.exe", 5040}, "kalvero.001"},
+                                     {Module{"kalvero.exe", 123050}, "kalvero.002"},
+                                     {std::nullopt, "kalvero.003"},
+                                     {std::nullopt, "kalvero.004"},
+                                     {std::nullopt, "kalvero.005"},
+                                     {std::nullopt, "kalvero.006"},
+                                     {std::nullopt, "kalvero.007"},
+                                     {Module{"kalvero.exe", 227566}, "kalvero.008"}};
   EXPECT_EQ(o.entries, expected);
 }
 

@@ -7,12 +7,13 @@ namespace kalvero::player::testing {
 
 // The sound section of device 1..8, with its irq, port, dma and rate.
 inline std::vector<std::string> SoundSection(int device, int irq, int port, int dma, int rate) {
-  static const char* const kNames[] = {"",           "DMA-SB-Stereo", "DMA-SB-Mono", "DMA-SB-Stereo",
-                                       "DMA-SB-Mono", "DMA-SB-Mono",   "GUS",         "DMA-SB-Mono",
-                                       "Silence"};
-  std::vector<std::string> lines = {";Quintavarelle sound configuration file",
-                                    "/d:" + std::string(kNames[device]) + "  ;" + std::to_string(device),
-                                    "/irq:" + std::to_string(irq), "/port:" + std::to_string(port)};
+  static const char* const kNames[] = {
+      "",    "DMA-SB-Stereo", "DMA-SB-Mono", "DMA-SB-Stereo", "DMA-SB-Mono", "DMA-SB-Mono",
+      "GUS", "DMA-SB-Mono",   "Silence"};
+  std::vector<std::string> lines = {
+      ";Quintavarelle sound configuration file",
+      "/d:" + std::string(kNames[device]) + "  ;" + std::to_string(device),
+      "/irq:" + std::to_string(irq), "/port:" + std::to_string(port)};
   if (device != 6 && device != 8) {
     lines.push_back("/dma:" + std::to_string(dma));
     lines.push_back("/f:" + std::to_string(rate));
@@ -42,7 +43,8 @@ inline std::string Text(const std::vector<std::string>& lines) {
   return text;
 }
 
-inline std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+inline std::vector<std::string> Joined(std::vector<std::string> a,
+                                       const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }

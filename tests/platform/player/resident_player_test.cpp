@@ -185,7 +185,8 @@ TEST_F(ResidentPlayerTest, EachDeviceGivesItsSoundOut) {
 }
 
 TEST_F(ResidentPlayerTest, ReadsTheFileOnDriveC) {
-  WriteFile(dir_ / "c" / "KALVERO.CFG", Text(Joined(SoundSection(8, 7, 1016, 0, 0), ShowSequence())));
+  WriteFile(dir_ / "c" / "KALVERO.CFG",
+            Text(Joined(SoundSection(8, 7, 1016, 0, 0), ShowSequence())));
   EXPECT_EQ(RunPlayer("@C:\\KALVERO.CFG"), 0);
   EXPECT_EQ(visits.size(), 8u);
 }
@@ -202,7 +203,8 @@ TEST_F(ResidentPlayerTest, ABadStartIsAMessageAndExitCodeOne) {
            Case{"KALVERO.CFG", good, "start me with @"},
            Case{"@", good, "start me with @"},
            Case{"@KALVERO.CFG", "", "cannot open KALVERO.CFG: "},
-           Case{"@KALVERO.CFG", good.substr(0, 300), "KALVERO.CFG line 13: the file ends in the middle"},
+           Case{"@KALVERO.CFG", good.substr(0, 300),
+                "KALVERO.CFG line 13: the file ends in the middle"},
            Case{"@KALVERO.CFG", "junk junk\r\n", "KALVERO.CFG line 1: more than one module file"},
            Case{"@KALVERO.CFG", std::string(70000, '\n'), "too large"},
        }) {
@@ -218,17 +220,18 @@ TEST_F(ResidentPlayerTest, ABadStartIsAMessageAndExitCodeOne) {
 
 TEST_F(ResidentPlayerTest, AModuleThatCannotBeReadLeavesTheShowSilent) {
   auto lines = Joined(SoundSection(3, 7, 544, 1, 22000), ShowSequence());
-  lines[9] = "  kalvero.exe /off:100      /sh:kalvero.001";        // no module there
-  lines[10] = "/ kalvero.exe /off:9999999  /sh:kalvero.002";       // past the end
-  lines[16] = "/ missing.exe /off:227566  /sh:kalvero.008";        // no such file
+  lines[9] = "  kalvero.exe /off:100      /sh:kalvero.001";                    // no module there
+  lines[10] = "/ kalvero.exe /off:9999999  /sh:kalvero.002";                   // past the end
+  lines[16] = "/ missing.exe /off:227566  /sh:kalvero.008";                    // no such file
   lines.insert(lines.end() - 1, "/                         /sh:kalvero.009");  // no such part
   WriteFile(dir_ / "show" / "KALVERO.CFG", Text(lines));
   EXPECT_EQ(RunPlayer("@KALVERO.CFG"), 0);
   EXPECT_NE(stdout_.find("module at kalvero.exe offset 100: not a 31-instrument module"),
             std::string::npos)
       << stdout_;
-  EXPECT_NE(stdout_.find("module at kalvero.exe offset 9999999: the file ends before a module header"),
-            std::string::npos);
+  EXPECT_NE(
+      stdout_.find("module at kalvero.exe offset 9999999: the file ends before a module header"),
+      std::string::npos);
   EXPECT_NE(stdout_.find("module at missing.exe offset 227566: "), std::string::npos);
   EXPECT_NE(stdout_.find("cannot run kalvero.009: "), std::string::npos);
   ASSERT_EQ(visits.size(), 8u);

@@ -43,7 +43,8 @@ TEST(ScriptedPlayer, HandshakeFindsTheBlockAndTheControlEntry) {
   pc.memory().Fill(found.block, 9, block::kSize);
   pc.memory().WriteFarPtr(found.block + block::kControlEntry, found.entry);
   Control(pc, found.entry, control::kModuleStart);
-  for (uint16_t i = 0; i < block::kSyncByteCount; ++i) ASSERT_EQ(pc.memory().Read8(found.block + i), 0) << i;
+  for (uint16_t i = 0; i < block::kSyncByteCount; ++i)
+    ASSERT_EQ(pc.memory().Read8(found.block + i), 0) << i;
   for (int c = 1; c <= 4; ++c) EXPECT_EQ(pc.memory().Read8(found.block + block::NoteFlag(c)), 0);
   EXPECT_EQ(pc.memory().Read8(found.block + block::kMasterVolume), 9);
   EXPECT_EQ(pc.memory().Read8(found.block + block::kPositionRequest), 9);
@@ -116,9 +117,8 @@ TEST(ScriptedPlayer, KeepsCountingWhenAPartTakesOverTheTimer) {
   ScriptedPlayer player(pc, Script(""));
   ASSERT_EQ(player.Install(), 0);
   // A frame timer that never calls the previous INT 08h handler.
-  FarPtr own = pc.RegisterCallback("part INT 08h", [&](Registers&, std::span<const uint16_t>) {
-    pc.Out(0x20, 0x20);
-  });
+  FarPtr own = pc.RegisterCallback(
+      "part INT 08h", [&](Registers&, std::span<const uint16_t>) { pc.Out(0x20, 0x20); });
   FarPtr saved = pc.GetVector(0x08);
   pc.SetVector(0x08, own);
   pc.IdleUntil(pc.Now() + 2 * kSecond);
@@ -254,7 +254,9 @@ class Probe : public Program {
     seen.timeAtSync = pc.Now();
   }
 };
-std::unique_ptr<Program> Make() { return std::make_unique<Probe>(); }
+std::unique_ptr<Program> Make() {
+  return std::make_unique<Probe>();
+}
 }  // namespace probe
 
 class ScriptedPlayerRun : public testing::ShowDirectory {

@@ -142,7 +142,8 @@ TEST_F(BitmapFontTest, FreeFontGivesTheGlyphMemoryBack) {
   const uint16_t freeBefore = pc.dos().FreeParagraphs();
   FontRecord record;
   font.LoadFont(record, MakeBlob(kFormat115, 8, 8, 1, NumberedGlyphs(8, 8)));
-  EXPECT_EQ(pc.dos().FreeParagraphs(), freeBefore - 2880 / 16);
+  // The glyphs and the block's control paragraph.
+  EXPECT_EQ(pc.dos().FreeParagraphs(), freeBefore - 2880 / 16 - 1);
   font.FreeFont(record);
   EXPECT_EQ(pc.dos().FreeParagraphs(), freeBefore);
 }

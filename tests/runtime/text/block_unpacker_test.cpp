@@ -253,9 +253,10 @@ TEST(BlockUnpackerHeap, EndsWithHeapOverflowWhenAWorkBufferDoesNotFit) {
     std::optional<uint16_t> runError;
   };
   const uint16_t buffer = BlockUnpacker::kWorkBufferParagraphs;
-  // Room for the target block plus: nothing, one buffer, both buffers.
-  for (const Case& c : {Case{1, 203}, Case{static_cast<uint16_t>(1 + buffer), 203},
-                        Case{static_cast<uint16_t>(1 + 2 * buffer), std::nullopt}}) {
+  // Room (each block with its control paragraph) for the target block plus:
+  // nothing, one buffer, both buffers.
+  for (const Case& c : {Case{2, 203}, Case{static_cast<uint16_t>(2 + buffer + 1), 203},
+                        Case{static_cast<uint16_t>(2 + 2 * (buffer + 1)), std::nullopt}}) {
     SCOPED_TRACE(c.spare);
     Machine pc;
     std::string out;

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace kalvero::host {
+
+// Keeps virtual time in step with the wall clock, one frame start at a time:
+// says how long to sleep when the machine is ahead, and forgets the debt when
+// the host fell behind by more than a few frames (a stall), so the show does
+// not rush to catch up.  Times in nanoseconds.
+class Pacer {
+ public:
+  explicit Pacer(int64_t maxLag = 4 * 14'268'000) : maxLag_(maxLag) {}
+
+  // The wall time to sleep before showing the frame of virtual time `now`.
+  int64_t SleepBefore(VirtualTime now, int64_t wallNow);
+  int stalls() const { return stalls_; }
+
+ private:
+  int64_t maxLag_;
+  bool started_ = false;
+  int64_t wallAtZero_ = 0;  // the wall time that virtual time 0 corresponds to
+  int stalls_ = 0;
+};
+
+}  // namespace kalvero::host

@@ -1,0 +1,174 @@
+#include "host/recorder.h"
+
+#include <array>
+#include <cctype>
+#include <vector>
+
+#include "host/frame_pixels.h"
+
+namespace kalvero::host {
+
+namespace {
+
+constexpr size_t kQueuedFrames = 32;
+
+struct OutputKind {
+  std::string_view extension;
+  std::vector<std::string> codecs;  // for the final step, video then sound
+};
+
+const std::array<OutputKind, 3>& OutputKinds() {
+  static const std::array<OutputKind, 3> kinds = {
+      OutputKind{".mkv", {"-c:v", "copy", "-c:a", "flac"}},
+      OutputKind{".mp4", {"-c:v", "copy", "-c:a", "alac"}},
+      OutputKind{".mov", {"-c:v", "copy", "-c:a", "alac"}},
+  };
+  return kinds;
+}
+
+const OutputKind* KindOf(const std::filesystem::path& output) {
+  std::string extension = output.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& kind : OutputKinds()) {
+    if (kind.extension == extension) return &kind;
+  }
+  return nullptr;
+}
+
+// "file:" keeps ffmpeg from reading a name as an option or a protocol.
+std::string FfmpegPath(const std::filesystem::path& path) { return "file:" + path.string(); }
+
+std::vector<std::string> FfmpegStart(const std::string& ffmpeg) {
+  return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+}
+
+}  // namespace
+
+Recorder::~Recorder() {
+  if (writer_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+  }
+  encoder_.CloseStdin();
+  encoder_.Wait();
+  if (started_) RemoveParts();
+}
+
+bool Recorder::Check(const std::filesystem::path& output, std::string* error) {
+  if (FindOnPath("ffmpeg").empty()) {
+    *error = "--record needs the ffmpeg program, and there is none on PATH (Debian: apt install ffmpeg)";
+    return false;
+  }
+  if (!KindOf(output)) {
+    *error = "--record writes .mkv, .mp4 or .mov files, not " + output.string();
+    return false;
+  }
+  return true;
+}
+
+bool Recorder::Start(const std::filesystem::path& output, std::string* error) {
+  output_ = output;
+  videoPart_ = output.string() + ".video-part.mkv";
+  soundPart_ = output.string() + ".sound-part.wav";
+  if (!wav_.Create(soundPart_)) {
+    *error = wav_.error();
+    return false;
+  }
+  started_ = true;
+  std::vector<std::string> argv = FfmpegStart(FindOnPath("ffmpeg"));
+  std::string size = std::to_string(kCaptureWidth) + "x" + std::to_string(kCaptureHeight);
+  for (const char* a : {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s"}) argv.emplace_back(a);
+  argv.push_back(size);
+  // Lossless H.264 in RGB: four times as fast as FFV1 here, and smaller.
+  for (const char* a : {"-framerate", kFrameRate, "-i", "pipe:0", "-c:v", "libx264rgb", "-qp", "0",
+                        "-preset", "ultrafast"}) {
+    argv.emplace_back(a);
+  }
+  argv.push_back(FfmpegPath(videoPart_));
+  if (!encoder_.Start(argv, true, error)) return false;
+  writer_ = std::thread([this] { WriteFrames(); });
+  return true;
+}
+
+void Recorder::AddFrame(const Frame& frame) {
+  if (!started_) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kQueuedFrames || pipeBroken_; });
+  if (pipeBroken_) return;
+  queue_.push_back(frame);
+  ++frames_;
+  changed_.notify_all();
+}
+
+void Recorder::WriteFrames() {
+  std::vector<uint8_t> rgb(static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3);
+  for (;;) {
+    Frame frame;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      frame = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    changed_.notify_all();
+    FrameToCaptureRgb(frame, rgb);
+    if (!encoder_.Write(rgb.data(), rgb.size())) {
+      std::lock_guard lock(mutex_);
+      pipeBroken_ = true;
+      queue_.clear();
+      changed_.notify_all();
+      return;
+    }
+  }
+}
+
+bool Recorder::Finish(std::string* error) {
+  if (!started_) return false;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
+  encoder_.CloseStdin();
+  int encoded = encoder_.Wait();
+  // The sound as long as the video: frames x 1796 / 125875 seconds.
+  VirtualTime end = static_cast<VirtualTime>(static_cast<Int128>(frames_) * 1796 * kSecond / 125875);
+  bool soundOk = sound_.Finish(end);
+  bool ok = false;
+  if (pipeBroken_ || encoded != 0) {
+    *error = "ffmpeg failed while recording " + output_.string();
+  } else if (!soundOk) {
+    *error = wav_.error();
+  } else {
+    std::vector<std::string> argv = FfmpegStart(FindOnPath("ffmpeg"));
+    for (const auto& a : {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"),
+                          FfmpegPath(soundPart_), std::string("-map"), std::string("0:v"),
+                          std::string("-map"), std::string("1:a")}) {
+      argv.push_back(a);
+    }
+    for (const auto& a : KindOf(output_)->codecs) argv.push_back(a);
+    argv.push_back(FfmpegPath(output_));
+    Subprocess mux;
+    if (mux.Start(argv, false, error)) {
+      ok = mux.Wait() == 0;
+      if (!ok) *error = "ffmpeg could not write " + output_.string();
+    }
+  }
+  RemoveParts();
+  started_ = false;
+  return ok;
+}
+
+void Recorder::RemoveParts() {
+  std::error_code ec;
+  std::filesystem::remove(videoPart_, ec);
+  std::filesystem::remove(soundPart_, ec);
+}
+
+}  // namespace kalvero::host

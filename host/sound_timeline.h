@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/wav_writer.h"
+#include "platform/clock.h"
+#include "platform/sound_card.h"
+
+namespace kalvero::host {
+
+// Lays the sound card's output on the virtual clock as one continuous stream:
+// silence where the card was closed or quiet, the card's samples where it
+// played, so sound and pictures of a capture stay together.  The first format
+// the card plays in is the stream's; a run that never plays gets silence.
+class SoundTimeline {
+ public:
+  static constexpr int kSilentRate = 44100;
+  static constexpr int kSilentChannels = 2;
+
+  explicit SoundTimeline(WavWriter& out) : out_(out) {}
+
+  void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now);
+  // Ends the stream at virtual time `end`.
+  bool Finish(VirtualTime end);
+
+  bool changedFormat() const { return changedFormat_; }
+
+ private:
+  int64_t FramesAt(VirtualTime t) const;
+  void Start(int rate, int channels);
+
+  WavWriter& out_;
+  SoundCard::Format format_;
+  bool started_ = false;
+  bool changedFormat_ = false;
+  std::vector<int16_t> converted_;
+};
+
+}  // namespace kalvero::host

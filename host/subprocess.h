@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kalvero::host {
+
+// The full path of an executable found on PATH, or empty.
+std::string FindOnPath(const std::string& program);
+
+// A child program started with an argument vector (no shell), in its own
+// process group so a Ctrl+C in the terminal reaches only us.  Optionally fed
+// on its standard input through a pipe.
+class Subprocess {
+ public:
+  Subprocess() = default;
+  ~Subprocess();
+  Subprocess(const Subprocess&) = delete;
+  Subprocess& operator=(const Subprocess&) = delete;
+
+  bool Start(const std::vector<std::string>& argv, bool pipeStdin, std::string* error);
+  // Writes all of `data` to the child's standard input; false once it is gone.
+  bool Write(const void* data, size_t size);
+  void CloseStdin();
+  // Waits for the child; its exit status, or -1 when it died of a signal.
+  int Wait();
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+};
+
+}  // namespace kalvero::host

@@ -1,0 +1,43 @@
+#include "host/time_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace kalvero::host {
+
+namespace {
+// About 31 years of virtual time; far beyond any run, far below int64 overflow.
+constexpr double kLongestRun = 1e9;
+
+std::optional<int> ParseTwoDigits(std::string_view text) {
+  if (text.size() != 2) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return (text[0] - '0') * 10 + (text[1] - '0');
+}
+}  // namespace
+
+std::optional<VirtualTime> ParseSeconds(std::string_view text) {
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  double seconds = 0;
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (!std::isfinite(seconds) || seconds < 0 || seconds > kLongestRun) return std::nullopt;
+  return static_cast<VirtualTime>(std::llround(seconds * static_cast<double>(kSecond)));
+}
+
+std::optional<VirtualTime> ParseTimeOfDay(std::string_view text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+  auto hours = ParseTwoDigits(text.substr(0, 2));
+  auto minutes = ParseTwoDigits(text.substr(3, 2));
+  auto seconds = ParseTwoDigits(text.substr(6, 2));
+  if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 59) {
+    return std::nullopt;
+  }
+  return ((*hours * 60 + *minutes) * 60 + *seconds) * kSecond;
+}
+
+}  // namespace kalvero::host

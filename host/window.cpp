@@ -1,0 +1,147 @@
+#include "host/window.h"
+
+#include <cstring>
+
+#include "host/frame_pixels.h"
+#include "host/sdl_keys.h"
+
+namespace kalvero::host {
+
+Window::~Window() {
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+}
+
+bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
+  aspect_ = aspect;
+  // The X11 shared-memory surface; the user's environment can still choose.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  int w = 0, h = 0;
+  DefaultWindowSize(aspect, w, h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("KALVERO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+std::pair<int, int> Window::ChangedRows(const Frame& frame) const {
+  if (needsRedraw_ || frame.width != shownWidth_ || frame.pixels.size() != shownPixels_.size() ||
+      frame.dac != shownDac_) {
+    return {0, frame.height};
+  }
+  auto rowDiffers = [&](int row) {
+    size_t at = static_cast<size_t>(row) * static_cast<size_t>(frame.width);
+    return std::memcmp(&frame.pixels[at], &shownPixels_[at], static_cast<size_t>(frame.width)) != 0;
+  };
+  int first = 0;
+  while (first < frame.height && !rowDiffers(first)) ++first;
+  int last = frame.height;
+  while (last > first && !rowDiffers(last - 1)) --last;
+  return {first, last};
+}
+
+void Window::Show(const Frame& frame) {
+  if (!window_ || frame.pixels.empty()) return;
+  auto [rowBegin, rowEnd] = ChangedRows(frame);
+  if (rowBegin >= rowEnd) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  Rect place = PlacePicture(frame.width, frame.height, surface->w, surface->h, aspect_);
+  const std::array<uint32_t, 256> argb = PaletteArgb(frame);
+  if (needsRedraw_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  RowSpan drawn;
+  if (surface->format->BytesPerPixel == 4) {
+    std::array<uint32_t, 256> palette{};
+    for (size_t i = 0; i < palette.size(); ++i) {
+      palette[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(argb[i] >> 16),
+                              static_cast<Uint8>(argb[i] >> 8), static_cast<Uint8>(argb[i]));
+    }
+    drawn = ScaleFrame(frame, palette, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4,
+                       place.x, place.y, place.w, place.h, rowBegin, rowEnd);
+  } else {
+    // Rare 16- or 24-bit visuals: scale at 32 bits, then let SDL convert.
+    staging_.resize(static_cast<size_t>(place.w) * static_cast<size_t>(place.h));
+    drawn = ScaleFrame(frame, argb, staging_.data(), place.w, 0, 0, place.w, place.h, 0, frame.height);
+    auto* target = static_cast<uint8_t*>(surface->pixels) + place.y * surface->pitch +
+                   place.x * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(place.w, place.h, SDL_PIXELFORMAT_ARGB8888, staging_.data(), place.w * 4,
+                      surface->format->format, target, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (needsRedraw_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_Rect band{place.x, place.y + drawn.first, place.w, drawn.last - drawn.first};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
+  shownPixels_ = frame.pixels;
+  shownDac_ = frame.dac;
+  shownWidth_ = frame.width;
+  needsRedraw_ = false;
+}
+
+void Window::ToggleFullscreen() {
+  bool on = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  needsRedraw_ = true;
+}
+
+bool Window::HandleShortcut(const SDL_KeyboardEvent& key, const Input& input) {
+  SDL_Scancode code = key.keysym.scancode;
+  if (key.type == SDL_KEYUP) return shortcutKeysDown_.erase(code) > 0;
+  bool alt = key.keysym.mod & KMOD_ALT;
+  bool ctrl = key.keysym.mod & KMOD_CTRL;
+  if ((code == SDL_SCANCODE_RETURN && alt) || code == SDL_SCANCODE_F11) {
+    if (!key.repeat) ToggleFullscreen();
+  } else if (code == SDL_SCANCODE_F5 && ctrl) {
+    if (!key.repeat && input.screenshot) input.screenshot();
+  } else {
+    return false;
+  }
+  shortcutKeysDown_.insert(code);
+  return true;
+}
+
+void Window::PollEvents(const Input& input) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        if (input.close) input.close();
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          needsRedraw_ = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (HandleShortcut(event.key, input)) break;
+        // The PC keyboard repeats by itself (Typematic); SDL's repeats are dropped.
+        if (event.key.repeat) break;
+        if (auto key = PcKeyOf(event.key.keysym.scancode); key && input.key) {
+          input.key(*key, event.type == SDL_KEYDOWN);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace kalvero::host

@@ -1,0 +1,58 @@
+#pragma once
+#include <SDL.h>
+
+#include <array>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/pc_keys.h"
+#include "host/viewport.h"
+#include "platform/frame.h"
+
+namespace kalvero::host {
+
+// The SDL window that shows the virtual PC's monitor: titled KALVERO,
+// resizable, nearest-neighbour scaling at the chosen aspect, fullscreen on
+// Alt+Enter and F11, a screenshot on Ctrl+F5.  Other keys go to the PC.
+//
+// The picture is scaled by us straight into the window's surface: SDL's own
+// stretching, or a GL renderer without a GPU, costs ten times the CPU.
+class Window {
+ public:
+  struct Input {
+    std::function<void(PcKey key, bool down)> key;
+    std::function<void()> close;
+    std::function<void()> screenshot;
+  };
+
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  bool Open(Aspect aspect, bool fullscreen, std::string* error);
+  void Show(const Frame& frame);
+  void PollEvents(const Input& input);
+  void ToggleFullscreen();
+
+ private:
+  // The source rows [first, last) that differ from what the window shows.
+  std::pair<int, int> ChangedRows(const Frame& frame) const;
+  // Host shortcuts; true when the key press was one (and is kept from the PC).
+  bool HandleShortcut(const SDL_KeyboardEvent& key, const Input& input);
+
+  Aspect aspect_ = Aspect::kFourThree;
+  SDL_Window* window_ = nullptr;
+  std::vector<uint32_t> staging_;  // for surfaces that are not 32-bit
+  // What the window shows now, so an unchanged picture is not sent again.
+  std::vector<uint8_t> shownPixels_;
+  std::array<uint8_t, 768> shownDac_{};
+  int shownWidth_ = 0;
+  bool needsRedraw_ = true;
+  std::set<SDL_Scancode> shortcutKeysDown_;
+};
+
+}  // namespace kalvero::host

@@ -1,0 +1,24 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace kalvero::setup {
+
+inline constexpr int kPictureWidth = 320;
+inline constexpr int kPictureHeight = 200;
+using PictureBytes = std::array<uint8_t, kPictureWidth * kPictureHeight>;
+using PaletteBytes = std::array<uint8_t, 768>;
+
+// Palette entries the screen relies on: the menu text shows in white 255, and
+// 58 is the red of the small mark near the lower right that flashes on every
+// menu change; 128 to 130 are set by the setup and appear nowhere in the picture.
+inline constexpr uint8_t kFlashColour = 58;
+inline constexpr uint8_t kWhiteColour = 255;
+
+// The setup's background: a dusk over a gridded plain, dark behind the menu
+// and the status line.  Made once, the same on every run.
+const PictureBytes& BackgroundPicture();
+// 6-bit red, green, blue per entry.
+const PaletteBytes& BackgroundPalette();
+
+}  // namespace kalvero::setup

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace kalvero::host::testing_support {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string Quoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a command (program and arguments, each quoted for the shell) in `cwd`
+// with `env` prepended ("NAME=VALUE"), its output kept in `scratch`.
+inline RunResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                            const std::filesystem::path& scratch,
+                            const std::vector<std::string>& env = {}) {
+  std::string command = "cd " + Quoted(cwd.string()) + " && env";
+  for (const auto& e : env) command += " " + Quoted(e);
+  for (const auto& a : argv) command += " " + Quoted(a);
+  command += " >" + Quoted((scratch / "out").string()) + " 2>" + Quoted((scratch / "err").string());
+  int raw = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = ReadText(scratch / "out");
+  result.err = ReadText(scratch / "err");
+  return result;
+}
+
+inline std::string FindInPath(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0 ? program : "";
+}
+
+inline std::filesystem::path KalveroBinary() {
+  return std::filesystem::path(KALVERO_BINARY_DIR) / "host" / "kalvero";
+}
+
+}  // namespace kalvero::host::testing_support

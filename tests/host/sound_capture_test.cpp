@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/sound_timeline.h"
+#include "host/wav_writer.h"
+#include "tests/host/wav_reader.h"
+
+namespace kalvero::host {
+namespace {
+
+using testing_support::ReadWav;
+
+class SoundCaptureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kalvero-sound-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    path_ = dir_ / "out.wav";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_, path_;
+};
+
+std::vector<int16_t> Ramp(int count, int from) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < count; ++i) samples.push_back(static_cast<int16_t>(from + i));
+  return samples;
+}
+
+TEST_F(SoundCaptureTest, WavHoldsTheSamplesPaddedOrCutToTheLength) {
+  for (int64_t length : {10, 4}) {
+    WavWriter wav;
+    ASSERT_TRUE(wav.Create(path_));
+    wav.Begin(8000, 2);
+    wav.Append(Ramp(12, 1));  // 6 frames
+    ASSERT_TRUE(wav.Finish(length));
+    auto read = ReadWav(path_);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->rate, 8000);
+    EXPECT_EQ(read->channels, 2);
+    std::vector<int16_t> expected = Ramp(12, 1);
+    expected.resize(static_cast<size_t>(length) * 2, 0);
+    EXPECT_EQ(read->samples, expected) << length;
+  }
+}
+
+TEST_F(SoundCaptureTest, WavThatCannotBeCreatedSaysWhy) {
+  WavWriter wav;
+  EXPECT_FALSE(wav.Create(dir_ / "missing" / "out.wav"));
+  EXPECT_NE(wav.error().find("missing"), std::string::npos);
+}
+
+// The card opens at 0.5 s, plays 100 ms, pauses 300 ms, plays again.
+TEST_F(SoundCaptureTest, TimelinePutsSoundWhereItPlayedOnTheVirtualClock) {
+  WavWriter wav;
+  ASSERT_TRUE(wav.Create(path_));
+  SoundTimeline timeline(wav);
+  const SoundCard::Format mono{1000, 1};
+  for (int tick = 0; tick < 5; ++tick) {
+    timeline.Play(mono, Ramp(20, 100 + tick * 20), 500 * kMillisecond + tick * 20 * kMillisecond);
+  }
+  timeline.Play(mono, Ramp(20, 1000), 900 * kMillisecond);
+  ASSERT_TRUE(timeline.Finish(1 * kSecond));
+  auto read = ReadWav(path_);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->samples.size(), 1000u);
+  EXPECT_EQ(read->rate, 1000);
+  for (int i = 0; i < 1000; ++i) {
+    int16_t expected = 0;
+    if (i >= 500 && i < 600) expected = static_cast<int16_t>(100 + (i - 500));
+    if (i >= 900 && i < 920) expected = static_cast<int16_t>(1000 + (i - 900));
+    ASSERT_EQ(read->samples[i], expected) << "sample " << i;
+  }
+}
+
+TEST_F(SoundCaptureTest, TimelineKeepsTheFirstChannelCountAndIgnoresTickRounding) {
+  WavWriter wav;
+  ASSERT_TRUE(wav.Create(path_));
+  SoundTimeline timeline(wav);
+  // Stereo first; then mono is doubled.  The second tick comes 1 sample
+  // late on the clock (rounding), which must not open a gap.
+  timeline.Play({1000, 2}, std::vector<int16_t>{1, 2, 3, 4}, 0);
+  timeline.Play({1000, 1}, std::vector<int16_t>{7, 8}, 3 * kMillisecond);
+  timeline.Play({1000, 2}, std::vector<int16_t>{9, 9}, 4 * kMillisecond);
+  // Another rate is left out.
+  timeline.Play({2000, 2}, std::vector<int16_t>{5, 5}, 5 * kMillisecond);
+  EXPECT_TRUE(timeline.changedFormat());
+  ASSERT_TRUE(timeline.Finish(6 * kMillisecond));
+  auto read = ReadWav(path_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->channels, 2);
+  EXPECT_EQ(read->samples, (std::vector<int16_t>{1, 2, 3, 4, 7, 7, 8, 8, 9, 9, 0, 0}));
+}
+
+TEST_F(SoundCaptureTest, SilentRunGivesSilenceOfItsLength) {
+  WavWriter wav;
+  ASSERT_TRUE(wav.Create(path_));
+  SoundTimeline timeline(wav);
+  ASSERT_TRUE(timeline.Finish(kSecond / 10));
+  auto read = ReadWav(path_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->rate, SoundTimeline::kSilentRate);
+  EXPECT_EQ(read->samples, std::vector<int16_t>(4410 * 2, 0));
+}
+
+}  // namespace
+}  // namespace kalvero::host

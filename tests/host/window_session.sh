@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Drives a real window under Xvfb: runs the test card, makes the window
+# 1000 x 600, takes a picture of it, presses Ctrl+F5 and then Escape, and separately interrupts a second
+# run with SIGINT.  Leaves window.png, the exit statuses and the standard
+# error of both runs in OUT.  Every process has its own timeout.
+#   window_session.sh KALVERO SHOW_DIR OUT
+set -u
+kalvero=$1 show=$2 out=$3
+cd "$out"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
+
+wait_window() {
+  timeout 10 xdotool search --sync --onlyvisible --name '^KALVERO$' | head -1
+}
+
+timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" 2>"$out/first.err" &
+pid=$!
+wid=$(wait_window)
+timeout 5 xdotool windowsize --sync "$wid" 1000 600
+sleep 1
+timeout 10 import -window "$wid" "$out/window.png"
+timeout 5 xdotool key --window "$wid" ctrl+F5
+sleep 0.5
+timeout 5 xdotool key --window "$wid" Escape
+wait "$pid"
+echo $? >"$out/first.status"
+
+timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" 2>"$out/second.err" &
+pid=$!
+wait_window >/dev/null
+sleep 0.5
+kill -INT "$pid"
+wait "$pid"
+echo $? >"$out/second.status"
