@@ -30,8 +30,10 @@ constexpr uint8_t kFirstCoursePhase = 1;
 }  // namespace
 
 void MoveBy(FlightState& state, int16_t s) {
-  state.CameraY = static_cast<int16_t>(state.CameraY + RoundHalfAway(s * CosDegrees(state.Heading)));
-  state.CameraX = static_cast<int16_t>(state.CameraX + RoundHalfAway(s * SinDegrees(state.Heading)));
+  state.CameraY =
+      static_cast<int16_t>(state.CameraY + RoundHalfAway(s * CosDegrees(state.Heading)));
+  state.CameraX =
+      static_cast<int16_t>(state.CameraX + RoundHalfAway(s * SinDegrees(state.Heading)));
 }
 
 void StepFlightPlan(FlightState& state) {

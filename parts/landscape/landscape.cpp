@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "runtime/player/frame_timer.h"
 #include "runtime/player/player_link.h"
+#include "runtime/screen/dac.h"
 #include "runtime/screen/picture_loader.h"
 
 namespace kalvero::parts::landscape {
@@ -13,8 +14,6 @@ namespace kalvero::parts::landscape {
 namespace {
 constexpr std::string_view kContainerName = "KALVERO.EXE";
 constexpr uint8_t kOpenReadWrite = 2;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 // 65535 bytes, rounded up to whole paragraphs: the whole 64 KiB segment.
 constexpr uint16_t kBlockParagraphs = 0x1000;
 constexpr uint32_t kBlockBytes = 0x10000;
@@ -47,8 +46,8 @@ void LoadHeightMap(Machine& pc, uint16_t segment) {
 }
 
 void SetLandscapePalette(Machine& pc) {
-  pc.Out(kDacWriteIndex, 0);
-  for (uint8_t component : LandscapePalette()) pc.Out(kDacData, component);
+  pc.Out(runtime::dac::kWriteIndex, 0);
+  for (uint8_t component : LandscapePalette()) pc.Out(runtime::dac::kData, component);
 }
 
 void LandscapePart::Main(Machine& pc, std::string_view) {

@@ -23,8 +23,8 @@ constexpr std::array<Rgb, 23> kWater{{
 // Hill reds: the last entry of each red value from 16 up to 63.
 constexpr uint8_t kFirstHillRed = 16;
 constexpr std::array<uint8_t, 48> kHillRedLastEntry{
-    33, 36, 38, 40, 42, 44, 47, 49, 51, 53, 55, 58, 60, 62, 64, 66,
-    68, 71, 73, 75, 77, 79, 82, 84, 86, 88, 90, 93, 95, 97, 99, 101,
+    33,  36,  38,  40,  42,  44,  47,  49,  51,  53,  55,  58,  60,  62,  64,  66,
+    68,  71,  73,  75,  77,  79,  82,  84,  86,  88,  90,  93,  95,  97,  99,  101,
     104, 106, 108, 110, 112, 115, 117, 119, 121, 123, 125, 128, 130, 132, 134, 135};
 
 // Entries 144..207.

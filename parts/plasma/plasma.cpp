@@ -3,6 +3,7 @@
 #include "parts/plasma/plasma_pattern.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "runtime/modex/vga_ports.h"
 #include "runtime/player/frame_timer.h"
 #include "runtime/player/player_link.h"
 #include "runtime/screen/picture_loader.h"
@@ -11,20 +12,15 @@
 namespace kalvero::parts::plasma {
 
 namespace {
-constexpr uint16_t kCrtcIndex = 0x3D4;
-constexpr uint16_t kCrtcData = 0x3D5;
+using namespace runtime::vga_ports;
 constexpr uint8_t kMaxScanLine = 0x09;
 constexpr uint8_t kStartHigh = 0x0C;
 constexpr uint8_t kStartLow = 0x0D;
-constexpr uint16_t kInputStatus = 0x3DA;
-constexpr uint8_t kVerticalRetrace = 0x08;
-constexpr uint8_t kDisplayDisabled = 0x01;
-constexpr uint16_t kVideoSegment = 0xA000;
 constexpr auto kPatternParagraphs = static_cast<uint16_t>((kPatternBlockBytes + 15) / 16);
 }  // namespace
 
 void SetMaxScanLine(Machine& pc) {
-  pc.Out(kCrtcIndex, kMaxScanLine);
+  pc.Out(kCrtc, kMaxScanLine);
   const uint8_t current = pc.In(kCrtcData);
   pc.Out(kCrtcData, static_cast<uint8_t>((current & 0xE0) | 3));
 }
@@ -41,8 +37,8 @@ void SetPlasmaPalette(runtime::Video& video) {
 void ShowHalf(Machine& pc, uint16_t showStart) {
   while (pc.In(kInputStatus) & kVerticalRetrace) {
   }
-  pc.Out16(kCrtcIndex, static_cast<uint16_t>((showStart & 0xFF00) | kStartHigh));
-  pc.Out16(kCrtcIndex, static_cast<uint16_t>((showStart << 8) | kStartLow));
+  pc.Out16(kCrtc, static_cast<uint16_t>((showStart & 0xFF00) | kStartHigh));
+  pc.Out16(kCrtc, static_cast<uint16_t>((showStart << 8) | kStartLow));
   while (!(pc.In(kInputStatus) & kVerticalRetrace)) {
   }
   while (pc.In(kInputStatus) & kDisplayDisabled) {
@@ -81,7 +77,7 @@ void PlasmaPart::Main(Machine& pc, std::string_view) {
 
   timer.TimerFrequency = kFramesPerSecond;
   timer.TimerInstall(false);
-  SegmentView vram(pc.memory(), kVideoSegment);
+  SegmentView vram(pc.memory(), kVgaSegment);
   do {
     frames_.DrawPlasmaFrame(pattern, vram);
     timer.WaitTick();

@@ -9,6 +9,14 @@
 
 namespace kalvero::testing {
 
+player::PlayerScript EndAtSync(uint16_t index, int64_t tick) {
+  using player::ScriptEvent;
+  player::PlayerScript script;
+  script.events.push_back({ScriptEvent::Target::kSyncByte, index, 1, 0});
+  script.events.push_back({ScriptEvent::Target::kSyncByte, index, 1, tick});
+  return script;
+}
+
 PartRunner::PartRunner(ProgramInfo info) : info_(std::move(info)) {
   registry_.Add(info_);
   pc.dos().SetRoots(dirs.show(), dirs.driveC());
@@ -20,8 +28,8 @@ void PartRunner::Record(const Frame& frame) {
   if (!recording_) return;
   const uint16_t start = pc.vga().latchedStart();
   std::vector<ShownPicture>& shown = recording_->shown;
-  if (!shown.empty() && shown.back().pixels == frame.pixels &&
-      shown.back().latchedStart == start && shown.back().dac == frame.dac) {
+  if (!shown.empty() && shown.back().pixels == frame.pixels && shown.back().latchedStart == start &&
+      shown.back().dac == frame.dac) {
     return;
   }
   shown.push_back({frame.time, start, frame.width, frame.pixels, frame.dac});

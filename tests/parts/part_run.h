@@ -7,9 +7,18 @@
 #include "platform/machine.h"
 #include "platform/player/player_script.h"
 #include "platform/program.h"
+#include "platform/vga.h"
 #include "tests/runtime/player/test_program.h"
 
 namespace kalvero::testing {
+
+inline constexpr int kTicksPerSecond = player::PlayerScript::kDefaultTicksPerSecond;
+inline constexpr VirtualTime kMonitorFrame = Vga::FrameStart(1);
+
+// Sync byte `index` is already set when the part starts, as music before it
+// may have left it: the part clears it and runs until the player sets it
+// again at `tick`.
+player::PlayerScript EndAtSync(uint16_t index, int64_t tick);
 
 // A picture the monitor showed from `time` on, with the start address it was
 // scanned out with.

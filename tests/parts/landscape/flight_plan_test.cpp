@@ -45,8 +45,8 @@ struct Leg {
 };
 
 TEST(FlightPlanTest, OneCourseTakes208FramesAndTurnsBy95DegreesToTheLeft) {
-  const Leg legs[] = {{1, 11, 0},  {2, 16, -75}, {3, 26, 0}, {4, 36, 105},
-                      {5, 36, 0},  {6, 26, -125}, {7, 56, 0}, {8, 1, 0}};
+  const Leg legs[] = {{1, 11, 0}, {2, 16, -75},  {3, 26, 0}, {4, 36, 105},
+                      {5, 36, 0}, {6, 26, -125}, {7, 56, 0}, {8, 1, 0}};
   FlightState s = AfterDescent();
   int total = 0;
   int unwrappedHeading = 0;
@@ -79,12 +79,12 @@ struct MoveCase {
 
 TEST(FlightPlanTest, MovesRoundToTheNearestWithHalvesAwayFromZero) {
   const MoveCase cases[] = {
-      {0, 5, 5, 0},     {90, 5, 0, 5},     {180, 2, -2, 0},   {270, 1, 0, -1},
-      {30, 1, 1, 1},    // cos 0.87, sin exactly 0.5
-      {29, 1, 1, 0},    // sin 0.48
-      {60, 1, 1, 1},    // cos exactly 0.5
+      {0, 5, 5, 0},     {90, 5, 0, 5},   {180, 2, -2, 0},
+      {270, 1, 0, -1},  {30, 1, 1, 1},    // cos 0.87, sin exactly 0.5
+      {29, 1, 1, 0},                      // sin 0.48
+      {60, 1, 1, 1},                      // cos exactly 0.5
       {-30, 1, 1, -1},  {150, 5, -4, 3},  // 5 cos 150 = -4.33, 5 sin 150 = 2.5
-      {120, 5, -3, 4},  // -2.5 and 4.33
+      {120, 5, -3, 4},                    // -2.5 and 4.33
       {225, 2, -1, -1}, {45, 1, 1, 1},
   };
   for (const MoveCase& c : cases) {

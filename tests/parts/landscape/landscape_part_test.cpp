@@ -1,10 +1,9 @@
-#include "parts/landscape/landscape.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "parts/landscape/landscape.h"
 #include "parts/landscape/landscape_palette.h"
 #include "parts/landscape/landscape_renderer.h"
 #include "platform/dos.h"
@@ -15,21 +14,12 @@
 namespace kalvero::parts::landscape {
 namespace {
 
+using testing::EndAtSync;
+using testing::kMonitorFrame;
+using testing::kTicksPerSecond;
 using testing::PartRun;
 using testing::PartRunner;
 using testing::ShownPicture;
-
-constexpr int kTicksPerSecond = player::PlayerScript::kDefaultTicksPerSecond;
-constexpr VirtualTime kMonitorFrame = Vga::FrameStart(1);
-
-// The sync byte is already set when the part starts, as music before it may
-// have left it: the part clears it and runs until `tick`.
-player::PlayerScript EndAt(int64_t tick) {
-  player::PlayerScript script;
-  script.events.push_back({player::ScriptEvent::Target::kSyncByte, kEndSync, 1, 0});
-  script.events.push_back({player::ScriptEvent::Target::kSyncByte, kEndSync, 1, tick});
-  return script;
-}
 
 // The pictures of the flight: the part's palette, and the top sky band.
 std::vector<const ShownPicture*> FlightPictures(const PartRun& run) {
@@ -86,7 +76,7 @@ TEST_P(LandscapeContainerTest, EndsWithTheRunTimeErrorBeforeTheScreenOrTheTimerC
   std::filesystem::remove(runner_.dirs.show() / "KALVERO.EXE");
   if (c.size) testing::WriteContainer(runner_.dirs.show(), heights_, *c.size);
   const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
-  PartRun run = runner_.Run(EndAt(1000));
+  PartRun run = runner_.Run(EndAtSync(kEndSync, 1000));
   EXPECT_EQ(run.outcome.runError, c.runError);
   EXPECT_EQ(run.outcome.exitCode, c.runError);
   EXPECT_NE(run.outcome.output.find("Runtime error " + std::to_string(c.runError)),
@@ -96,17 +86,16 @@ TEST_P(LandscapeContainerTest, EndsWithTheRunTimeErrorBeforeTheScreenOrTheTimerC
   EXPECT_TRUE(testing::TakeSnapshot(runner_.pc) == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, LandscapeContainerTest,
-    ::testing::Values(ContainerCase{"Missing", std::nullopt, 2},
-                      ContainerCase{"OneByteShort", 602623, 100},
-                      ContainerCase{"EndsBeforeTheHeightMap", 5040, 100}),
-    [](const auto& test) { return std::string(test.param.what); });
+INSTANTIATE_TEST_SUITE_P(Faults, LandscapeContainerTest,
+                         ::testing::Values(ContainerCase{"Missing", std::nullopt, 2},
+                                           ContainerCase{"OneByteShort", 602623, 100},
+                                           ContainerCase{"EndsBeforeTheHeightMap", 5040, 100}),
+                         [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(LandscapePartTest, DescendsAt20FramesPerSecondThenFliesOnAndEndsOnSyncByte6) {
   const FarPtr biosTimer = runner_.pc.GetVector(0x08);
   constexpr int64_t kEndTick = 2 * kTicksPerSecond;
-  PartRun run = runner_.Run(EndAt(kEndTick));
+  PartRun run = runner_.Run(EndAtSync(kEndSync, kEndTick));
   EXPECT_EQ(run.outcome.exitCode, 0);
   EXPECT_FALSE(run.outcome.runError);
   EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
@@ -140,7 +129,7 @@ TEST_F(LandscapePartTest, TheGridsLastByteReadsZero) {
   Machine& pc = runner_.pc;
   for (uint32_t seg = Dos::kArenaStart; seg < Dos::kArenaEnd; seg += 0x1000)
     pc.memory().Fill({static_cast<uint16_t>(seg), 0}, 0xFF, 0x10000);
-  PartRun run = runner_.Run(EndAt(1));
+  PartRun run = runner_.Run(EndAtSync(kEndSync, 1));
   ASSERT_EQ(run.outcome.exitCode, 0);
 
   // The blocks are not freed by the part, and DOS leaves their contents.

@@ -163,15 +163,15 @@ TEST(LandscapeSampleTest, TheFanFollowsTheHeading) {
   // Offsets are the high bytes of 16-bit sums: one to the left is 255 columns
   // to the right, which continues in the next row.
   const CellCase cases[] = {
-      {0, 3, 0, 10, 23},    {0, 3, 2, 12, 23},   {0, 3, -1, 9, 24},
-      {90, 3, 0, 13, 20},   {90, 3, 2, 13, 18},  {180, 3, 0, 10, 17},
-      {270, 4, 1, 6, 22},   {-90, 4, 1, 6, 22},
+      {0, 3, 0, 10, 23},  {0, 3, 2, 12, 23},   {0, 3, -1, 9, 24},  {90, 3, 0, 13, 20},
+      {90, 3, 2, 13, 18}, {180, 3, 0, 10, 17}, {270, 4, 1, 6, 22}, {-90, 4, 1, 6, 22},
   };
   for (const CellCase& c : cases) {
     const auto a = static_cast<int16_t>(std::lround(256 * std::cos(c.heading * M_PI / 180)));
     const auto b = static_cast<int16_t>(std::lround(256 * std::sin(c.heading * M_PI / 180)));
     const uint16_t cell = LandscapeRenderer::SampleCell(10, 20, c.d, c.u, a, b);
-    EXPECT_EQ(cell, c.row * 256 + c.column) << "heading " << c.heading << " d " << c.d << " u " << c.u;
+    EXPECT_EQ(cell, c.row * 256 + c.column)
+        << "heading " << c.heading << " d " << c.d << " u " << c.u;
   }
 }
 

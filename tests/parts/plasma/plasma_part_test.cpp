@@ -1,9 +1,8 @@
-#include "parts/plasma/plasma.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "parts/plasma/plasma.h"
 #include "platform/vga.h"
 #include "tests/parts/part_run.h"
 #include "tests/parts/plasma/plasma_reference.h"
@@ -11,21 +10,12 @@
 namespace kalvero::parts::plasma {
 namespace {
 
+using testing::EndAtSync;
+using testing::kMonitorFrame;
+using testing::kTicksPerSecond;
 using testing::PartRun;
 using testing::PartRunner;
 using testing::ShownPicture;
-
-constexpr int kTicksPerSecond = player::PlayerScript::kDefaultTicksPerSecond;
-constexpr VirtualTime kMonitorFrame = Vga::FrameStart(1);
-
-// The sync byte is already set when the part starts, as music before it may
-// have left it: the part clears it and runs until `tick`.
-player::PlayerScript EndAt(int64_t tick) {
-  player::PlayerScript script;
-  script.events.push_back({player::ScriptEvent::Target::kSyncByte, kEndSync, 1, 0});
-  script.events.push_back({player::ScriptEvent::Target::kSyncByte, kEndSync, 1, tick});
-  return script;
-}
 
 // The pictures scanned out with each change of the start address.
 std::vector<const ShownPicture*> Flips(const PartRun& run) {
@@ -67,7 +57,8 @@ TEST_F(PlasmaPartTest, SyncByteSetBeforeTheLoopGivesExactlyOneFrame) {
 
   // Drawn into the half at 32000; the half at 0 is still cleared.
   std::array<int, 8> angles{};
-  for (size_t k = 0; k < 8; ++k) angles[k] = PlasmaFrames::kInitialAngles[k] + PlasmaFrames::kSpeeds[k];
+  for (size_t k = 0; k < 8; ++k)
+    angles[k] = PlasmaFrames::kInitialAngles[k] + PlasmaFrames::kSpeeds[k];
   const std::vector<uint8_t> cells = testing::ReferenceCells(angles);
   Machine& pc = runner_.pc;
   for (int y = 0; y < 100; ++y) {
@@ -112,7 +103,7 @@ TEST_F(PlasmaPartTest, SetsTheMaximumScanLineAndThePaletteAndPutsTheTimerBack) {
 
 TEST_F(PlasmaPartTest, RunsAt25FramesPerSecondAndEndsOnSyncByte4) {
   constexpr int64_t kEndTick = 3 * kTicksPerSecond;
-  PartRun run = runner_.Run(EndAt(kEndTick));
+  PartRun run = runner_.Run(EndAtSync(kEndSync, kEndTick));
   EXPECT_EQ(run.outcome.exitCode, 0);
   EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
 

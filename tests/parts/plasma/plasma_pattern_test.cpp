@@ -57,7 +57,7 @@ TEST(PlasmaPatternTest, SineTableCoversACosineOfAWholeTurn) {
   EXPECT_EQ(PlasmaSin(0), 0);
   EXPECT_EQ(PlasmaSin(90), 256);
   EXPECT_EQ(PlasmaSin(270), -256);
-  EXPECT_EQ(PlasmaSin(450), 256);  // 450 mod 360
+  EXPECT_EQ(PlasmaSin(450), 256);   // 450 mod 360
   EXPECT_EQ(PlasmaSin(1500), 222);  // 60 degrees
   EXPECT_EQ(PlasmaCos(0), 256);
   EXPECT_EQ(PlasmaCos(180), -256);
