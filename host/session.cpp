@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kShowProgram = "KALVERO.EXE";
 constexpr int kEndScreenRows = 4;
+constexpr VirtualTime kEndScreenInRecording = 3 * kSecond;
 
 void Complain(const std::string& message) { std::fprintf(stderr, "kalvero: %s\n", message.c_str()); }
 
@@ -214,6 +215,9 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
       live->HoldPicture(NextScriptedKey(options.keys, pc.Now()));
     } else if (options.until) {
       pc.IdleUntil(*options.until);
+    } else if (textEnd && !options.record.empty()) {
+      // A recording shows the end screen for a while, as the window would.
+      pc.IdleUntil(pc.Now() + kEndScreenInRecording);
     }
   } catch (const PowerOff&) {
     // --until, a closed window or Ctrl+C: the run's own end.

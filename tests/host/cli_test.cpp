@@ -9,6 +9,7 @@
 #include "platform/vga.h"
 #include "tests/host/png_reader.h"
 #include "tests/host/run_kalvero.h"
+#include "tests/host/test_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -22,10 +23,7 @@ bool DirectoryIsEmpty(const fs::path& dir) { return fs::is_empty(dir); }
 class CliTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kalvero-cli-" + std::to_string(getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = FreshTestDir("kalvero-cli");
     fs::create_directories(work_ = root_ / "work");
     fs::create_directories(show_ = root_ / "show");
     fs::create_directories(scratch_ = root_ / "scratch");

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/shared_block.h"
+#include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
 
 namespace kalvero::host {
@@ -134,10 +135,7 @@ std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
 class SessionTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kalvero-session-" + std::to_string(getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
+    dir_ = testing_support::FreshTestDir("kalvero-session");
     std::filesystem::create_directories(dir_ / "show");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -291,6 +289,24 @@ TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
   auto wav = ReadWav(o.wav);
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->samples.size() / 2, static_cast<size_t>(SoundTimeline::kSilentRate * 7 / 10));
+}
+
+TEST_F(SessionTest, RecordingKeepsTheEndScreenForAWhile) {
+  if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+  Options o = Headless("END.EXE");
+  o.record = dir_ / "end.mkv";
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(Run(o), 0) << stderr_;
+  testing::internal::GetCapturedStdout();
+  std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                        "stream=nb_read_frames -of csv=p=0 '" + o.record.string() + "' >'" +
+                        (dir_ / "frames").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream frames(dir_ / "frames");
+  int count = 0;
+  frames >> count;
+  // Frame 0 and every frame start in the 3 s after the program's end.
+  EXPECT_EQ(count, 211);
 }
 
 TEST_F(SessionTest, UnknownProgramIsAUsageError) {

@@ -4,6 +4,7 @@
 
 #include "host/sound_timeline.h"
 #include "host/wav_writer.h"
+#include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
 
 namespace kalvero::host {
@@ -14,10 +15,7 @@ using testing_support::ReadWav;
 class SoundCaptureTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kalvero-sound-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = testing_support::FreshTestDir("kalvero-sound");
     path_ = dir_ / "out.wav";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -6,6 +6,7 @@
 #include "host/viewport.h"
 #include "tests/host/png_reader.h"
 #include "tests/host/run_kalvero.h"
+#include "tests/host/test_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -24,8 +25,7 @@ class WindowTest : public testing::Test {
     for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
       if (FindInPath(tool).empty()) GTEST_SKIP() << "no " << tool;
     }
-    root_ = fs::temp_directory_path() / ("kalvero-window-" + std::to_string(getpid()));
-    fs::remove_all(root_);
+    root_ = FreshTestDir("kalvero-window");
     fs::create_directories(root_ / "show");
     fs::create_directories(root_ / "out");
     fs::create_directories(root_ / "scratch");
