@@ -36,8 +36,10 @@ std::vector<std::uint8_t> MakeHeightMap() {
         for (int du = -1; du <= 1; ++du)
           sum += at(u + du, v + dv) * ((du == 0 ? 2 : 1) * (dv == 0 ? 2 : 1));
       }
+      // Lake floors stay at 2 or above: the landscape shades water by height / 2,
+      // and colour 0 is black, not a blue.
       heights[static_cast<std::size_t>(v * kSize + u)] =
-          static_cast<std::uint8_t>(std::clamp(std::lround(sum / 16), 0L, 255L));
+          static_cast<std::uint8_t>(std::clamp(std::lround(sum / 16), 2L, 255L));
     }
   }
   return heights;

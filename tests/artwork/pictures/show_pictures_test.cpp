@@ -250,6 +250,8 @@ TEST(HeightMap, HasWaterAndHillsAndWrapsSmoothly) {
   EXPECT_GT(water, 65536 / 10);
   EXPECT_LT(water, 65536 / 2);
   EXPECT_GT(*std::max_element(h.begin(), h.end()), 200);
+  // Water is shaded by height / 2 in the blues 1..23; 0 would be black.
+  EXPECT_GE(*std::min_element(h.begin(), h.end()), 2);
   // Neighbours across the wrap edges differ no more than neighbours inside the map.
   int inner = 0, edge = 0;
   for (int i = 0; i < 256; ++i) {

@@ -1,0 +1,94 @@
+#include "parts/plasma/plasma.h"
+
+#include "parts/plasma/plasma_pattern.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "runtime/modex/vga_ports.h"
+#include "runtime/player/frame_timer.h"
+#include "runtime/player/player_link.h"
+#include "runtime/screen/picture_loader.h"
+#include "runtime/screen/video.h"
+
+namespace kalvero::parts::plasma {
+
+namespace {
+using namespace runtime::vga_ports;
+constexpr uint8_t kMaxScanLine = 0x09;
+constexpr uint8_t kStartHigh = 0x0C;
+constexpr uint8_t kStartLow = 0x0D;
+constexpr auto kPatternParagraphs = static_cast<uint16_t>((kPatternBlockBytes + 15) / 16);
+}  // namespace
+
+void SetMaxScanLine(Machine& pc) {
+  pc.Out(kCrtc, kMaxScanLine);
+  const uint8_t current = pc.In(kCrtcData);
+  pc.Out(kCrtcData, static_cast<uint8_t>((current & 0xE0) | 3));
+}
+
+void SetPlasmaPalette(runtime::Video& video) {
+  for (uint8_t i = 0; i < 64; ++i) {
+    video.SetDacEntry(i, i, 0, 0);
+    video.SetDacEntry(static_cast<uint8_t>(127 - i), i, 0, 0);
+    video.SetDacEntry(static_cast<uint8_t>(i + 127), i, i, 0);
+    video.SetDacEntry(static_cast<uint8_t>(254 - i), i, i, 0);
+  }
+}
+
+void ShowHalf(Machine& pc, uint16_t showStart) {
+  while (pc.In(kInputStatus) & kVerticalRetrace) {
+  }
+  pc.Out16(kCrtc, static_cast<uint16_t>((showStart & 0xFF00) | kStartHigh));
+  pc.Out16(kCrtc, static_cast<uint16_t>((showStart << 8) | kStartLow));
+  while (!(pc.In(kInputStatus) & kVerticalRetrace)) {
+  }
+  while (pc.In(kInputStatus) & kDisplayDisabled) {
+  }
+  while (!(pc.In(kInputStatus) & kDisplayDisabled)) {
+  }
+}
+
+void PlasmaPart::Main(Machine& pc, std::string_view) {
+  Dos& dos = pc.dos();
+  runtime::PlayerLink link(pc);
+  // Puts INT 08h and the BIOS rate back however Main is left.
+  runtime::FrameTimer timer(pc);
+  runtime::Video video(pc);
+  runtime::PictureLoader screen(pc);
+
+  if (!link.PlayerDetect()) dos.Halt(kExitNoPlayer);
+  link.PlayerPollingOff();
+  link.PlayerSetVolume(255);
+  link.PlayerSetSync(kEndSync, 0);
+
+  const auto block = dos.Allocate(kPatternParagraphs);
+  if (!block.ok()) dos.RunError(runtime::PictureLoader::kHeapOverflowError);
+  const SegmentView pattern(pc.memory(), block.value);
+
+  // Black while the pattern is computed.
+  screen.ClearScreenBlank();
+  video.SetMode13();
+  screen.ClearScreenBlank();
+  BuildPlasmaPattern(pattern);
+
+  SetMaxScanLine(pc);
+  frames_.PlasmaSetup();
+  SetPlasmaPalette(video);
+  link.PlayerPollingOff();
+
+  timer.TimerFrequency = kFramesPerSecond;
+  timer.TimerInstall(false);
+  SegmentView vram(pc.memory(), kVgaSegment);
+  do {
+    frames_.DrawPlasmaFrame(pattern, vram);
+    timer.WaitTick();
+    ShowHalf(pc, frames_.showStart);
+  } while (link.PlayerGetSync(kEndSync) == 0);
+  timer.TimerRemove();
+  dos.Free(block.value);
+}
+
+std::unique_ptr<Program> MakeProgram() {
+  return std::make_unique<PlasmaPart>();
+}
+
+}  // namespace kalvero::parts::plasma
