@@ -81,9 +81,11 @@ bool Recorder::Start(const std::filesystem::path& output, std::string* error) {
   std::string size = std::to_string(kCaptureWidth) + "x" + std::to_string(kCaptureHeight);
   for (const char* a : {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s"}) argv.emplace_back(a);
   argv.push_back(size);
-  // Lossless H.264 in RGB: four times as fast as FFV1 here, and smaller.
+  // Lossless H.264 in RGB encodes several times faster than FFV1 here;
+  // "superfast" halves the size of "ultrafast" on busy pictures for a third
+  // more time.
   for (const char* a : {"-framerate", kFrameRate, "-i", "pipe:0", "-c:v", "libx264rgb", "-qp", "0",
-                        "-preset", "ultrafast"}) {
+                        "-preset", "superfast"}) {
     argv.emplace_back(a);
   }
   argv.push_back(FfmpegPath(videoPart_));
