@@ -116,7 +116,8 @@ std::vector<uint8_t> BuildContainer(const std::map<std::string, std::vector<uint
     file.insert(file.end(), bytes.begin(), bytes.end());
   }
   if (file.size() != kContainerSize) throw std::logic_error("container has the wrong size");
-  for (const auto& [name, bytes] : blobs) {
+  for (const auto& blob : blobs) {
+    const std::string& name = blob.first;
     const bool known = std::any_of(kContainerLayout.begin(), kContainerLayout.end(),
                                    [&](const BlobEntry& e) { return e.name == name; });
     if (!known) throw std::runtime_error("blob " + name + " has no place in the container");

@@ -95,8 +95,9 @@ FontArt TitleLargeFont() {
   const StrokeStyle& s = kTitleLargeStyle;
   // Polished gold: light at the top, deepening downwards, with a bright upper
   // and a dark lower edge on every stroke.
-  auto shade = [&s](auto ink, int x, int y) -> uint8_t {
-    const double t = (y - s.boxTop) / static_cast<double>(s.boxHeight);
+  auto shade = [](auto ink, int x, int y) -> uint8_t {
+    const StrokeStyle& style = kTitleLargeStyle;
+    const double t = (y - style.boxTop) / static_cast<double>(style.boxHeight);
     uint8_t colour = RampColour(kGoldLightest + 1, kGoldDarkest - 4, t);
     if (!ink(x, y - 1) || !ink(x - 1, y - 1)) colour = kGoldLightest;
     if (!ink(x, y + 1) || !ink(x + 1, y + 1)) colour = std::min<uint8_t>(colour + 3, kGoldDarkest);
@@ -113,8 +114,9 @@ FontArt TextPagesFont() {
   const StrokeStyle& s = kTextPagesStyle;
   // Pale cyan at the top to full cyan below, with a deep blue shadow one
   // pixel down and right so the lines stand off the band's stripes.
-  auto shade = [&s](auto ink, int x, int y) -> uint8_t {
-    const double t = (y - s.boxTop) / static_cast<double>(s.boxHeight);
+  auto shade = [](auto ink, int x, int y) -> uint8_t {
+    const StrokeStyle& style = kTextPagesStyle;
+    const double t = (y - style.boxTop) / static_cast<double>(style.boxHeight);
     uint8_t colour = RampColour(kCyanLightest + 1, kCyanLightest + 10, t);
     if (!ink(x, y - 1)) colour = kCyanLightest;
     return colour;
