@@ -1,4 +1,5 @@
 #include "host/session.h"
+#include "host/show_programs.h"
 
 #include <unistd.h>
 

@@ -283,11 +283,17 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
   ProgramExit exit;
   pendingRunError_.reset();
 
+  // DOS starts a program with interrupts on; the parent gets its own flag back.
+  const bool parentInterrupts = machine_.InterruptsEnabled();
+  machine_.Sti();
   auto cleanUp = [&] {
+    program.reset();  // the program's own state ends with it
     if (files_) files_->CloseAllOf(pid);
     report.blocksFreed = FreeAllOf(pid);
+    machine_.UnregisterCallbacksOf(pid);
     running_.pop_back();
     current_ = running_.empty() ? nullptr : &running_.back();
+    parentInterrupts ? machine_.Sti() : machine_.Cli();
   };
   try {
     program->Main(machine_, commandTail.substr(0, tailLength));
@@ -306,9 +312,13 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
   m.ReadBlock({0, 0}, after.data(), after.size());
   for (int n = 0; n < 256; ++n) {
     if (std::memcmp(&vectors[n * 4], &after[n * 4], 4) != 0) {
+      // Its handler is gone with the program: put the parent's vector back
+      // rather than leave a jump into freed memory.
+      m.WriteBlock({0, static_cast<uint16_t>(n * 4)}, &vectors[n * 4], 4);
       report.vectorsLeftHooked.push_back(static_cast<uint8_t>(n));
       char text[128];
-      std::snprintf(text, sizeof text, "%s left interrupt vector %02Xh hooked", info.fileName.c_str(),
+      std::snprintf(text, sizeof text,
+                    "%s left interrupt vector %02Xh hooked; it was put back", info.fileName.c_str(),
                     n);
       machine_.Diagnostic(text);
     }

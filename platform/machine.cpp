@@ -9,6 +9,20 @@
 namespace kalvero {
 
 namespace {
+// Puts the interrupt flag back as IRET does, also when a program ends inside
+// the handler.
+class InterruptFlagGuard {
+ public:
+  InterruptFlagGuard(bool& flag, bool restoreTo) : flag_(flag), restoreTo_(restoreTo) {}
+  ~InterruptFlagGuard() { flag_ = restoreTo_; }
+  InterruptFlagGuard(const InterruptFlagGuard&) = delete;
+  InterruptFlagGuard& operator=(const InterruptFlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool restoreTo_;
+};
+
 // The default handler of every vector nobody claims: a bare IRET.
 constexpr uint16_t kIretOffset = 0x0FFF;
 // Keyboards send the bytes of one key about half a millisecond apart.
@@ -75,12 +89,15 @@ void Machine::Tick(Access kind, uint16_t port) {
     if (kind == Access::kIn && port == 0x3DA) {
       change = std::min(change, Vga::NextInputStatusChange(now_));
     }
-    if (change > target && change != kNever) {
-      int64_t steps = (change - now_ + kIoCycle - 1) / kIoCycle;
-      target = now_ + steps * kIoCycle;
-    }
+    target = NextStep(change);
   }
   AdvanceTo(target);
+}
+
+// The first 1 us step from now that is at or after `change` (at least one step).
+VirtualTime Machine::NextStep(VirtualTime change) const {
+  if (change == kNever || change <= now_ + kIoCycle) return now_ + kIoCycle;
+  return now_ + (change - now_ + kIoCycle - 1) / kIoCycle * kIoCycle;
 }
 
 void Machine::AdvanceTo(VirtualTime t) {
@@ -103,19 +120,18 @@ void Machine::DeliverInterrupts() {
     if (!line) return;
     uint8_t vector = pic_.Acknowledge(*line);
     Registers regs;
+    InterruptFlagGuard iret(interruptsEnabled_, true);
     interruptsEnabled_ = false;
     CallAddress(GetVector(vector), regs, {}, "IRQ", vector);
-    interruptsEnabled_ = true;  // IRET
   }
 }
 
 void Machine::IdleUntil(VirtualTime t) {
   ThrowIfPoweredOff();
   lastAccess_ = 0;
-  bool saved = interruptsEnabled_;
+  InterruptFlagGuard restore(interruptsEnabled_, interruptsEnabled_);
   interruptsEnabled_ = true;
   AdvanceTo(t);
-  interruptsEnabled_ = saved;
   ThrowIfPoweredOff();
 }
 
@@ -191,14 +207,10 @@ uint8_t Machine::InWhile(uint16_t port, uint8_t mask, uint8_t match) {
     ThrowIfPoweredOff();
     if (poweredOff_) return 0xFF;
     VirtualTime target = now_ + kIoCycle;
-    if (idleSkipping_) {
+    if (idleSkipping_ && (port == 0x60 || port == 0x64 || port == 0x3DA)) {
       VirtualTime change = events_.NextDue();
       if (port == 0x3DA) change = std::min(change, Vga::NextInputStatusChange(now_, mask));
-      if (port == 0x60 || port == 0x64 || port == 0x3DA) {
-        if (change > target && change != kNever) {
-          target = now_ + (change - now_ + kIoCycle - 1) / kIoCycle * kIoCycle;
-        }
-      }
+      target = NextStep(change);
     }
     lastAccess_ = static_cast<uint32_t>(Access::kIn) | port;
     AdvanceTo(target);
@@ -262,8 +274,13 @@ void Machine::Spin() {
 FarPtr Machine::RegisterCallback(std::string name, Handler handler) {
   while (callbacks_.count(nextCallback_)) ++nextCallback_;
   uint16_t off = nextCallback_++;
-  callbacks_[off] = {std::move(name), std::move(handler)};
+  callbacks_[off] = {std::move(name), std::move(handler), dos_ ? dos_->currentOwner() : 0};
   return {0xF000, off};
+}
+
+void Machine::UnregisterCallbacksOf(int owner) {
+  if (owner == 0) return;
+  std::erase_if(callbacks_, [owner](const auto& entry) { return entry.second.owner == owner; });
 }
 
 void Machine::UnregisterCallback(FarPtr address) {
@@ -299,10 +316,9 @@ void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16
 }
 
 void Machine::Int(uint8_t n, Registers& regs) {
-  bool saved = interruptsEnabled_;
+  InterruptFlagGuard iret(interruptsEnabled_, interruptsEnabled_);
   interruptsEnabled_ = false;
   CallAddress(GetVector(n), regs, {}, "INT", n);
-  interruptsEnabled_ = saved;  // IRET
 }
 
 void Machine::FarCall(FarPtr target, Registers& regs, std::span<const uint16_t> stackArgs) {

@@ -95,6 +95,8 @@ class Machine {
   // A unique far address in segment F000h that runs `handler` when called.
   FarPtr RegisterCallback(std::string name, Handler handler);
   void UnregisterCallback(FarPtr address);
+  // Drops every callback a program registered: its code is gone when it ends.
+  void UnregisterCallbacksOf(int owner);
   bool IsCallback(FarPtr address) const;
   std::string CallbackName(FarPtr address) const;
 
@@ -139,6 +141,7 @@ class Machine {
   void SchedulePitEdge();
   void ScheduleNextPitEdge();
   void ScheduleKeyboardDelivery(VirtualTime t);
+  VirtualTime NextStep(VirtualTime change) const;
   void CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args, const char* how,
                    int vector);
 
@@ -160,7 +163,6 @@ class Machine {
   bool sameAnswerTwice_ = false;
   bool idleSkipping_ = true;
   bool poweredOff_ = false;
-  bool inEvent_ = false;
 
   EventQueue::Id pitEvent_ = 0;
   int64_t pitEdge_ = 0;
@@ -169,6 +171,7 @@ class Machine {
   struct Callback {
     std::string name;
     Handler handler;
+    int owner = 0;  // the DOS program that registered it (0: the platform)
   };
   std::unordered_map<uint16_t, Callback> callbacks_;  // by offset in F000h
   uint16_t nextCallback_ = 0x1000;

@@ -107,7 +107,8 @@ SegmentView::SegmentView(Memory& memory, uint16_t seg)
     : memory_(&memory), seg_(seg), direct_(nullptr) {
   uint32_t start = uint32_t{seg} * 16u;
   uint32_t end = start + 0x10000;
-  if (end <= Memory::kVgaWindowStart || start >= Memory::kVgaWindowEnd) {
+  // Text memory needs its writes noted for the screen, so it goes through Memory too.
+  if (end <= Memory::kVgaWindowStart || start >= Memory::kVideoEnd) {
     direct_ = memory.Raw(start);
   }
 }

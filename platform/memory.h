@@ -74,7 +74,7 @@ class Memory {
 };
 
 // A whole 64 KiB segment indexed by 16-bit offsets, for inner loops: the offset
-// wraps by its type.  Segments that overlap the VGA window go through the model.
+// wraps by its type.  Segments that overlap video memory go through Memory.
 class SegmentView {
  public:
   SegmentView(Memory& memory, uint16_t seg);
@@ -96,7 +96,7 @@ class SegmentView {
     Set(off, static_cast<uint8_t>(v));
     Set(static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
   }
-  // Host pointer to the segment, or null when it overlaps the VGA window.
+  // Host pointer to the segment, or null when it overlaps video memory.
   uint8_t* direct() const { return direct_; }
 
  private:

@@ -53,7 +53,4 @@ std::optional<std::string> FindProgramTag(std::span<const uint8_t> head);
 // padded with zeros to `size` bytes (0 = no padding).
 std::vector<uint8_t> MakeProgramFile(std::string_view id, std::string_view message, size_t size = 0);
 
-// Every program of the show (generated from the build's program list).
-void RegisterShowPrograms(ProgramRegistry& registry);
-
 }  // namespace kalvero

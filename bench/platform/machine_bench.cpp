@@ -1,10 +1,6 @@
 // What waits and interrupts cost the host on the virtual clock.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
-#include "host/testcard.h"
-#include "platform/dos.h"
 #include "platform/machine.h"
 
 namespace kalvero {
@@ -52,21 +48,6 @@ void BM_OneVirtualSecondOfPitInterrupts(benchmark::State& state) {
   state.counters["interrupts"] = static_cast<double>(ticks);
 }
 BENCHMARK(BM_OneVirtualSecondOfPitInterrupts);
-
-// Ten virtual seconds of the test card, headless: reports virtual seconds per wall second.
-void BM_TestCardHeadless(benchmark::State& state) {
-  ProgramRegistry registry;
-  registry.Add({"testcard", "TESTCARD", &host::MakeTestCard});
-  double wall = 0;
-  for (auto _ : state) {
-    Machine pc;
-    auto start = std::chrono::steady_clock::now();
-    pc.dos().ExecProgram(*registry.FindById("testcard"), "10");
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  state.counters["virtual_s_per_wall_s"] = 10.0 * static_cast<double>(state.iterations()) / wall;
-}
-BENCHMARK(BM_TestCardHeadless)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalvero

@@ -55,7 +55,7 @@ void FrameTimer::TimerRemove() {
 }
 
 void FrameTimer::TimerSetRate() {
-  // The original divides without a check and dies with run-time error 200.
+  // Without this check the division would fault: run-time error 200.
   if (TimerFrequency == 0) pc_.dos().RunError(kDivisionByZero);
   const auto count = static_cast<uint16_t>(kInputClockHz / TimerFrequency);
   TimerFrequency = static_cast<uint16_t>(kInputClockHz / count);

@@ -11,7 +11,7 @@ uint8_t LowByte(uint16_t v) {
   return static_cast<uint8_t>(v);
 }
 
-// 32-bit sum with the wrap of the original's 32-bit add.
+// 32-bit sum that wraps.
 int32_t AddTicks(int32_t ticks, int32_t delta) {
   return static_cast<int32_t>(static_cast<uint32_t>(ticks) + static_cast<uint32_t>(delta));
 }

@@ -93,15 +93,58 @@ TEST_F(DosTest, MemoryAndFilesOfAProgramAreFreedWhenItEnds) {
   EXPECT_GE(pc_.dos().lastReport().blocksFreed, 4);  // environment, image, two buffers
 }
 
-TEST_F(DosTest, AVectorLeftHookedIsReported) {
-  Scripted::body = [](Machine& pc, std::string_view) {
-    pc.SetVector(0x08, pc.RegisterCallback("forgotten", [](Registers&, std::span<const uint16_t>) {}));
+TEST_F(DosTest, AVectorLeftHookedIsReportedAndPutBack) {
+  int calls = 0;
+  Scripted::body = [&calls](Machine& pc, std::string_view) {
+    pc.SetVector(0x1C, pc.RegisterCallback("forgotten", [&calls](Registers&, std::span<const uint16_t>) {
+      ++calls;
+    }));
   };
+  FarPtr before = pc_.GetVector(0x1C);
   std::string diagnostic;
   pc_.SetDiagnosticSink([&](const std::string& m) { diagnostic = m; });
   ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
-  EXPECT_EQ(pc_.dos().lastReport().vectorsLeftHooked, std::vector<uint8_t>{0x08});
-  EXPECT_NE(diagnostic.find("08h"), std::string::npos);
+  EXPECT_EQ(pc_.dos().lastReport().vectorsLeftHooked, std::vector<uint8_t>{0x1C});
+  EXPECT_NE(diagnostic.find("1Ch"), std::string::npos);
+  EXPECT_EQ(pc_.GetVector(0x1C), before);
+  // The BIOS tick goes on without calling into the ended program.
+  pc_.IdleUntil(pc_.Now() + 300 * kMillisecond);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(DosTest, ProgramsStartWithInterruptsOnAndParentsKeepTheirFlag) {
+  std::vector<bool> seen;
+  Scripted::body = [&seen](Machine& pc, std::string_view tail) {
+    seen.push_back(pc.InterruptsEnabled());
+    if (tail == "nested") {
+      // Start the child through INT 21h 4B00h, then end by 4Ch from inside INT 21h.
+      const char name[] = "CHILD.EXE";
+      pc.memory().WriteBlock({0x7000, 0}, name, sizeof name);
+      pc.memory().Write8({0x7000, 0x40}, 0);          // empty command tail
+      pc.memory().Write8({0x7000, 0x41}, 0x0D);
+      pc.memory().WriteFarPtr({0x7000, 0x22}, {0x7000, 0x40});
+      Registers r;
+      r.ax = 0x4B00;
+      r.ds = 0x7000;
+      r.dx = 0;
+      r.es = 0x7000;
+      r.bx = 0x20;
+      pc.Int(0x21, r);
+      EXPECT_FALSE(r.carry());
+      seen.push_back(pc.InterruptsEnabled());
+    }
+    Registers r;
+    r.ax = 0x4C05;
+    pc.Int(0x21, r);
+  };
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", "nested"), 0);
+  EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(pc_.dos().ReturnCode(), 5);
+  EXPECT_TRUE(pc_.InterruptsEnabled());
+  pc_.Cli();
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_FALSE(pc_.InterruptsEnabled()) << "the parent's own flag comes back";
+  EXPECT_EQ(seen.back(), true);
 }
 
 TEST_F(DosTest, ChildrenInheritTheEnvironmentAndNest) {

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "host/testcard.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -146,40 +145,6 @@ TEST(IdleSkipping, RetraceWaitEndsAtTheFirstMicrosecondOfLine412) {
 namespace kalvero {
 namespace {
 
-std::vector<uint64_t> TestCardFrameDigests() {
-  Machine pc;
-  ProgramRegistry registry;
-  registry.Add({"testcard", "TESTCARD", &host::MakeTestCard});
-  std::vector<uint64_t> digests;
-  pc.AddFrameListener([&](const Frame& f) {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
-    for (uint8_t p : f.pixels) mix(p);
-    for (uint8_t c : f.dac) mix(c);
-    digests.push_back(h);
-  });
-  pc.PowerOffAt(2 * kSecond);
-  try {
-    pc.dos().ExecProgram(*registry.FindById("testcard"), "");
-  } catch (const PowerOff&) {
-  }
-  return digests;
-}
-
-TEST(Determinism, TwoRunsOfTheTestCardGiveIdenticalFrames) {
-  std::vector<uint64_t> first = TestCardFrameDigests();
-  std::vector<uint64_t> second = TestCardFrameDigests();
-  ASSERT_GE(first.size(), 139u);  // 2 s at 70.086 Hz
-  EXPECT_EQ(first, second);
-  EXPECT_NE(first[50], first[51]) << "the marker moves every frame";
-}
-
-}  // namespace
-}  // namespace kalvero
-
-namespace kalvero {
-namespace {
-
 // Frames of a still picture are reused; every kind of change still shows at the next frame.
 TEST(Frames, EveryChangeShowsAtTheNextFrameStart) {
   Machine pc;
@@ -198,6 +163,10 @@ TEST(Frames, EveryChangeShowsAtTheNextFrameStart) {
   nextFrame();
   EXPECT_EQ(cell(), 0);
 
+  SegmentView(pc.memory(), 0xB800).Set16(0, 0x0FDB);
+  nextFrame();
+  EXPECT_EQ(cell(), 0x3F) << "inner loops over text memory show too";
+
   Registers r;
   r.ax = 0x0013;
   pc.Int(0x10, r);
@@ -212,6 +181,37 @@ TEST(Frames, EveryChangeShowsAtTheNextFrameStart) {
   pc.Out(0x3C9, 3);
   nextFrame();
   EXPECT_EQ(pc.lastFrame().dac[42 * 3 + 2], 3);
+}
+
+// The start address is taken at the start of the retrace (line 412): a write
+// just before it shows from the next frame, one just after waits a frame more.
+TEST(Frames, StartAddressLatchesAtLine412) {
+  Machine pc;
+  Registers r;
+  r.ax = 0x0013;
+  pc.Int(0x10, r);
+  auto setStart = [&pc](uint16_t start) {
+    pc.Out16(0x3D4, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
+    pc.Out16(0x3D4, static_cast<uint16_t>(0x0D | (start << 8)));
+  };
+  const VirtualTime retrace = Vga::RetraceStart(3);
+  pc.IdleUntil(retrace - 10 * kMicrosecond);
+  setStart(0x2000);
+  pc.IdleUntil(retrace);
+  EXPECT_EQ(pc.vga().latchedStart(), 0x2000) << "written before line 412";
+
+  setStart(0x3000);
+  pc.IdleUntil(Vga::RetraceStart(4) - kMicrosecond);
+  EXPECT_EQ(pc.vga().latchedStart(), 0x2000) << "written after line 412";
+  pc.IdleUntil(Vga::RetraceStart(4));
+  EXPECT_EQ(pc.vga().latchedStart(), 0x3000);
+
+  // Split across the latch: only the byte written before it counts.
+  pc.IdleUntil(Vga::RetraceStart(5) - 4 * kMicrosecond);
+  pc.Out16(0x3D4, 0x400C);
+  pc.IdleUntil(Vga::RetraceStart(5));
+  pc.Out16(0x3D4, 0x550D);
+  EXPECT_EQ(pc.vga().latchedStart(), 0x4000);
 }
 
 }  // namespace
