@@ -1,17 +1,16 @@
 #include "loader/keyboard_hooks.h"
 
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace kalvero::loader {
+
+using namespace ports;
 
 namespace {
 constexpr uint8_t kKeyboardVector = 0x09;
 constexpr uint8_t kBiosKeyboardVector = 0x16;
-constexpr uint16_t kKeyboardData = 0x60;
-constexpr uint16_t kKeyboardControl = 0x61;
 constexpr uint8_t kAcknowledgeBit = 0x80;
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
 }  // namespace
 
 KeyboardHooks::KeyboardHooks(Machine& pc, uint8_t& stopFlag)

@@ -23,6 +23,14 @@ constexpr uint16_t kInvalidDrive = 15;
 constexpr uint16_t kWriteProtected = 19;
 }  // namespace dos_error
 
+// Run-time errors the programs' runtime ends with (beside the DOS errors of
+// failed file operations).
+namespace run_error {
+constexpr uint16_t kDiskRead = 100;  // a read delivered fewer bytes than asked
+constexpr uint16_t kDivisionByZero = 200;
+constexpr uint16_t kHeapOverflow = 203;
+}  // namespace run_error
+
 // A short English description, for the host's messages.
 std::string_view DosErrorText(uint16_t error);
 

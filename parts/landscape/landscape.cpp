@@ -20,7 +20,7 @@ constexpr uint32_t kBlockBytes = 0x10000;
 
 uint16_t AllocateBlock(Dos& dos) {
   const auto block = dos.Allocate(kBlockParagraphs);
-  if (!block.ok()) dos.RunError(runtime::PictureLoader::kHeapOverflowError);
+  if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
   return block.value;
 }
 
@@ -41,7 +41,7 @@ void LoadHeightMap(Machine& pc, uint16_t segment) {
   if (!seek.ok()) dos.RunError(seek.error);
   const auto read = dos.Read(handle, {segment, 0}, kHeightMapStoredBytes);
   if (!read.ok()) dos.RunError(read.error);
-  if (read.value < kHeightMapStoredBytes) dos.RunError(runtime::PictureLoader::kShortReadError);
+  if (read.value < kHeightMapStoredBytes) dos.RunError(run_error::kDiskRead);
   if (uint16_t error = dos.Close(handle)) dos.RunError(error);
 }
 

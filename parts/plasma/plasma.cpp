@@ -3,7 +3,7 @@
 #include "parts/plasma/plasma_pattern.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "runtime/modex/vga_ports.h"
+#include "platform/ports.h"
 #include "runtime/player/frame_timer.h"
 #include "runtime/player/player_link.h"
 #include "runtime/screen/picture_loader.h"
@@ -12,7 +12,7 @@
 namespace kalvero::parts::plasma {
 
 namespace {
-using namespace runtime::vga_ports;
+using namespace ports;
 constexpr uint8_t kMaxScanLine = 0x09;
 constexpr uint8_t kStartHigh = 0x0C;
 constexpr uint8_t kStartLow = 0x0D;
@@ -35,16 +35,12 @@ void SetPlasmaPalette(runtime::Video& video) {
 }
 
 void ShowHalf(Machine& pc, uint16_t showStart) {
-  while (pc.In(kInputStatus) & kVerticalRetrace) {
-  }
+  pc.InWhile(kInputStatus, kVerticalRetrace, kVerticalRetrace);
   pc.Out16(kCrtc, static_cast<uint16_t>((showStart & 0xFF00) | kStartHigh));
   pc.Out16(kCrtc, static_cast<uint16_t>((showStart << 8) | kStartLow));
-  while (!(pc.In(kInputStatus) & kVerticalRetrace)) {
-  }
-  while (pc.In(kInputStatus) & kDisplayDisabled) {
-  }
-  while (!(pc.In(kInputStatus) & kDisplayDisabled)) {
-  }
+  pc.InWhile(kInputStatus, kVerticalRetrace, 0);
+  pc.InWhile(kInputStatus, kDisplayDisabled, kDisplayDisabled);
+  pc.InWhile(kInputStatus, kDisplayDisabled, 0);
 }
 
 void PlasmaPart::Main(Machine& pc, std::string_view) {
@@ -61,7 +57,7 @@ void PlasmaPart::Main(Machine& pc, std::string_view) {
   link.PlayerSetSync(kEndSync, 0);
 
   const auto block = dos.Allocate(kPatternParagraphs);
-  if (!block.ok()) dos.RunError(runtime::PictureLoader::kHeapOverflowError);
+  if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
   const SegmentView pattern(pc.memory(), block.value);
 
   // Black while the pattern is computed.

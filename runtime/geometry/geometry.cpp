@@ -73,9 +73,9 @@ void Geometry::ProjectPoint(int16_t X, int16_t Y, int16_t Z, int16_t& screenX,
   // 32-bit products divided 32 by 16 bits: a zero divisor or a quotient that
   // does not fit in 16 bits raises the divide error.
   auto divide = [&](int32_t dividend) {
-    if (Z == 0) pc_.dos().RunError(kDivisionByZero);
+    if (Z == 0) pc_.dos().RunError(run_error::kDivisionByZero);
     const int32_t quotient = dividend / Z;
-    if (quotient < INT16_MIN || quotient > INT16_MAX) pc_.dos().RunError(kDivisionByZero);
+    if (quotient < INT16_MIN || quotient > INT16_MAX) pc_.dos().RunError(run_error::kDivisionByZero);
     return static_cast<int16_t>(quotient);
   };
   screenX = Add(divide(int32_t{X} * focalLength), screenCentreX);

@@ -31,7 +31,6 @@ class Geometry {
   static constexpr int16_t screenCentreX = 160;
   static constexpr int16_t screenCentreY = 100;
   // What a divide error ends a program with.
-  static constexpr uint16_t kDivisionByZero = 200;
 
   // Builds the table, as the module's start-up does.
   explicit Geometry(Machine& pc);

@@ -6,11 +6,11 @@
 
 #include "platform/machine.h"
 #include "platform/registers.h"
-#include "runtime/modex/vga_ports.h"
+#include "platform/ports.h"
 
 namespace kalvero::runtime {
 
-using namespace vga_ports;
+using namespace ports;
 
 namespace {
 

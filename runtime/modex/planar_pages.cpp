@@ -1,11 +1,11 @@
 #include "runtime/modex/planar_pages.h"
 
 #include "platform/machine.h"
-#include "runtime/modex/vga_ports.h"
+#include "platform/ports.h"
 
 namespace kalvero::runtime {
 
-using namespace vga_ports;
+using namespace ports;
 
 namespace {
 constexpr int kPlanes = 4;

@@ -2,20 +2,16 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace kalvero::runtime {
+
+using namespace ports;
 
 namespace {
 constexpr uint8_t kTimerVector = 0x08;
 constexpr uint8_t kUserTickVector = 0x1C;
-constexpr uint16_t kPitControl = 0x43;
-constexpr uint16_t kPitChannel0 = 0x40;
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint16_t kInputStatus = 0x3DA;
-constexpr uint8_t kVerticalRetrace = 0x08;
 // Turbo Pascal's run-time error for a division by zero.
-constexpr uint16_t kDivisionByZero = 200;
 }  // namespace
 
 FrameTimer::FrameTimer(Machine& pc) : pc_(pc) {
@@ -56,7 +52,7 @@ void FrameTimer::TimerRemove() {
 
 void FrameTimer::TimerSetRate() {
   // Without this check the division would fault: run-time error 200.
-  if (TimerFrequency == 0) pc_.dos().RunError(kDivisionByZero);
+  if (TimerFrequency == 0) pc_.dos().RunError(run_error::kDivisionByZero);
   const auto count = static_cast<uint16_t>(kInputClockHz / TimerFrequency);
   TimerFrequency = static_cast<uint16_t>(kInputClockHz / count);
   pc_.Cli();

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "runtime/screen/dac.h"
 
 namespace kalvero::runtime {
 
+using namespace ports;
+
 namespace {
-constexpr uint16_t kInputStatus = 0x3DA;
-constexpr uint8_t kVerticalRetrace = 0x08;
 constexpr uint8_t kWhite = 63;
 constexpr int kAllEntries = 256;
 

@@ -33,11 +33,11 @@ void PictureLoader::LoadPicture(uint16_t destinationSegment, std::string_view fi
   const auto paragraphs =
       static_cast<uint16_t>(std::max<uint32_t>((uint32_t{length} + 15) / 16, 1));
   const auto block = dos.Allocate(paragraphs);
-  if (!block.ok()) dos.RunError(kHeapOverflowError);
+  if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
   const FarPtr buffer{block.value, 0};
   const auto read = dos.Read(handle, buffer, length);
   if (!read.ok()) dos.RunError(read.error);
-  if (read.value < length) dos.RunError(kShortReadError);
+  if (read.value < length) dos.RunError(run_error::kDiskRead);
   if (uint16_t error = dos.Close(handle)) dos.RunError(error);
 
   if (setPalette) BlankPalette();

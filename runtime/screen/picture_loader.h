@@ -13,8 +13,6 @@ namespace kalvero::runtime {
 class PictureLoader {
  public:
   // Turbo Pascal's run-time errors for a short read and an exhausted heap.
-  static constexpr uint16_t kShortReadError = 100;
-  static constexpr uint16_t kHeapOverflowError = 203;
   // DOS access mode of the open: read/write.
   static constexpr uint8_t kOpenAccessMode = 2;
 

@@ -4,13 +4,14 @@
 #include <utility>
 
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "runtime/screen/dac.h"
 
 namespace kalvero::runtime {
 
+using namespace ports;
+
 namespace {
-constexpr uint16_t kInputStatus = 0x3DA;
-constexpr uint8_t kVerticalRetrace = 0x08;
 
 uint16_t PixelOffset(int16_t x, int16_t y) {
   return static_cast<uint16_t>(y * 320 + x);

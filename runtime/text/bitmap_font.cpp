@@ -50,10 +50,10 @@ void BitmapFont::LoadFont(FontRecord& record, std::span<const uint8_t> blob) {
   const uint32_t glyphBytes = uint32_t{record.width} * record.height * FontRecord::kGlyphCount;
   const uint32_t paragraphs = (glyphBytes + 15) / 16;
   Dos& dos = pc_.dos();
-  if (paragraphs > 0xFFFF) dos.RunError(BlockUnpacker::kHeapOverflow);
+  if (paragraphs > 0xFFFF) dos.RunError(run_error::kHeapOverflow);
   // A font of no pixels still gets a block of its own, so FreeFont frees only it.
   auto block = dos.Allocate(static_cast<uint16_t>(std::max<uint32_t>(paragraphs, 1)));
-  if (!block.ok()) dos.RunError(BlockUnpacker::kHeapOverflow);
+  if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
   record.glyphSegment = block.value;
   record.glyphs = {block.value, 0};
 

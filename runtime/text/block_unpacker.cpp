@@ -21,7 +21,7 @@ class WorkBuffer {
  public:
   explicit WorkBuffer(Dos& dos) : dos_(dos) {
     auto block = dos.Allocate(BlockUnpacker::kWorkBufferParagraphs);
-    if (!block.ok()) dos.RunError(BlockUnpacker::kHeapOverflow);
+    if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
     segment_ = block.value;
   }
   ~WorkBuffer() { dos_.Free(segment_); }

@@ -20,7 +20,6 @@ class BlockUnpacker {
   static constexpr uint16_t kWorkBufferSize = 20000;
   static constexpr uint16_t kWorkBufferParagraphs = kWorkBufferSize / 16;
   static constexpr uint16_t kStoredMarker = 128;
-  static constexpr uint16_t kHeapOverflow = 203;
 
   explicit BlockUnpacker(Machine& pc) : pc_(pc) {}
 
