@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "artwork/fonts/png_writer.h"
+#include "artwork/png_writer.h"
 #include "artwork/pictures/picture_codec.h"
 #include "container/layout.h"
 
