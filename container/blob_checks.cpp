@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "artwork/music/protracker.h"
+#include "artwork/pictures/morph_mesh.h"
 #include "artwork/pictures/picture_codec.h"
 #include "platform/program.h"
 
@@ -40,9 +41,8 @@ std::string CheckPicture(const BlobEntry& entry, std::span<const uint8_t> bytes)
 }
 
 std::string CheckMesh(std::span<const uint8_t> bytes) {
-  const std::string_view signature(reinterpret_cast<const char*>(bytes.data()), kMeshSignature.size());
-  if (signature != kMeshSignature) return "mesh signature missing";
-  if (bytes[16] != kMeshRows || bytes[17] != kMeshColumns) return "mesh is not 3 x 4 cells";
+  std::string error;
+  if (!artwork::ParseMesh(bytes, error)) return error;
   return {};
 }
 

@@ -37,9 +37,9 @@ std::vector<uint8_t> LevelGround(const BlobEntry& entry) {
 
 // Start and end mesh alike: a regular 3 x 4 grid over the 92 x 200 strip.
 std::vector<uint8_t> UnwarpedMesh() {
+  using artwork::kMeshColumns;
+  using artwork::kMeshRows;
   artwork::MorphMesh mesh;
-  mesh.rows = kMeshRows;
-  mesh.columns = kMeshColumns;
   for (int row = 0; row <= kMeshRows; ++row) {
     for (int column = 0; column <= kMeshColumns; ++column) {
       mesh.points.push_back(static_cast<int16_t>(column * 23 * 64));
