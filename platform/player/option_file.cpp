@@ -33,11 +33,13 @@ std::vector<std::string_view> Tokens(std::string_view line) {
   return tokens;
 }
 
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<uint32_t> Number(std::string_view s, uint32_t low, uint32_t high) {
   uint32_t value = 0;
-  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
+  if (!AllDigits(s)) return std::nullopt;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (ec != std::errc() || end != s.data() + s.size() || value < low || value > high) {
     return std::nullopt;
@@ -83,6 +85,10 @@ class Reader {
   bool Error(int line, std::string why) {
     result_.error = "line " + std::to_string(line) + ": " + why;
     return false;
+  }
+
+  void Warn(int line, std::string what) {
+    result_.warnings.push_back("line " + std::to_string(line) + ": " + std::move(what));
   }
 
   bool Line(int number, std::string_view line) {
@@ -164,30 +170,42 @@ class Reader {
       if (found == kDevices.end())
         return Error(number, "unknown sound device in " + std::string(token));
       options_.device = found->device;
-      options_.deviceGiven = true;
     } else if (EqualsIgnoringCase(name, "irq")) {
-      auto n = numeric(2, 15);
-      if (!n) return false;
-      options_.irq = static_cast<int>(*n);
-    } else if (EqualsIgnoringCase(name, "port")) {
+      // The setup writes back whatever it found, 0 included: any 16-bit value
+      // is a valid line, but only 2..15 can carry the player's ticks.
       auto n = numeric(0, 0xFFFF);
       if (!n) return false;
-      options_.port = static_cast<uint16_t>(*n);
-    } else if (EqualsIgnoringCase(name, "dma")) {
-      auto n = numeric(0, 7);
-      if (!n) return false;
-      options_.dma = static_cast<int>(*n);
+      auto line = static_cast<int>(*n);
+      if (line >= PlayerOptions::kLowestIrq && line <= PlayerOptions::kHighestIrq) {
+        options_.irq = line;
+      } else {
+        options_.irq = PlayerOptions::kDefaultIrq;
+        Warn(number, std::string(token) + " is not a line from 2 to 15; ticking on line " +
+                         std::to_string(PlayerOptions::kDefaultIrq));
+      }
+    } else if (EqualsIgnoringCase(name, "port") || EqualsIgnoringCase(name, "dma")) {
+      // Written for the setup's sake; the player's sound goes through the
+      // machine's card whatever they say.
+      if (!numeric(0, 0xFFFF)) return false;
     } else if (EqualsIgnoringCase(name, "f")) {
-      auto n = numeric(PlayerOptions::kMinRate, PlayerOptions::kMaxRate);
-      if (!n) return false;
-      options_.rate = static_cast<int>(*n);
+      if (!value || !AllDigits(*value)) {
+        return Error(number, std::string(token) + " is not a number");
+      }
+      if (auto n = Number(*value, PlayerOptions::kMinRate, PlayerOptions::kMaxRate)) {
+        options_.rate = static_cast<int>(*n);
+      } else {
+        options_.rate = PlayerOptions::kDefaultRate;
+        Warn(number, std::string(token) + " is not a rate from " +
+                         std::to_string(PlayerOptions::kMinRate) + " to " +
+                         std::to_string(PlayerOptions::kMaxRate) + "; mixing at " +
+                         std::to_string(PlayerOptions::kDefaultRate));
+      }
     } else if (EqualsIgnoringCase(name, "v")) {
       auto n = numeric(0, 255);
       if (!n) return false;
       options_.volume = static_cast<uint8_t>(*n);
     } else {
-      result_.warnings.push_back("line " + std::to_string(number) + ": unknown option " +
-                                 std::string(token) + " ignored");
+      Warn(number, "unknown option " + std::string(token) + " ignored");
     }
     return true;
   }

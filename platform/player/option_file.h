@@ -24,15 +24,14 @@ struct PlayEntry {
 
 struct PlayerOptions {
   static constexpr int kDefaultIrq = 7;
+  static constexpr int kLowestIrq = 2;
+  static constexpr int kHighestIrq = 15;
   static constexpr int kDefaultRate = 44000;
   static constexpr int kMinRate = 4000;
   static constexpr int kMaxRate = 49170;  // libxmp's limit
 
   SoundDevice device = SoundDevice::kSilence;
-  bool deviceGiven = false;
-  int irq = kDefaultIrq;
-  uint16_t port = 0;
-  int dma = -1;
+  int irq = kDefaultIrq;  // the tick line, always kLowestIrq..kHighestIrq
   int rate = kDefaultRate;
   uint8_t volume = 255;
   bool loop = false;
@@ -45,7 +44,7 @@ struct PlayerOptions {
 struct OptionFileResult {
   std::optional<PlayerOptions> options;
   std::string error;                  // when options is empty: which line and why
-  std::vector<std::string> warnings;  // unknown options, ignored
+  std::vector<std::string> warnings;  // options ignored or replaced by defaults
 };
 
 // Reads the whole option file as the setup and the loader write it.

@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const PlayerOptions& o = *read.options;
   if (o.irq < 2 || o.irq > 15) __builtin_trap();
   if (o.rate < PlayerOptions::kMinRate || o.rate > PlayerOptions::kMaxRate) __builtin_trap();
-  if (o.dma > 7) __builtin_trap();
   if (o.entries.empty()) __builtin_trap();
   for (const auto& entry : o.entries) {
     if (!entry.module && entry.program.empty()) __builtin_trap();

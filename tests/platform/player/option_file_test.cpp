@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/platform/player/option_lines.h"
 
 namespace kalvero::player {
@@ -21,8 +23,6 @@ TEST(OptionFile, ReadsTheShowAsTheSetupAndTheLoaderWriteIt) {
   EXPECT_TRUE(o.loop);
   EXPECT_EQ(o.device, SoundDevice::kStereo);
   EXPECT_EQ(o.irq, 5);
-  EXPECT_EQ(o.port, 544);
-  EXPECT_EQ(o.dma, 1);
   EXPECT_EQ(o.rate, 22000);
   EXPECT_EQ(o.volume, 255);
   using Module = PlayEntry::Module;
@@ -51,12 +51,10 @@ TEST(OptionFile, ReadsEachDevicesSoundSection) {
     OptionFileResult read =
         ReadOptionFile(Text(Joined(SoundSection(c.device, 11, 1016, 7, c.rate), ShowSequence())));
     ASSERT_TRUE(read.options) << c.device << ": " << read.error;
-    EXPECT_TRUE(read.options->deviceGiven);
     EXPECT_EQ(read.options->device, c.kind) << c.device;
     EXPECT_EQ(read.options->OutputChannels(), c.outputs) << c.device;
     EXPECT_EQ(read.options->rate, c.rate) << c.device;
     EXPECT_EQ(read.options->irq, 11) << c.device;
-    EXPECT_EQ(read.options->port, 1016) << c.device;
     EXPECT_EQ(read.options->entries.size(), 8u) << c.device;
   }
 }
@@ -93,9 +91,12 @@ TEST(OptionFile, RefusesTruncatedAndMalformedFiles) {
       {good.substr(0, good.find("/off:123050") + 7), "line 11: the file ends in the middle"},
       {"", "line 0: the file has no play list"},
       {Text(SoundSection(6, 7, 544, 0, 0)), "line 6: the file has no play list"},
-      {with("/irq:1"), "line 3: /irq:1 is not a number from 2 to 15"},
-      {with("/irq:16"), "line 3: /irq:16"},
-      {with("/f:50000"), "line 3: /f:50000"},
+      {with("/irq:65536"), "line 3: /irq:65536 is not a number from 0 to 65535"},
+      {with("/irq:-1"), "line 3: /irq:-1"},
+      {with("/port:99999999999"), "line 3: /port:99999999999"},
+      {with("/dma:65536"), "line 3: /dma:65536"},
+      {with("/f:"), "line 3: /f: is not a number"},
+      {with("/f:44k"), "line 3: /f:44k is not a number"},
       {with("/v:256"), "line 3: /v:256"},
       {with("/dma:x"), "line 3: /dma:x"},
       {with("/port:"), "line 3: /port:"},
@@ -116,6 +117,56 @@ TEST(OptionFile, RefusesTruncatedAndMalformedFiles) {
     OptionFileResult read = ReadOptionFile(c.text);
     EXPECT_FALSE(read.options) << c.lineAndReason;
     EXPECT_EQ(read.error.substr(0, c.lineAndReason.size()), c.lineAndReason);
+  }
+}
+
+// The setup writes back values it took from an old file or the environment
+// unchanged, so every number it can write has to play.
+TEST(OptionFile, TakesAnyNumberTheSetupWritesBack) {
+  struct Case {
+    std::string line;
+    int irq;
+    int rate;
+    std::string warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"/irq:0", 7, 22000, "line 3: /irq:0 is not a line from 2 to 15; ticking on line 7"},
+      {"/irq:1", 7, 22000, "line 3: /irq:1 is not a line"},
+      {"/irq:16", 7, 22000, "line 3: /irq:16 is not a line"},
+      {"/irq:65535", 7, 22000, "line 3: /irq:65535 is not a line"},
+      {"/irq:2", 2, 22000, ""},
+      {"/irq:15", 15, 22000, ""},
+      {"/dma:9", 5, 22000, ""},
+      {"/dma:65535", 5, 22000, ""},
+      {"/port:0", 5, 22000, ""},
+      {"/port:65535", 5, 22000, ""},
+      {"/f:0", 5, 44000, "line 3: /f:0 is not a rate from 4000 to 49170; mixing at 44000"},
+      {"/f:3999", 5, 44000, "line 3: /f:3999 is not a rate"},
+      {"/f:49171", 5, 44000, "line 3: /f:49171 is not a rate"},
+      {"/f:99999999999", 5, 44000, "line 3: /f:99999999999 is not a rate"},
+      {"/f:4000", 5, 4000, ""},
+      {"/f:49170", 5, 49170, ""},
+  };
+  for (const Case& c : cases) {
+    // The line replaces the setup's own irq, port, dma or frequency line.
+    auto lines = Joined(SoundSection(1, 5, 544, 1, 22000), ShowSequence());
+    std::string option = c.line.substr(0, c.line.find(':'));
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.starts_with(option + ":"); });
+    ASSERT_NE(at, lines.end()) << c.line;
+    lines.erase(at);
+    lines.insert(lines.begin() + 2, c.line);
+    OptionFileResult read = ReadOptionFile(Text(lines));
+    ASSERT_TRUE(read.options) << c.line << ": " << read.error;
+    EXPECT_EQ(read.options->irq, c.irq) << c.line;
+    EXPECT_EQ(read.options->rate, c.rate) << c.line;
+    EXPECT_EQ(read.options->entries.size(), 8u) << c.line;
+    if (c.warning.empty()) {
+      EXPECT_TRUE(read.warnings.empty()) << c.line << ": " << read.warnings.front();
+    } else {
+      ASSERT_EQ(read.warnings.size(), 1u) << c.line;
+      EXPECT_EQ(read.warnings[0].substr(0, c.warning.size()), c.warning);
+    }
   }
 }
 

@@ -184,6 +184,40 @@ TEST_F(ResidentPlayerTest, EachDeviceGivesItsSoundOut) {
   }
 }
 
+// What the setup writes back from a BLASTER without I or D fields, or from an
+// old file, still plays.
+TEST_F(ResidentPlayerTest, PlaysWithTheValuesTheSetupTookOver) {
+  struct Case {
+    std::vector<std::string> section;
+    int rate;
+    std::string said;
+  };
+  for (const Case& c : {
+           Case{SoundSection(1, 0, 544, 1, 22000), 22000,
+                "KALVERO.DVT: KALVERO.CFG line 3: /irq:0 is not a line from 2 to 15; ticking "
+                "on line 7\r\n"},
+           Case{SoundSection(2, 5, 0, 9, 22000), 22000, ""},
+           Case{SoundSection(1, 16, 544, 0, 0), 44000,
+                "KALVERO.DVT: KALVERO.CFG line 3: /irq:16 is not a line from 2 to 15; ticking "
+                "on line 7\r\n"
+                "KALVERO.DVT: KALVERO.CFG line 6: /f:0 is not a rate from 4000 to 49170; mixing "
+                "at 44000\r\n"},
+       }) {
+    visits.clear();
+    stdout_.clear();
+    WriteFile(dir_ / "show" / "KALVERO.CFG", Text(Joined(c.section, ShowSequence())));
+    EXPECT_EQ(RunPlayer("@KALVERO.CFG"), 0) << c.section[2];
+    EXPECT_EQ(stdout_, c.said);
+    ASSERT_EQ(visits.size(), 8u) << c.section[2];
+    for (int i = 0; i < 8; ++i) {
+      int module = i == 0 ? 1 : i == 7 ? 3 : 2;
+      EXPECT_EQ(visits[i].syncsSeen, std::vector<int>{10 + module}) << c.section[2];
+      EXPECT_EQ(visits[i].sound.rate, c.rate) << c.section[2];
+    }
+    ExpectEverythingGivenBack();
+  }
+}
+
 TEST_F(ResidentPlayerTest, ReadsTheFileOnDriveC) {
   WriteFile(dir_ / "c" / "KALVERO.CFG",
             Text(Joined(SoundSection(8, 7, 1016, 0, 0), ShowSequence())));
