@@ -28,7 +28,7 @@ constexpr int kStripTop = 186;
 constexpr int kStripBottom = 198;
 
 // The red mark: "SOUND SETUP" in the corner of a bracket that opens to the
-// left, 405 pixels in x 206..315, y 147..178.  Only its bottom line reaches
+// left, 411 pixels in x 206..315, y 147..178.  Only its bottom line reaches
 // under the menus, below the last line of the tallest one; the rest keeps to
 // the right of the widest, so no menu text ever stands on the flashing red.
 constexpr int kMarkLeft = 206;
@@ -36,6 +36,7 @@ constexpr int kMarkRight = 315;
 constexpr int kMarkTop = 147;
 constexpr int kMarkBottom = 178;
 constexpr int kMarkTickLeft = 308;
+constexpr int kMarkCornerDepth = 6;
 constexpr int kMarkTextTop = 168;
 constexpr std::string_view kMarkText = "SOUND SETUP";
 
@@ -204,10 +205,11 @@ void DrawMark(PictureBytes& picture) {
     }
   }
   // The bracket: a line along the bottom, one up the right side and a short
-  // tick along the top.
+  // tick along the top, its corner drawn double.
   for (int x = kMarkLeft; x <= kMarkRight; ++x) put(x, kMarkBottom);
   for (int y = kMarkTop; y < kMarkBottom; ++y) put(kMarkRight, y);
   for (int x = kMarkTickLeft; x < kMarkRight; ++x) put(x, kMarkTop);
+  for (int y = kMarkTop + 1; y <= kMarkTop + kMarkCornerDepth; ++y) put(kMarkRight - 1, y);
 }
 
 PictureBytes MakePicture() {
