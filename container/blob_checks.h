@@ -11,8 +11,4 @@ namespace kalvero::container {
 // is a valid blob of its format and exactly its stored size.
 std::string CheckBlob(const BlobEntry& entry, std::span<const uint8_t> bytes);
 
-// A module's length as its own header tells it: header, patterns, samples
-// (0 when there is not even a whole header).
-size_t ModuleLengthFromHeader(std::span<const uint8_t> module, size_t channels);
-
 }  // namespace kalvero::container

@@ -7,13 +7,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "artwork/fonts/png_writer.h"
+#include "artwork/png_writer.h"
+#include "artwork/pictures/morph_mesh.h"
 #include "artwork/pictures/picture_codec.h"
 #include "container/layout.h"
 
 namespace kalvero::container {
 namespace {
 
+using artwork::kMeshColumns;
+using artwork::kMeshRows;
 using artwork::kPictureHeight;
 using artwork::kPictureWidth;
 
@@ -62,12 +65,14 @@ RgbImage DecodeToRgb(const std::vector<uint8_t>& file, const BlobEntry& entry) {
 }
 
 // Points as the morph part converts them: 1/64 pixel, unsigned shift by 6.
-std::vector<MeshPoint> MeshPoints(std::span<const uint8_t> mesh) {
+std::vector<MeshPoint> MeshPoints(const BlobEntry& entry, std::span<const uint8_t> blob) {
+  std::string error;
+  const auto mesh = artwork::ParseMesh(blob, error);
+  if (!mesh) throw std::runtime_error(std::string(entry.name) + ": " + error);
   std::vector<MeshPoint> points;
-  for (size_t at = 18; at + 4 <= mesh.size(); at += 4) {
-    const auto x = static_cast<uint16_t>(mesh[at] | mesh[at + 1] << 8);
-    const auto y = static_cast<uint16_t>(mesh[at + 2] | mesh[at + 3] << 8);
-    points.push_back({x >> 6, y >> 6});
+  for (size_t i = 0; i + 1 < mesh->points.size(); i += 2) {
+    points.push_back({static_cast<uint16_t>(mesh->points[i]) >> 6,
+                      static_cast<uint16_t>(mesh->points[i + 1]) >> 6});
   }
   return points;
 }
@@ -141,7 +146,7 @@ std::vector<std::filesystem::path> ExtractShow(const std::filesystem::path& show
       case BlobFormat::kMesh: {
         const BlobEntry& picture = Blob(entry.name == "morph_start_mesh" ? "morph_start" : "morph_end");
         RgbImage image = DecodeToRgb(file, picture);
-        DrawMesh(image, MeshPoints(StoredBytes(file, entry)));
+        DrawMesh(image, MeshPoints(entry, StoredBytes(file, entry)));
         written.push_back(pngPath(entry));
         artwork::WritePng(written.back(), kPictureWidth, kPictureHeight, artwork::PngColour::kRgb,
                           image.bytes);

@@ -64,9 +64,4 @@ constexpr const BlobEntry& Blob(std::string_view name) {
   throw std::out_of_range("no blob of that name in the container");
 }
 
-// Mesh blob layout.
-inline constexpr std::string_view kMeshSignature = "VH 95 Morphing.\x1A";
-inline constexpr uint8_t kMeshRows = 3;
-inline constexpr uint8_t kMeshColumns = 4;
-
 }  // namespace kalvero::container

@@ -27,14 +27,16 @@ constexpr uint8_t kStripEdgeColour = 132;
 constexpr int kStripTop = 186;
 constexpr int kStripBottom = 198;
 
-// The red mark: "SOUND SETUP" in the corner of a bracket, 411 pixels in
-// x 206..315, y 147..178; its letters sit low, clear of the tallest menus.
+// The red mark: "SOUND SETUP" in the corner of a bracket that opens to the
+// left, 405 pixels in x 206..315, y 147..178.  Only its bottom line reaches
+// under the menus, below the last line of the tallest one; the rest keeps to
+// the right of the widest, so no menu text ever stands on the flashing red.
 constexpr int kMarkLeft = 206;
 constexpr int kMarkRight = 315;
 constexpr int kMarkTop = 147;
 constexpr int kMarkBottom = 178;
+constexpr int kMarkTickLeft = 308;
 constexpr int kMarkTextTop = 168;
-constexpr int kMarkPixels = 411;
 constexpr std::string_view kMarkText = "SOUND SETUP";
 
 struct Rgb {
@@ -185,31 +187,27 @@ std::array<std::string_view, 7> MarkLetter(char c) {
 }
 
 void DrawMark(PictureBytes& picture) {
-  int drawn = 0;
-  auto put = [&picture, &drawn](int x, int y) {
-    uint8_t& pixel = picture[y * kPictureWidth + x];
-    if (pixel != kFlashColour) ++drawn;
-    pixel = kFlashColour;
-  };
-  // Bold letters, right-aligned on the mark's edge.
+  auto put = [&picture](int x, int y) { picture[y * kPictureWidth + x] = kFlashColour; };
+  // Bold letters, right-aligned one pixel clear of the bracket's side.
   constexpr int kPitch = 7;
-  const int textLeft = kMarkRight - (static_cast<int>(kMarkText.size()) * kPitch - 1) + 1;
+  constexpr int kTextWidth = static_cast<int>(kMarkText.size()) * kPitch - 1;
+  constexpr int kTextLeft = kMarkRight - 1 - kTextWidth;
   for (size_t i = 0; i < kMarkText.size(); ++i) {
     const auto letter = MarkLetter(kMarkText[i]);
     for (int row = 0; row < 7; ++row) {
       for (int column = 0; column < 5; ++column) {
         if (letter[row][column] != '#') continue;
-        const int x = textLeft + static_cast<int>(i) * kPitch + column;
+        const int x = kTextLeft + static_cast<int>(i) * kPitch + column;
         put(x, kMarkTextTop + row);
         put(x + 1, kMarkTextTop + row);
       }
     }
   }
-  // The bracket: a line along the bottom, one up the left side and a tick
-  // along the top as long as the mark's pixel count asks.
+  // The bracket: a line along the bottom, one up the right side and a short
+  // tick along the top.
   for (int x = kMarkLeft; x <= kMarkRight; ++x) put(x, kMarkBottom);
-  for (int y = kMarkTop; y < kMarkBottom; ++y) put(kMarkLeft, y);
-  for (int x = kMarkLeft + 1; drawn < kMarkPixels && x <= kMarkRight; ++x) put(x, kMarkTop);
+  for (int y = kMarkTop; y < kMarkBottom; ++y) put(kMarkRight, y);
+  for (int x = kMarkTickLeft; x < kMarkRight; ++x) put(x, kMarkTop);
 }
 
 PictureBytes MakePicture() {

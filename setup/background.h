@@ -2,12 +2,14 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/screen/palette_table.h"
+
 namespace kalvero::setup {
 
 inline constexpr int kPictureWidth = 320;
 inline constexpr int kPictureHeight = 200;
 using PictureBytes = std::array<uint8_t, kPictureWidth * kPictureHeight>;
-using PaletteBytes = std::array<uint8_t, 768>;
+using runtime::PaletteBytes;
 
 // Palette entries the screen relies on: the menu text shows in white 255, and
 // 58 is the red of the small mark near the lower right that flashes on every

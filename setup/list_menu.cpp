@@ -4,11 +4,11 @@
 #include <cassert>
 
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace kalvero::setup {
 
 namespace {
-constexpr uint16_t kVideoSegment = 0xA000;
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kBoxColumn = 15;  // the box and a gap before the text
@@ -90,7 +90,7 @@ void ListMenu::DrawListMenu() {
     menuFont_.colour = i + 1 == cursor_ ? kCursorColour
                        : entry.enabled  ? kEnabledColour
                                         : kDisabledColour;
-    font_.DrawTextAt(kVideoSegment, static_cast<uint16_t>(placement.x0 + kBoxColumn),
+    font_.DrawTextAt(ports::kVgaSegment, static_cast<uint16_t>(placement.x0 + kBoxColumn),
                      static_cast<uint16_t>(y), menuFont_, kCharacterSpacing, entry.text);
     if (withBoxes_) DrawCheckBox(placement.x0, y - 1, entry.value == tickedValue_);
     y += menuFont_.height + kLineGap;
@@ -98,7 +98,7 @@ void ListMenu::DrawListMenu() {
 }
 
 void ListMenu::DrawCheckBox(int x, int y, bool ticked) {
-  SegmentView screen(pc_.memory(), kVideoSegment);
+  SegmentView screen(pc_.memory(), ports::kVgaSegment);
   for (int row = 0; row < kCheckBoxSize; ++row) {
     for (int column = 0; column < kCheckBoxSize; ++column) {
       const auto at = static_cast<uint16_t>((y + row) * kScreenWidth + x + column);

@@ -6,7 +6,9 @@
 #include "loader/option_file.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "runtime/screen/palette_fades.h"
+#include "runtime/screen/palette_table.h"
 #include "runtime/screen/video.h"
 #include "runtime/text/bitmap_font.h"
 #include "setup/background.h"
@@ -20,7 +22,6 @@ namespace kalvero::setup {
 
 namespace {
 
-constexpr uint16_t kVideoSegment = 0xA000;
 constexpr uint8_t kStatusColour = 254;
 constexpr uint16_t kStatusRow = 190;
 constexpr uint8_t kStatusSpacing = 1;
@@ -75,11 +76,7 @@ class SoundSetup : public Program {
 
  private:
   void SetUpScreen(runtime::Video& video, runtime::PaletteFades& fades, runtime::BitmapFont& font) {
-    const PaletteBytes& palette = BackgroundPalette();
-    for (int i = 0; i < 256; ++i) {
-      video.SetDacEntry(static_cast<uint8_t>(i), palette[3 * i], palette[3 * i + 1],
-                        palette[3 * i + 2]);
-    }
+    runtime::PaletteTableModule(*pc_, BackgroundPalette()).LoadPaletteTable();
     video.SetDacEntry(kCursorColour, 63, 0, 0);
     video.SetDacEntry(kCursorColour + 1, 0, 0, 63);
     video.SetDacEntry(kCursorColour + 2, 32, 32, 32);
@@ -92,7 +89,7 @@ class SoundSetup : public Program {
 
   void ShowBackground() {
     const PictureBytes& picture = BackgroundPicture();
-    pc_->memory().WriteBlock({kVideoSegment, 0}, picture.data(), picture.size());
+    pc_->memory().WriteBlock({ports::kVgaSegment, 0}, picture.data(), picture.size());
   }
 
   // The option file of the current directory, else the one on drive C, else
@@ -117,7 +114,7 @@ class SoundSetup : public Program {
     const std::string line = settings_.StatusLine(mainMenu_);
     const int pitch = statusFont_.width + kStatusSpacing;
     const int x = (320 - static_cast<int>(line.size()) * pitch) / 2;
-    font.DrawTextAt(kVideoSegment, static_cast<uint16_t>(x), kStatusRow, statusFont_,
+    font.DrawTextAt(ports::kVgaSegment, static_cast<uint16_t>(x), kStatusRow, statusFont_,
                     kStatusSpacing, line);
   }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "artwork/fonts/png_writer.h"
+#include "artwork/png_writer.h"
 #include "runtime/screen/palette_table.h"
 
 namespace kalvero::artwork::fonts {

@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 namespace kalvero::music {
+
+using namespace player::module_layout;
+
 namespace {
 
 // clang-format off
@@ -38,7 +41,7 @@ std::string Text(std::span<const uint8_t> bytes, size_t at, size_t width) {
   return text;
 }
 
-void Fail(const std::string& what) {
+[[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what);
 }
 
@@ -76,17 +79,6 @@ double PlaybackRate(int note) {
   return kPalClock / (2.0 * PeriodOfNote(note));
 }
 
-int ChannelsOfSignature(const std::string& signature) {
-  if (signature == "M.K." || signature == "M!K!" || signature == "4CHN") return 4;
-  if (signature == "6CHN") return 6;
-  if (signature == "8CHN") return 8;
-  return 0;
-}
-
-size_t PatternBytes(int channels) {
-  return static_cast<size_t>(kRowsPerPattern) * static_cast<size_t>(channels) * 4;
-}
-
 size_t EncodedSize(const Module& module) {
   size_t size = kHeaderBytes + module.patterns.size() * PatternBytes(module.channels);
   for (const SampleSlot& slot : module.samples) size += slot.data.size();
@@ -98,10 +90,10 @@ std::vector<uint8_t> EncodeModule(const Module& module) {
   if (ChannelsOfSignature(module.signature) != module.channels) Fail("signature and channels");
   std::vector<uint8_t> out;
   out.reserve(EncodedSize(module));
-  PutText(out, module.title, 20);
+  PutText(out, module.title, kTitleBytes);
   for (const SampleSlot& slot : module.samples) {
     if (slot.data.size() % 2 != 0 || slot.data.size() > 2 * 0xFFFF) Fail("sample length");
-    PutText(out, slot.name, 22);
+    PutText(out, slot.name, kSampleNameBytes);
     PutWord(out, static_cast<uint32_t>(slot.data.size() / 2));
     out.push_back(slot.finetune);
     out.push_back(slot.volume);
@@ -113,7 +105,7 @@ std::vector<uint8_t> EncodeModule(const Module& module) {
   for (size_t i = 0; i < kOrderSlots; ++i) {
     out.push_back(i < module.orders.size() ? module.orders[i] : uint8_t{0});
   }
-  PutText(out, module.signature, 4);
+  PutText(out, module.signature, kSignatureBytes);
   for (const Pattern& pattern : module.patterns) {
     if (pattern.channels != module.channels) Fail("pattern channel count");
     for (const Cell& cell : pattern.cells) {
@@ -132,44 +124,37 @@ std::vector<uint8_t> EncodeModule(const Module& module) {
 }
 
 Module DecodeModule(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kHeaderBytes) Fail("shorter than a module header");
+  std::string error;
+  const auto header = player::ReadModuleHeader(bytes, error);
+  if (!header) Fail(error);
+  if (bytes.size() < header->length) Fail("module truncated");
+  if (bytes.size() > header->length) Fail("bytes after the module's last sample");
   Module module;
-  module.title = Text(bytes, 0, 20);
-  module.signature = std::string(reinterpret_cast<const char*>(bytes.data() + 1080), 4);
-  module.channels = ChannelsOfSignature(module.signature);
-  if (module.channels == 0) Fail("unknown signature \"" + module.signature + "\"");
-  const size_t songLength = bytes[950];
-  if (songLength < 1 || songLength > kOrderSlots) Fail("song length out of range");
-  module.restart = bytes[951];
-  module.orders.assign(bytes.begin() + 952, bytes.begin() + 952 + static_cast<long>(songLength));
-  int patternCount = 0;
-  for (size_t i = 0; i < kOrderSlots; ++i)
-    patternCount = std::max(patternCount, bytes[952 + i] + 1);
+  module.title = Text(bytes, 0, kTitleBytes);
+  module.signature =
+      std::string(reinterpret_cast<const char*>(bytes.data() + kSignatureAt), kSignatureBytes);
+  module.channels = header->channels;
+  module.restart = bytes[kRestartAt];
+  const auto orders = bytes.subspan(kOrdersAt, static_cast<size_t>(header->songLength));
+  module.orders.assign(orders.begin(), orders.end());
 
-  size_t sampleBytes = 0;
   for (int s = 0; s < kSampleSlots; ++s) {
-    const size_t at = 20 + static_cast<size_t>(s) * 30;
+    const size_t at = SampleHeaderAt(s);
     SampleSlot& slot = module.samples[static_cast<size_t>(s)];
-    slot.name = Text(bytes, at, 22);
-    const uint32_t length = Word(bytes, at + 22) * 2;
-    slot.finetune = bytes[at + 24];
-    slot.volume = bytes[at + 25];
-    slot.loopStart = Word(bytes, at + 26) * 2;
-    slot.loopLength = Word(bytes, at + 28) * 2;
+    slot.name = Text(bytes, at, kSampleNameBytes);
+    const uint32_t length = Word(bytes, at + kSampleLengthAt) * 2;
+    slot.finetune = bytes[at + kFinetuneAt];
+    slot.volume = bytes[at + kVolumeAt];
+    slot.loopStart = Word(bytes, at + kLoopStartAt) * 2;
+    slot.loopLength = Word(bytes, at + kLoopLengthAt) * 2;
     if (slot.volume > 64) Fail("sample " + std::to_string(s + 1) + " volume above 64");
     if (slot.Loops() && slot.loopStart + slot.loopLength > length) {
       Fail("sample " + std::to_string(s + 1) + " loop outside its data");
     }
     slot.data.resize(length);
-    sampleBytes += length;
   }
 
-  const size_t patternBytes = PatternBytes(module.channels);
-  const size_t expected =
-      kHeaderBytes + static_cast<size_t>(patternCount) * patternBytes + sampleBytes;
-  if (bytes.size() < expected) Fail("module truncated");
-  if (bytes.size() > expected) Fail("bytes after the module's last sample");
-
+  const int patternCount = header->patterns;
   size_t at = kHeaderBytes;
   for (int p = 0; p < patternCount; ++p) {
     Pattern pattern(module.channels);
@@ -183,7 +168,7 @@ Module DecodeModule(std::span<const uint8_t> bytes) {
         if (cell.note == 0) Fail("period " + std::to_string(period) + " not a note");
       }
       if (cell.sample > kSampleSlots) Fail("sample number above 31");
-      at += 4;
+      at += kCellBytes;
     }
     module.patterns.push_back(std::move(pattern));
   }

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/player/module_header.h"
+
 namespace kalvero::music {
 
-inline constexpr int kSampleSlots = 31;
-inline constexpr int kRowsPerPattern = 64;
-inline constexpr int kOrderSlots = 128;
-inline constexpr size_t kHeaderBytes = 20 + kSampleSlots * 30 + 2 + kOrderSlots + 4;
+// The header layout and the signatures are the player's, so what we write is
+// what it reads.
+inline constexpr int kSampleSlots = player::module_layout::kSampleSlots;
+inline constexpr int kRowsPerPattern = player::module_layout::kRowsPerPattern;
+inline constexpr int kOrderSlots = player::module_layout::kOrderSlots;
+inline constexpr size_t kHeaderBytes = player::module_layout::kHeaderBytes;
+using player::ChannelsOfSignature;
+using player::PatternBytes;
 
 // Lowest to highest of the three octaves C-1 .. B-3; note numbers count from 1.
 inline constexpr int kNoteCount = 36;
@@ -63,9 +69,6 @@ struct Module {
   std::vector<Pattern> patterns;
 };
 
-// Channels named by a signature, 0 when it is not one we know.
-int ChannelsOfSignature(const std::string& signature);
-size_t PatternBytes(int channels);
 size_t EncodedSize(const Module& module);
 
 std::vector<uint8_t> EncodeModule(const Module& module);

@@ -112,23 +112,10 @@ std::vector<std::uint8_t> EncodePicture(const Picture& picture, std::size_t stor
 
 std::optional<DecodedPicture> DecodePicture(std::span<const std::uint8_t> data) {
   DecodedPicture decoded;
-  std::size_t in = 0;
-  for (int y = 0; y < kPictureHeight; ++y) {
-    int x = 0;
-    while (x < kPictureWidth) {
-      if (in >= data.size()) return std::nullopt;
-      const std::uint8_t code = data[in++];
-      int count = 1;
-      std::uint8_t colour = code;
-      if (code > kLastSingleCode) {
-        if (in >= data.size()) return std::nullopt;
-        count = code & kMaxRun;
-        colour = data[in++];
-      }
-      for (; count > 0 && x < kPictureWidth; --count) decoded.picture.At(x++, y) = colour;
-    }
-  }
-  const std::size_t paletteStart = in + 1;  // the marker is skipped unexamined
+  const runtime::DecodedPicture image = runtime::DecodePicture(
+      data, std::span<std::uint8_t, kPicturePixels>(decoded.picture.pixels.data(), kPicturePixels));
+  if (!image.complete()) return std::nullopt;
+  const std::size_t paletteStart = image.streamBytes + 1;  // the marker is skipped unexamined
   if (data.size() < paletteStart + kPaletteBytes) return std::nullopt;
   std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(paletteStart), kPaletteBytes,
               decoded.picture.palette.begin());

@@ -10,18 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "runtime/screen/picture_decoder.h"
+
 namespace kalvero::artwork {
 
-inline constexpr int kPictureWidth = 320;
-inline constexpr int kPictureHeight = 200;
-inline constexpr std::size_t kPicturePixels = 64000;
-inline constexpr std::size_t kPaletteBytes = 768;
+// The format is the one the show's picture loader reads.
+inline constexpr int kPictureWidth = static_cast<int>(runtime::kPictureWidth);
+inline constexpr int kPictureHeight = static_cast<int>(runtime::kPictureHeight);
+inline constexpr std::size_t kPicturePixels = runtime::kPicturePixels;
+inline constexpr std::size_t kPaletteBytes = runtime::kPicturePaletteBytes;
 inline constexpr std::uint8_t kPictureMarker = 12;
 // Marker plus palette follow the image stream.
 inline constexpr std::size_t kPictureTrailerBytes = 1 + kPaletteBytes;
 // Code bytes above this start a run; this value itself is a pixel to our decoder
 // but a zero-length run to a PCX reader, so the encoder never writes it as a code.
-inline constexpr std::uint8_t kLastSingleCode = 192;
+inline constexpr std::uint8_t kLastSingleCode = runtime::kLastSinglePixelCode;
 inline constexpr int kMaxRun = 63;
 
 struct Picture {
@@ -61,8 +64,8 @@ struct DecodedPicture {
   std::size_t storedSize = 0;  // stream, marker and palette; later bytes are surplus
 };
 
-// Reference decoder: rows are independent, a run longer than the rest of its row is
-// cut there.  Empty when the stream or the palette runs past the data.
+// The show's decoder, with the palette after the marker.  Empty when the stream
+// or the palette runs past the data.
 std::optional<DecodedPicture> DecodePicture(std::span<const std::uint8_t> data);
 
 }  // namespace kalvero::artwork

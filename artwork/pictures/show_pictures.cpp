@@ -18,18 +18,4 @@ const std::vector<ShowPicture>& ShowPictures() {
   return kPictures;
 }
 
-std::vector<std::uint8_t> SerializeMesh(const MorphMesh& mesh) {
-  static constexpr char kSignature[] = "VH 95 Morphing.";
-  std::vector<std::uint8_t> out(kSignature, kSignature + 15);
-  out.push_back(0x1A);
-  out.push_back(static_cast<std::uint8_t>(mesh.rows));
-  out.push_back(static_cast<std::uint8_t>(mesh.columns));
-  for (const std::int16_t v : mesh.points) {
-    const auto u = static_cast<std::uint16_t>(v);
-    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
-  }
-  return out;
-}
-
 }  // namespace kalvero::artwork

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "artwork/pictures/morph_mesh.h"
 #include "artwork/pictures/picture_codec.h"
 
 namespace kalvero::artwork {
@@ -34,15 +35,7 @@ Picture MakeMorphEnd();
 inline constexpr std::size_t kHeightMapStoredSize = 65535;
 std::vector<std::uint8_t> MakeHeightMap();
 
-// Morph mesh: R x C cells, (R + 1) x (C + 1) points in 1/64 pixel, row by row.
-struct MorphMesh {
-  int rows = 3;
-  int columns = 4;
-  std::vector<std::int16_t> points;  // x, y per point
-};
-inline constexpr std::size_t kMeshStoredSize = 98;
 MorphMesh MakeMorphStartMesh();
 MorphMesh MakeMorphEndMesh();
-std::vector<std::uint8_t> SerializeMesh(const MorphMesh& mesh);
 
 }  // namespace kalvero::artwork

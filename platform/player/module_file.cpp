@@ -1,74 +1,13 @@
 #include "platform/player/module_file.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <string_view>
 
 namespace kalvero::player {
 
 namespace {
-constexpr size_t kSampleHeaders = 20;
-constexpr size_t kSampleHeaderSize = 30;
-constexpr int kSamples = 31;
-constexpr size_t kSongLength = 950;
-constexpr size_t kOrders = 952;
-constexpr int kOrderCount = 128;
-constexpr size_t kSignature = 1080;
-constexpr int kCellSize = 4;
+constexpr size_t kCellSize = module_layout::kCellBytes;
 constexpr uint8_t kSyncEffect = 0x8;
-
-struct Signature {
-  std::string_view text;
-  int channels;
-};
-constexpr std::array<Signature, 5> kSignatures = {
-    {{"M.K.", 4}, {"M!K!", 4}, {"4CHN", 4}, {"6CHN", 6}, {"8CHN", 8}}};
-
-uint16_t BigEndian16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
 }  // namespace
-
-std::optional<ModuleHeader> ReadModuleHeader(std::span<const uint8_t> head, std::string& error) {
-  if (head.size() < ModuleHeader::kSize) {
-    error = "shorter than a module header";
-    return std::nullopt;
-  }
-  ModuleHeader header;
-  std::string_view signature(reinterpret_cast<const char*>(head.data() + kSignature), 4);
-  for (const Signature& s : kSignatures) {
-    if (s.text == signature) header.channels = s.channels;
-  }
-  if (header.channels == 0) {
-    error = "not a 31-instrument module (no M.K. or 6CHN signature)";
-    return std::nullopt;
-  }
-  header.songLength = head[kSongLength];
-  if (header.songLength < 1 || header.songLength > kOrderCount) {
-    error = "song length " + std::to_string(header.songLength) + " is not 1 to 128";
-    return std::nullopt;
-  }
-  // Patterns count up to the highest one named anywhere in the order list.
-  int highest = 0;
-  for (int i = 0; i < kOrderCount; ++i) {
-    int pattern = head[kOrders + i];
-    if (pattern >= kOrderCount) {
-      error = "order " + std::to_string(i) + " names pattern " + std::to_string(pattern);
-      return std::nullopt;
-    }
-    highest = std::max(highest, pattern);
-  }
-  header.patterns = highest + 1;
-  uint32_t length = ModuleHeader::kSize + static_cast<uint32_t>(header.patterns) *
-                                              ModuleHeader::kRows * header.channels * kCellSize;
-  for (int s = 0; s < kSamples; ++s) {
-    const uint8_t* sample = head.data() + kSampleHeaders + s * kSampleHeaderSize;
-    length += 2u * BigEndian16(sample + 22);  // length in words
-  }
-  header.length = length;
-  return header;
-}
 
 std::optional<ModuleImage> ReadModule(std::span<const uint8_t> bytes, std::string& error) {
   auto header = ReadModuleHeader(bytes, error);

@@ -5,18 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/player/module_header.h"
+
 namespace kalvero::player {
-
-// The parts of a 31-instrument module the player needs before libxmp sees it.
-struct ModuleHeader {
-  static constexpr size_t kSize = 1084;  // up to and including the signature
-  static constexpr int kRows = 64;
-
-  int channels = 0;
-  int patterns = 0;
-  int songLength = 0;
-  uint32_t length = 0;  // the whole module: header, patterns, sample data
-};
 
 // A sync command of the music: on this row, sync byte `index` := `value`.
 struct SyncCell {
@@ -40,8 +31,6 @@ struct ModuleImage {
   std::span<const SyncCell> SyncCellsAt(int pattern, int row) const;
 };
 
-// Reads the header from the module's first kSize bytes.  error says why not.
-std::optional<ModuleHeader> ReadModuleHeader(std::span<const uint8_t> head, std::string& error);
 // Reads a whole module (at least header.length bytes; more are ignored).
 std::optional<ModuleImage> ReadModule(std::span<const uint8_t> bytes, std::string& error);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "artwork/pictures/morph_mesh.h"
+
 namespace kalvero::container {
 namespace {
 
@@ -68,7 +70,8 @@ TEST(ContainerLayout, OffsetsSplitIntoTheWordsTheReadersPass) {
 
 TEST(ContainerLayout, MeshesAreSignatureCountsAndTwentyPoints) {
   for (std::string_view name : {"morph_start_mesh", "morph_end_mesh"}) {
-    EXPECT_EQ(Blob(name).storedSize, kMeshSignature.size() + 2 + 4u * (kMeshRows + 1) * (kMeshColumns + 1));
+    EXPECT_EQ(Blob(name).storedSize, artwork::kMeshSignature.size() + 2 +
+                                         4u * (artwork::kMeshRows + 1) * (artwork::kMeshColumns + 1));
   }
 }
 

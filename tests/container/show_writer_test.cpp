@@ -5,10 +5,10 @@
 
 #include <set>
 
+#include "artwork/music/protracker.h"
 #include "artwork/pictures/picture_codec.h"
 #include "container/blob_checks.h"
 #include "container/layout.h"
-#include "container/module_format.h"
 #include "container/stand_ins.h"
 #include "platform/program.h"
 #include "tests/container/test_files.h"
@@ -125,12 +125,12 @@ TEST(StandIn, ModulesLoadInAPlayerAndHoldNoNotes) {
         << name;
     xmp_module_info info;
     xmp_get_module_info(context, &info);
-    EXPECT_EQ(static_cast<size_t>(info.mod->chn), module_format::Channels(Blob(name).signature)) << name;
+    const int channels = music::ChannelsOfSignature(Blob(name).signature);
+    EXPECT_EQ(info.mod->chn, channels) << name;
     xmp_release_module(context);
     xmp_free_context(context);
-    const size_t patternBytes = module_format::kRowsPerPattern *
-                                module_format::Channels(Blob(name).signature) * module_format::kBytesPerNote;
-    const auto patterns = module.begin() + module_format::kHeaderSize;
+    const size_t patternBytes = music::PatternBytes(channels);
+    const auto patterns = module.begin() + music::kHeaderBytes;
     EXPECT_TRUE(std::all_of(patterns, patterns + static_cast<long>(patternBytes),
                             [](uint8_t b) { return b == 0; }))
         << name;
@@ -158,16 +158,17 @@ TEST(BuildContainer, RefusesBadBlobsByName) {
     std::string message;
   };
   std::vector<uint8_t> wrongSignature = MakeStandIn(Blob("module2"));
-  wrongSignature[module_format::kSignatureAt] = 'X';
+  wrongSignature[player::module_layout::kSignatureAt] = 'X';
   std::vector<uint8_t> longerThanItsHeader = MakeStandIn(Blob("module3"));
-  longerThanItsHeader[module_format::SampleHeader(0) + module_format::kSampleLengthAt] = 0;  // the sample shrinks, the blob does not
+  // The sample shrinks, the blob does not.
+  longerThanItsHeader[player::module_layout::SampleHeaderAt(0) + player::module_layout::kSampleLengthAt] = 0;
   std::vector<uint8_t> truncatedPicture(Blob("title_logo").storedSize, 0);  // single pixels run out
   std::vector<uint8_t> wrongMesh = MakeStandIn(Blob("morph_end_mesh"));
   wrongMesh[16] = 4;
   const std::vector<Case> cases = {
       {"short", "title_logo", std::vector<uint8_t>(5025, 0), "blob title_logo: 5025 bytes"},
       {"signature", "module2", wrongSignature, "blob module2: signature"},
-      {"moduleLength", "module3", longerThanItsHeader, "blob module3: its header describes"},
+      {"moduleLength", "module3", longerThanItsHeader, "blob module3: bytes after the module's last sample"},
       {"picture", "title_logo", truncatedPicture, "blob title_logo: does not decode"},
       {"mesh", "morph_end_mesh", wrongMesh, "blob morph_end_mesh: mesh is not 3 x 4"},
       {"unknown", "module4", std::vector<uint8_t>(10, 0), "blob module4 has no place"},

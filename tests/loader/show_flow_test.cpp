@@ -1,18 +1,12 @@
 // The loader and the sound setup together, driven by scripted keys, with a
-// recording stand-in for the player (and the real player for the sound).
+// recording stand-in for the player.
 #include <gtest/gtest.h>
 
-#include "loader/show_loader.h"
-#include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/player/resident_player.h"
-#include "setup/sound_setup.h"
 #include "tests/loader/test_show.h"
 
 namespace kalvero::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string kHeader = ";Quintavarelle sound configuration file";
 const std::string kNoSoundFile =
@@ -109,12 +103,21 @@ TEST_F(ShowFlowTest, ReadOnlyShowDirectoryPutsTheFileOnDriveC) {
 }
 
 TEST_F(ShowFlowTest, NeitherPlaceWritableEndsTheSetupWithMessageOne) {
+  const std::string messageOne =
+      " There are any problem with units. I need to write\r\n in this unit or in C:\\\r\n";
   show.MakeShowDirReadOnly();
   show.MakeDriveCReadOnly();
+  // The setup on its own: 255 with the old mode back.
   show.PressKeys({kEnter});
+  EXPECT_EQ(show.Run("KALVERO.000"), 255u);
+  EXPECT_EQ(show.output, messageOne);
+  EXPECT_EQ(show.VideoMode(), 3);
+
+  // Started by the loader: the end screen and no player.
+  show.output.clear();
+  show.PressKeys({kEnter}, show.pc.Now() + 100 * kMillisecond);
   EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
-  EXPECT_EQ(show.output,
-            " There are any problem with units. I need to write\r\n in this unit or in C:\\\r\n");
+  EXPECT_EQ(show.output, messageOne);
   EXPECT_TRUE(RecordingPlayer::tails.empty());
   EXPECT_TRUE(show.EndScreenShown());
 }
@@ -128,36 +131,6 @@ TEST_F(ShowFlowTest, WrongHeaderEndsTheSetupWithMessageTwo) {
   EXPECT_TRUE(RecordingPlayer::tails.empty());
   EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), touched);
   EXPECT_TRUE(show.EndScreenShown());
-}
-
-// The virtual PC's usual environment names both cards; the UltraSound wins,
-// and the real player plays the container's music for it in stereo at 44 kHz.
-TEST(ShowWithPlayerTest, FirstRunDemoOnTheUsualEnvironmentPlaysGusStereoAt44000) {
-  const fs::path container = fs::path(KALVERO_BINARY_DIR) / "show" / "KALVERO.EXE";
-  ASSERT_TRUE(fs::exists(container)) << "the show directory is built with the tests";
-  TestShow show;
-  show.AddProgram("loader", "KALVERO.EXE", &loader::MakeProgram);
-  show.AddProgram("setup", "KALVERO.000", &setup::MakeProgram);
-  show.AddProgram("player", "KALVERO.DVT", &player::MakeProgram);
-  fs::copy_file(container, show.showDir / "KALVERO.EXE", fs::copy_options::overwrite_existing);
-  show.pc.dos().SetEnvironment({"ULTRASND=240,3,3,5,5", "BLASTER=A220 I7 D1 H5 T6"});
-  std::vector<SoundCard::Format> opened;
-  show.pc.sound().SetFormatListener([&](const SoundCard::Format& f) {
-    if (f.rate > 0) opened.push_back(f);
-  });
-  show.PressKeys({kEnter});
-
-  EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
-
-  const auto file = show.ReadShowFile("KALVERO.CFG");
-  ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(file->substr(0, file->find("/loop")),
-            kHeader + "\r\n/d:GUS  ;6\r\n/irq:5\r\n/port:576\r\n/v:255\r\n\r\n");
-  ASSERT_FALSE(opened.empty());
-  for (const SoundCard::Format& f : opened) {
-    EXPECT_EQ(f.rate, 44000);
-    EXPECT_EQ(f.channels, 2);
-  }
 }
 
 }  // namespace

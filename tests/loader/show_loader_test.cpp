@@ -196,10 +196,31 @@ TEST_F(ShowLoaderTest, KeysTypedDuringTheShowNeverReachTheBiosBuffer) {
   EXPECT_TRUE(show.pc.dos().lastReport().vectorsLeftHooked.empty());
 }
 
+// A player too big for conventional memory: DOS refuses every start with
+// error 8 before it runs.  A failed start costs no virtual time, so a loop that
+// kept trying would never reach the power-off; the second attempt switches the
+// machine off instead, and the count shows it.
+int g_bigPlayerStarts = 0;
+
+class BigPlayer : public Program {
+ public:
+  void Main(Machine&, std::string_view) override {}
+  uint16_t ImageParagraphs() const override { return 0xFFFF; }
+};
+
+std::unique_ptr<Program> MakeBigPlayer() {
+  if (++g_bigPlayerStarts > 1) throw PowerOff{};
+  return std::make_unique<BigPlayer>();
+}
+
 TEST_F(ShowLoaderTest, LoopModeEndsWhenThePlayerCannotBeStarted) {
-  std::filesystem::remove(show.showDir / "KALVERO.DVT");
+  g_bigPlayerStarts = 0;
+  show.AddProgram("bigplayer", "KALVERO.DVT", &MakeBigPlayer);
   FixedSetup::body = [](Machine& pc) { WriteFileAndEnd(pc, "KALVERO.CFG", {1, 0}); };
-  EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
+  uint32_t completion = 1;
+  EXPECT_NO_THROW(completion = show.Run("KALVERO.EXE"));
+  EXPECT_EQ(g_bigPlayerStarts, 1);
+  EXPECT_EQ(completion, 0u);
   EXPECT_TRUE(show.EndScreenShown());
   ExpectKeyboardVectorsBack();
 }

@@ -35,7 +35,7 @@ TEST(BackgroundTest, RedOnlyInTheSmallMarkNearTheLowerRight) {
       bottom = std::max(bottom, y);
     }
   }
-  EXPECT_EQ(count, 411);
+  EXPECT_EQ(count, 405);
   EXPECT_EQ(left, 206);
   EXPECT_EQ(right, 315);
   EXPECT_EQ(top, 147);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "artwork/fonts/fonts.h"
+#include "setup/background.h"
 #include "tests/loader/test_show.h"
 
 namespace kalvero::setup {
@@ -99,6 +100,45 @@ TEST_F(ListMenuTest, MenuTooWideIsNotDrawn) {
   EXPECT_FALSE(menu.Placement().fits);
   menu.DrawListMenu();
   EXPECT_TRUE(ColoursIn(0, 320, 0, 200).empty());
+}
+
+TEST_F(ListMenuTest, NoMenuStandsOnTheFlashingMark) {
+  // Red that shows between a menu's letters would flash white under them.
+  struct Case {
+    const char* name;
+    std::span<const MenuEntry> entries;
+    bool withBoxes;
+  };
+  const std::vector<Case> cases = {{"main", mainMenu, false},
+                                   {"device", DeviceMenu, true},
+                                   {"frequency", FrequencyMenu, true},
+                                   {"port", PortMenu, true},
+                                   {"serial port", SerialPortMenu, true},
+                                   {"irq", IrqMenu, true},
+                                   {"dma", DmaMenu, true}};
+  const PictureBytes& picture = BackgroundPicture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show.pc.memory().WriteBlock({0xA000, 0}, picture.data(), picture.size());
+    menu.SetUp(c.entries, 1, c.entries[0].value, c.withBoxes);
+    menu.DrawListMenu();
+    int left = 320, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < kPictureHeight; ++y) {
+      for (int x = 0; x < kPictureWidth; ++x) {
+        if (Pixel(x, y) == picture[y * kPictureWidth + x]) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_LE(left, right) << "the menu is drawn";
+    int red = 0;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) red += picture[y * kPictureWidth + x] == kFlashColour;
+    }
+    EXPECT_EQ(red, 0) << "in x " << left << ".." << right << ", y " << top << ".." << bottom;
+  }
 }
 
 struct CursorCase {

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 
+#include "artwork/fonts/fonts.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "runtime/text/bitmap_font.h"
+#include "setup/background.h"
 #include "tests/loader/test_show.h"
 
 namespace kalvero::setup {
@@ -97,6 +100,53 @@ TEST_F(SoundSetupTest, EscapeInAnOptionMenuChangesNothingAndComesBackToItsEntry)
   EXPECT_EQ(
       show.ReadShowFile("KALVERO.CFG"),
       OptionFileText({kHeader, "/d:Silence  ;8", "/irq:4", "/port:1016", "/v:255", ""}, false));
+}
+
+// Rows 190 to 194 of the background with `line` drawn on them in the status
+// font, centred at 4 pixels a character.
+std::vector<uint8_t> StatusRows(std::string_view line) {
+  constexpr int kTop = 190, kRows = 5;
+  Machine pc;
+  Registers r;
+  r.ax = 0x0013;
+  pc.Int(0x10, r);
+  const PictureBytes& picture = BackgroundPicture();
+  pc.memory().WriteBlock({0xA000, 0}, picture.data(), picture.size());
+  runtime::BitmapFont font(pc);
+  runtime::FontRecord statusFont;
+  font.LoadFont(statusFont, artwork::fonts::kSetupStatusFont);
+  statusFont.colour = 254;
+  const auto x = static_cast<uint16_t>((320 - 4 * static_cast<int>(line.size())) / 2);
+  font.DrawTextAt(0xA000, x, kTop, statusFont, 1, line);
+  std::vector<uint8_t> rows(320 * kRows);
+  pc.memory().ReadBlock({0xA000, 320 * kTop}, rows.data(), rows.size());
+  return rows;
+}
+
+std::vector<uint8_t> RowsOf(const Frame& frame, int top, int count) {
+  return {frame.pixels.begin() + 320 * top, frame.pixels.begin() + 320 * (top + count)};
+}
+
+TEST_F(SoundSetupTest, ClosedOptionMenuLeavesTheMainMenuAsItWasWithTheNewStatus) {
+  std::optional<Frame> before, after;
+  show.pc.AddFrameListener([&](const Frame& frame) {
+    if (!before && frame.time > 1200 * kMillisecond) before = frame;
+    if (!after && frame.time > 6 * kSecond) after = frame;
+  });
+  show.PressKeys({kDown, kDown, kDown, kDown});  // over FREQUENCY to IRQ
+  show.PressKeys({kEnter, kDown, kDown, kDown, kDown, kDown, kDown, kEnter},  // IRQ 4 to 10
+                 1300 * kMillisecond);
+  show.PressKeys({kEscape}, 6500 * kMillisecond);
+  EXPECT_EQ(RunSetup(), 255);
+  ASSERT_TRUE(before && after);
+
+  EXPECT_EQ(std::vector<uint8_t>(after->dac.begin() + 3 * 58, after->dac.begin() + 3 * 59),
+            (std::vector<uint8_t>{63, 0, 0}))
+      << "the flash is over";
+  EXPECT_EQ(RowsOf(*before, 190, 5), StatusRows("NO SOUND,3F8H[COM1],IRQ  4"));
+  EXPECT_EQ(RowsOf(*after, 190, 5), StatusRows("NO SOUND,3F8H[COM1],IRQ 1O"));
+  EXPECT_EQ(RowsOf(*after, 0, 190), RowsOf(*before, 0, 190)) << "no trace of the option menu";
+  EXPECT_EQ(RowsOf(*after, 195, 5), RowsOf(*before, 195, 5));
 }
 
 TEST_F(SoundSetupTest, ChoosingADeviceEnablesItsFrequencyMenu) {

@@ -79,6 +79,25 @@ TEST(ModuleBytes, SixChannelPatterns) {
   EXPECT_EQ(DecodeModule(bytes).patterns[0].At(63, 5), module.patterns[0].At(63, 5));
 }
 
+// What the generator writes the player reads: every signature, its channels
+// and the whole length.
+TEST(ModuleBytes, ThePlayerReadsEverySignatureAsWritten) {
+  for (const auto& [signature, channels] : std::vector<std::pair<std::string, int>>{
+           {"M.K.", 4}, {"M!K!", 4}, {"4CHN", 4}, {"6CHN", 6}, {"8CHN", 8}}) {
+    Module module = SmallModule();
+    module.signature = signature;
+    module.channels = channels;
+    module.patterns.assign(2, Pattern(channels));
+    const std::vector<uint8_t> bytes = EncodeModule(module);
+    std::string error;
+    const auto header = player::ReadModuleHeader(bytes, error);
+    ASSERT_TRUE(header) << signature << ": " << error;
+    EXPECT_EQ(header->channels, channels) << signature;
+    EXPECT_EQ(header->length, bytes.size()) << signature;
+    EXPECT_EQ(DecodeModule(bytes).channels, channels) << signature;
+  }
+}
+
 TEST(ModuleBytes, MalformedModulesAreRefused) {
   const std::vector<uint8_t> good = EncodeModule(SmallModule());
   struct Case {
@@ -103,6 +122,9 @@ TEST(ModuleBytes, MalformedModulesAreRefused) {
   auto length = good;
   length[950] = 0;
   cases.push_back({"no orders", length});
+  auto hidden = good;
+  hidden[952 + 100] = 128;  // past the song's end, but a pattern no module has
+  cases.push_back({"pattern 128", hidden});
   for (const Case& c : cases) EXPECT_THROW(DecodeModule(c.bytes), std::runtime_error) << c.what;
 }
 

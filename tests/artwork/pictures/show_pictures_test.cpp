@@ -276,9 +276,13 @@ TEST(MorphMeshes, BlobsCarryTheGridInSixtyFourthsOfAPixel) {
     EXPECT_EQ(blob[16], 3);
     EXPECT_EQ(blob[17], 4);
     EXPECT_EQ(blob, SerializeMesh(*mesh));
+    std::string error;
+    const auto parsed = ParseMesh(blob, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(parsed->points, mesh->points);
     ASSERT_EQ(mesh->points.size(), 2u * 4 * 5);
     for (std::size_t i = 0; i < mesh->points.size(); i += 2) {
-      EXPECT_TRUE(InRange(0, 0, mesh->points[i]) && mesh->points[i] <= 92 * 64) << i;
+      EXPECT_TRUE(mesh->points[i] >= 0 && mesh->points[i] <= 92 * 64) << i;
       EXPECT_TRUE(mesh->points[i + 1] >= 0 && mesh->points[i + 1] <= 199 * 64) << i;
     }
   }
