@@ -78,11 +78,13 @@ std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntr
   std::vector<ProgramFileEntry> files = ReleasePrograms();
   for (const ProgramFileEntry& program : registered) {
     auto same = [&](const ProgramFileEntry& f) { return SameFileName(f.fileName, program.fileName); };
-    if (auto it = std::find_if(files.begin(), files.end(), same); it != files.end()) {
-      it->id = program.id;
-    } else {
-      files.push_back(program);
+    auto it = std::find_if(files.begin(), files.end(), same);
+    // The show is these eleven files; any other name is a slip in a build file.
+    if (it == files.end()) {
+      throw std::runtime_error("program " + program.id + " is registered as " + program.fileName +
+                               ", which is no file of the show");
     }
+    it->id = program.id;
   }
   return files;
 }

@@ -25,7 +25,8 @@ struct ShowInputs {
 ShowInputs ReadShowInputs(const std::filesystem::path& listFile);
 
 // The ten program files of the release and the player, with the ids they
-// carry; registered programs take the place of the file they name.
+// carry; registered programs take the place of the file they name.  Throws
+// std::runtime_error for a program registered under any other file name.
 std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntry>& registered);
 
 // What a program file prints when someone starts it on a real DOS.

@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "runtime/player/frame_timer.h"
 #include "runtime/player/player_link.h"
+#include "runtime/screen/container_block.h"
 #include "runtime/screen/dac.h"
 #include "runtime/screen/picture_loader.h"
 
@@ -13,7 +14,6 @@ namespace kalvero::parts::landscape {
 
 namespace {
 constexpr std::string_view kContainerName = "KALVERO.EXE";
-constexpr uint8_t kOpenReadWrite = 2;
 // 65535 bytes, rounded up to whole paragraphs: the whole 64 KiB segment.
 constexpr uint16_t kBlockParagraphs = 0x1000;
 constexpr uint32_t kBlockBytes = 0x10000;
@@ -24,7 +24,8 @@ uint16_t AllocateBlock(Dos& dos) {
   return block.value;
 }
 
-void SetMode13(Machine& pc) {
+// A plain mode set: the part never goes back, so it keeps no mode to restore.
+void SetBiosMode13(Machine& pc) {
   Registers r;
   r.ax = 0x0013;
   pc.Int(0x10, r);
@@ -32,17 +33,8 @@ void SetMode13(Machine& pc) {
 }  // namespace
 
 void LoadHeightMap(Machine& pc, uint16_t segment) {
-  Dos& dos = pc.dos();
-  const auto opened = dos.Open(kContainerName, kOpenReadWrite);
-  if (!opened.ok()) dos.RunError(opened.error);
-  const uint16_t handle = opened.value;
   const uint32_t offset = (uint32_t{kHeightMapOffsetHigh} << 16) | kHeightMapOffsetLow;
-  const auto seek = dos.Seek(handle, static_cast<int32_t>(offset), 0);
-  if (!seek.ok()) dos.RunError(seek.error);
-  const auto read = dos.Read(handle, {segment, 0}, kHeightMapStoredBytes);
-  if (!read.ok()) dos.RunError(read.error);
-  if (read.value < kHeightMapStoredBytes) dos.RunError(run_error::kDiskRead);
-  if (uint16_t error = dos.Close(handle)) dos.RunError(error);
+  runtime::ReadContainerBlock(pc, kContainerName, offset, {segment, 0}, kHeightMapStoredBytes);
 }
 
 void SetLandscapePalette(Machine& pc) {
@@ -70,7 +62,7 @@ void LandscapePart::Main(Machine& pc, std::string_view) {
   LoadHeightMap(pc, heightMap);
 
   screen.ClearScreenBlank();
-  SetMode13(pc);
+  SetBiosMode13(pc);
   screen.ClearScreenBlank();
   SetLandscapePalette(pc);
   timer.TimerInstall(false);

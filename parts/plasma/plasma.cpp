@@ -55,6 +55,7 @@ void PlasmaPart::Main(Machine& pc, std::string_view) {
   link.PlayerPollingOff();
   link.PlayerSetVolume(255);
   link.PlayerSetSync(kEndSync, 0);
+  // No random seeding: nothing draws random numbers while the colour drift is off.
 
   const auto block = dos.Allocate(kPatternParagraphs);
   if (!block.ok()) dos.RunError(run_error::kHeapOverflow);

@@ -8,15 +8,8 @@ namespace kalvero::player {
 namespace {
 constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr int kCascadeLine = 2;
-
-struct MaskPort {
-  uint16_t port;
-  uint8_t bit;
-};
-MaskPort MaskOf(int line) {
-  if (line >= 8) return {0xA1, static_cast<uint8_t>(1u << (line - 8))};
-  return {0x21, static_cast<uint8_t>(1u << line)};
-}
+constexpr uint16_t kMasterMask = 0x21;
+constexpr uint16_t kSlaveMask = 0xA1;
 }  // namespace
 
 TickClock::TickClock(Machine& pc, int irqLine, TickWork work)
@@ -31,7 +24,10 @@ void TickClock::Start(VirtualTime firstTick) {
   handler_ = pc_.RegisterCallback("player tick IRQ",
                                   [this](Registers&, std::span<const uint16_t>) { OnInterrupt(); });
   pc_.SetVector(vector_, handler_);
-  SetMasked(false);
+  previousMasks_ = ReadMasks();
+  const Masks bits = LineBits(true);
+  WriteMasks({static_cast<uint8_t>(previousMasks_.master & ~bits.master),
+              static_cast<uint8_t>(previousMasks_.slave & ~bits.slave)});
   Schedule(firstTick);
 }
 
@@ -41,20 +37,42 @@ void TickClock::Stop() {
   if (event_) pc_.events().Cancel(event_);
   event_ = 0;
   tickDue_ = false;
-  SetMasked(true);
+  // Only the bits this clock changed: others may have changed theirs since.
+  // A tick request still latched stays masked: it is nobody else's to take.
+  Masks found = previousMasks_;
+  if ((pc_.pic().requested() >> line_) & 1u) {
+    const Masks own = LineBits(false);
+    found = {static_cast<uint8_t>(found.master | own.master),
+             static_cast<uint8_t>(found.slave | own.slave)};
+  }
+  const Masks bits = LineBits(true);
+  const Masks now = ReadMasks();
+  auto restore = [](uint8_t current, uint8_t was, uint8_t bit) {
+    return static_cast<uint8_t>((current & ~bit) | (was & bit));
+  };
+  WriteMasks({restore(now.master, found.master, bits.master),
+              restore(now.slave, found.slave, bits.slave)});
   pc_.SetVector(vector_, previousVector_);
   pc_.UnregisterCallback(handler_);
 }
 
+TickClock::Masks TickClock::LineBits(bool withCascade) const {
+  if (line_ < 8) return {static_cast<uint8_t>(1u << line_), 0};
+  return {static_cast<uint8_t>(withCascade ? 1u << kCascadeLine : 0u),
+          static_cast<uint8_t>(1u << (line_ - 8))};
+}
+
 // Straight on the controller, not through the ports: Stop also runs from
 // destructors, after the machine may have been switched off.
-void TickClock::SetMasked(bool masked) {
+TickClock::Masks TickClock::ReadMasks() const {
   Pic& pic = pc_.pic();
-  MaskPort mask = MaskOf(line_);
-  uint8_t bits = pic.In(mask.port);
-  pic.Out(mask.port, static_cast<uint8_t>(masked ? bits | mask.bit : bits & ~mask.bit));
-  if (!masked && line_ >= 8)
-    pic.Out(0x21, static_cast<uint8_t>(pic.In(0x21) & ~(1u << kCascadeLine)));
+  return {pic.In(kMasterMask), pic.In(kSlaveMask)};
+}
+
+void TickClock::WriteMasks(Masks masks) {
+  Pic& pic = pc_.pic();
+  pic.Out(kMasterMask, masks.master);
+  pic.Out(kSlaveMask, masks.slave);
 }
 
 void TickClock::Schedule(VirtualTime due) {

@@ -36,15 +36,23 @@ class TickClock {
 
   // Hooks the line's vector, unmasks the line and schedules the first tick.
   void Start(VirtualTime firstTick);
-  // Cancels the next tick, masks the line (a request latched meanwhile must not
-  // reach whoever owns the vector next) and puts the vector back.
+  // Cancels the next tick, puts the line's mask (and the cascade's) back as
+  // Start found them and puts the vector back.  A tick request still latched
+  // leaves the line masked, so it never reaches whoever owns the vector next.
   void Stop();
   bool running() const { return running_; }
   int irqLine() const { return line_; }
   uint64_t ticks() const { return ticks_; }
 
  private:
-  void SetMasked(bool masked);
+  struct Masks {
+    uint8_t master = 0;
+    uint8_t slave = 0;
+  };
+  // The line's own mask bit, and with the cascade's for the second controller.
+  Masks LineBits(bool withCascade) const;
+  Masks ReadMasks() const;
+  void WriteMasks(Masks masks);
   void Schedule(VirtualTime due);
   void OnInterrupt();
 
@@ -57,6 +65,7 @@ class TickClock {
   VirtualTime due_ = 0;
   EventQueue::Id event_ = 0;
   FarPtr previousVector_;
+  Masks previousMasks_;
   FarPtr handler_;
   uint64_t ticks_ = 0;
 };

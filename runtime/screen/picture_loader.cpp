@@ -1,11 +1,11 @@
 #include "runtime/screen/picture_loader.h"
 
 #include <algorithm>
-#include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "runtime/screen/container_block.h"
 #include "runtime/screen/dac.h"
 #include "runtime/screen/picture_decoder.h"
 
@@ -15,30 +15,19 @@ namespace {
 constexpr uint16_t kSequencerIndex = 0x3C4;
 constexpr uint16_t kMapMaskAllPlanes = 0x0F02;  // index 2, value 0Fh
 constexpr uint16_t kVideoSegment = 0xA000;
-constexpr size_t kFileNameMax = 255;  // a length-prefixed string
 }  // namespace
 
 void PictureLoader::LoadPicture(uint16_t destinationSegment, std::string_view fileName,
                                 bool setPalette, uint16_t offsetHigh, uint16_t offsetLow,
                                 uint16_t length) {
   Dos& dos = pc_.dos();
-  const std::string name(fileName.substr(0, kFileNameMax));
-  const auto opened = dos.Open(name, kOpenAccessMode);
-  if (!opened.ok()) dos.RunError(opened.error);
-  const uint16_t handle = opened.value;
-  const uint32_t offset = (uint32_t{offsetHigh} << 16) | offsetLow;
-  const auto seek = dos.Seek(handle, static_cast<int32_t>(offset), 0);
-  if (!seek.ok()) dos.RunError(seek.error);
   // A zero-length block would share its segment with the next allocation.
   const auto paragraphs =
       static_cast<uint16_t>(std::max<uint32_t>((uint32_t{length} + 15) / 16, 1));
   const auto block = dos.Allocate(paragraphs);
   if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
   const FarPtr buffer{block.value, 0};
-  const auto read = dos.Read(handle, buffer, length);
-  if (!read.ok()) dos.RunError(read.error);
-  if (read.value < length) dos.RunError(run_error::kDiskRead);
-  if (uint16_t error = dos.Close(handle)) dos.RunError(error);
+  ReadContainerBlock(pc_, fileName, (uint32_t{offsetHigh} << 16) | offsetLow, buffer, length);
 
   if (setPalette) BlankPalette();
 

@@ -12,10 +12,6 @@ namespace kalvero::runtime {
 // used around picture changes.  Keeps no state between calls.
 class PictureLoader {
  public:
-  // Turbo Pascal's run-time errors for a short read and an exhausted heap.
-  // DOS access mode of the open: read/write.
-  static constexpr uint8_t kOpenAccessMode = 2;
-
   explicit PictureLoader(Machine& pc) : pc_(pc) {}
 
   // Reads `length` bytes of `fileName` from offset high * 65536 + low, decodes

@@ -183,15 +183,20 @@ TEST(BuildContainer, RefusesBadBlobsByName) {
   }
 }
 
-TEST(ShowProgramFiles, RegisteredProgramsNameTheirFilesAndJoinTheRelease) {
-  const auto files = ShowProgramFiles({{"kalvero.004", "plasma2"}, {"KALVERO.009", "extra"}});
-  ASSERT_EQ(files.size(), kReleaseFiles.size() + 1);
+TEST(ShowProgramFiles, RegisteredProgramsNameTheirFilesAndNoOthersJoin) {
+  const auto files = ShowProgramFiles({{"kalvero.004", "plasma2"}});
+  ASSERT_EQ(files.size(), kReleaseFiles.size());
   for (size_t i = 0; i < kReleaseFiles.size(); ++i) {
     EXPECT_EQ(files[i].fileName, kReleaseFiles[i].first);
     EXPECT_EQ(files[i].id, kReleaseFiles[i].first == "KALVERO.004" ? "plasma2" : kReleaseFiles[i].second);
   }
-  EXPECT_EQ(files.back().fileName, "KALVERO.009");
-  EXPECT_EQ(files.back().id, "extra");
+  try {
+    ShowProgramFiles({{"KALVERO.004", "plasma"}, {"KALVERO.009", "extra"}});
+    ADD_FAILURE() << "KALVERO.009 accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("extra is registered as KALVERO.009"), std::string::npos)
+        << e.what();
+  }
 }
 
 TEST(ReadShowInputs, ReadsBlobsAndProgramsAndNamesABadLine) {

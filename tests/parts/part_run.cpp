@@ -1,5 +1,7 @@
 #include "tests/parts/part_run.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -32,7 +34,34 @@ void PartRunner::Record(const Frame& frame) {
       shown.back().dac == frame.dac) {
     return;
   }
+  // Bounded, so a part that runs on too long cannot eat the machine's memory.
+  if (shown.size() == kMaxShownPictures) {
+    ++recording_->picturesDropped;
+    return;
+  }
   shown.push_back({frame.time, start, frame.width, frame.pixels, frame.dac});
+}
+
+FarPtr PartRunner::InterceptControlEntry(player::ResidentInterface& resident) {
+  const FarPtr original = resident.controlEntry();
+  pollingOffCalls_ = 0;
+  const FarPtr interceptor = pc.RegisterCallback(
+      "test control entry",
+      [this, &resident, original](Registers& regs, std::span<const uint16_t> args) {
+        pc.FarCall(original, regs, args);
+        if (args.empty() || !recording_) return;
+        if (recording_->controlCodes.size() < kMaxControlCodes) {
+          recording_->controlCodes.push_back(args[0]);
+        } else {
+          ++recording_->controlCodesDropped;
+        }
+        if (syncOnPollingOff_ && args[0] == player::control::kPollingOff &&
+            ++pollingOffCalls_ == syncOnPollingOff_->call) {
+          resident.Set(syncOnPollingOff_->index, syncOnPollingOff_->value);
+        }
+      });
+  pc.memory().WriteFarPtr(resident.block() + player::block::kControlEntry, interceptor);
+  return interceptor;
 }
 
 PartRun PartRunner::Run(std::optional<player::PlayerScript> script) {
@@ -42,31 +71,33 @@ PartRun PartRunner::Run(std::optional<player::PlayerScript> script) {
   if (script) {
     scripted.emplace(pc, *script);
     if (scripted->Install() != 0) throw std::runtime_error("scripted player not installed");
-    if (syncOnPollingOff_) {
-      player::ResidentInterface& resident = scripted->resident();
-      const FarPtr original = resident.controlEntry();
-      pollingOffCalls_ = 0;
-      interceptor = pc.RegisterCallback(
-          "test control entry",
-          [this, &resident, original](Registers& regs, std::span<const uint16_t> args) {
-            pc.FarCall(original, regs, args);
-            if (!args.empty() && args[0] == player::control::kPollingOff &&
-                ++pollingOffCalls_ == syncOnPollingOff_->call) {
-              resident.Set(syncOnPollingOff_->index, syncOnPollingOff_->value);
-            }
-          });
-      pc.memory().WriteFarPtr(resident.block() + player::block::kControlEntry, interceptor);
-    }
+    // Silent at the start, so a part that never turns the music up shows.
+    scripted->resident().Set(player::block::kMasterVolume, 0);
+    interceptor = InterceptControlEntry(scripted->resident());
   }
 
+  const VirtualTime limit = pc.Now() + timeLimit;
+  const EventQueue::Id powerOff =
+      pc.events().Schedule(limit, [this](VirtualTime) { pc.PowerOffNow(); });
   recording_ = &run;
   pc.dos().SetStdout([&run](std::string_view text) { run.outcome.output += text; });
-  const uint16_t error = pc.dos().ExecProgram(info_, "");
+  uint16_t error = 0;
+  try {
+    error = pc.dos().ExecProgram(info_, "");
+  } catch (const PowerOff&) {
+    run.poweredOff = true;
+  }
   pc.dos().SetStdout(nullptr);
   recording_ = nullptr;
+  pc.events().Cancel(powerOff);
   if (interceptor.seg) pc.UnregisterCallback(interceptor);
-  if (error) throw std::runtime_error("exec failed with DOS error " + std::to_string(error));
   run.end = pc.Now();
+  if (scripted) run.masterVolume = scripted->resident().Get(player::block::kMasterVolume);
+  if (run.poweredOff) {
+    ADD_FAILURE() << info_.fileName << ": part did not end by " << limit / kMillisecond << " ms";
+    return run;
+  }
+  if (error) throw std::runtime_error("exec failed with DOS error " + std::to_string(error));
   run.outcome.exitCode = static_cast<uint8_t>(pc.dos().ReturnCode());
   run.outcome.runError = pc.dos().lastReport().runError;
   run.outcome.vectorsLeftHooked = pc.dos().lastReport().vectorsLeftHooked;

@@ -6,6 +6,7 @@
 
 #include "platform/machine.h"
 #include "platform/player/player_script.h"
+#include "platform/player/shared_block.h"
 #include "platform/program.h"
 #include "platform/vga.h"
 #include "tests/runtime/player/test_program.h"
@@ -32,18 +33,33 @@ struct ShownPicture {
 
 struct PartRun {
   ProgramOutcome outcome;
-  // Every change of the picture or the latched start, in order.
+  // Every change of the picture or the latched start, in order, up to
+  // PartRunner::kMaxShownPictures; the changes after those are only counted.
   std::vector<ShownPicture> shown;
-  // When the part ended.
+  uint64_t picturesDropped = 0;
+  // The codes the part sent to the player's control entry, in order, up to
+  // PartRunner::kMaxControlCodes; the calls after those are only counted.
+  std::vector<uint16_t> controlCodes;
+  uint64_t controlCodesDropped = 0;
+  // MasterVolume when the part ended; the scripted player starts it at 0.
+  uint8_t masterVolume = 0;
+  // When the part ended, or when the machine was switched off.
   VirtualTime end = 0;
+  // The part was still running at the runner's time limit.
+  bool poweredOff = false;
 };
 
 // Runs one part from `info` in its show directory, under a scripted player
 // when `script` is given, recording what the monitor shows.
 class PartRunner {
  public:
+  static constexpr size_t kMaxShownPictures = 600;
+  static constexpr size_t kMaxControlCodes = 1000;
+
   explicit PartRunner(ProgramInfo info);
 
+  // A part still running `timeLimit` after the start is switched off, and
+  // the test fails with "part did not end by ...".
   PartRun Run(std::optional<player::PlayerScript> script);
   // Sets sync byte `index` to `value` when the part calls the player's control
   // entry with code 0 for the `call`-th time (counting from 1).
@@ -51,9 +67,13 @@ class PartRunner {
 
   TempDirs dirs;
   Machine pc;
+  VirtualTime timeLimit = 30 * kSecond;
 
  private:
   void Record(const Frame& frame);
+  // Between the part and the player's control entry: records each code and
+  // sets the sync byte of SetSyncOnPollingOff.
+  FarPtr InterceptControlEntry(player::ResidentInterface& resident);
 
   ProgramInfo info_;
   ProgramRegistry registry_;

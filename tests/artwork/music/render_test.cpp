@@ -1,5 +1,5 @@
-// The built modules played through libxmp, as the show's player plays them:
-// sync cells cleared first, ProTracker mode, one tick per frame call.
+// The built modules played through libxmp: the timeline against libxmp's own
+// rows, and what the listener hears through the show's player.
 #include <gtest/gtest.h>
 #include <xmp.h>
 
@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "artwork/music/timeline.h"
+#include "platform/player/module_player.h"
 #include "tests/artwork/music/module_files.h"
 
 namespace kalvero::music {
 namespace {
 
 constexpr int kRate = 44100;
+constexpr int kPlayerRate = 44000;  // what the player mixes at unless told otherwise
 
 struct Render {
-  std::vector<int16_t> samples;                    // stereo, interleaved
+  size_t frames = 0;
   std::map<std::pair<int, int>, double> rowStart;  // (order, row) -> first time it starts
   double libxmpSeconds = 0;                        // libxmp's own length estimate
 };
@@ -51,20 +53,39 @@ Render PlayOnce(const std::vector<uint8_t>& bytes) {
     if (frame.loop_count > 0) break;
     if (frame.frame == 0)
       render.rowStart.emplace(std::make_pair(frame.pos, frame.row), double(frames) / kRate);
-    const auto* data = static_cast<const int16_t*>(frame.buffer);
-    render.samples.insert(render.samples.end(), data, data + frame.buffer_size / 2);
     frames += static_cast<size_t>(frame.buffer_size) / 4;
   }
+  render.frames = frames;
   xmp_end_player(context);
   xmp_release_module(context);
   xmp_free_context(context);
   return render;
 }
 
+// Once through, as the show's player mixes it at its default rate; interleaved
+// when stereo.
+std::vector<int16_t> PlayThroughPlayer(const std::vector<uint8_t>& bytes, int outputChannels) {
+  std::string error;
+  auto image = player::ReadModule(bytes, error);
+  EXPECT_TRUE(image) << error;
+  if (!image) return {};
+  auto module = player::ModulePlayer::Create(std::move(*image), kPlayerRate, outputChannels,
+                                             /*loop=*/false, error);
+  EXPECT_TRUE(module) << error;
+  if (!module) return {};
+  std::vector<int16_t> samples;
+  for (;;) {
+    const player::ModulePlayer::Tick tick = module->PlayTick(255);
+    if (module->ended()) break;
+    samples.insert(samples.end(), tick.samples.begin(), tick.samples.end());
+  }
+  return samples;
+}
+
 // Mean power of the louder 400 ms blocks (those within 10 dB of the whole), in dB
 // of full scale: a plain gated loudness, so quiet intros do not drag a module down.
-double GatedLoudness(const std::vector<int16_t>& samples) {
-  const size_t block = kRate * 2 * 4 / 10;
+double GatedLoudness(const std::vector<int16_t>& samples, int channels) {
+  const size_t block = static_cast<size_t>(kPlayerRate * channels * 4 / 10);
   std::vector<double> powers;
   for (size_t at = 0; at + block <= samples.size(); at += block) {
     double sum = 0;
@@ -92,19 +113,23 @@ class Rendered : public ::testing::Test {
       const std::vector<uint8_t> bytes = testing::ReadModuleFile(rule.name);
       renders_[rule.name] = PlayOnce(bytes);
       timelines_[rule.name] = ComputeTimeline(DecodeModule(bytes));
+      for (int channels : {1, 2}) heard_[channels][rule.name] = PlayThroughPlayer(bytes, channels);
     }
   }
   static std::map<std::string, Render> renders_;
   static std::map<std::string, Timeline> timelines_;
+  // By output channels and module.
+  static std::map<int, std::map<std::string, std::vector<int16_t>>> heard_;
 };
 std::map<std::string, Render> Rendered::renders_;
 std::map<std::string, Timeline> Rendered::timelines_;
+std::map<int, std::map<std::string, std::vector<int16_t>>> Rendered::heard_;
 
 TEST_F(Rendered, LibxmpPlaysTheTimelineLengthWithSyncRowsWhereTheTimelineSays) {
   for (const auto& [name, render] : renders_) {
     SCOPED_TRACE(name);
     const Timeline& timeline = timelines_[name];
-    const double played = double(render.samples.size() / 2) / kRate;
+    const double played = double(render.frames) / kRate;
     EXPECT_NEAR(played, timeline.seconds, 0.05);
     EXPECT_NEAR(render.libxmpSeconds, timeline.seconds, 1.0);
     for (const SyncPoint& point : timeline.syncs) {
@@ -115,22 +140,29 @@ TEST_F(Rendered, LibxmpPlaysTheTimelineLengthWithSyncRowsWhereTheTimelineSays) {
   }
 }
 
+// In stereo and in mono, as the player mixes them.
 TEST_F(Rendered, NothingClipsAndTheThreeAreEquallyLoud) {
-  double quietest = 0;
-  double loudest = -200;
-  for (const auto& [name, render] : renders_) {
-    int peak = 0;
-    for (int16_t s : render.samples) peak = std::max(peak, std::abs(int(s)));
-    const double loudness = GatedLoudness(render.samples);
-    RecordProperty(name + "_peak", peak);
-    RecordProperty(name + "_loudness_cdB", int(std::lround(loudness * 100)));
-    std::printf("%s: peak %d (%.2f dBFS), gated loudness %.2f dBFS\n", name.c_str(), peak,
-                20 * std::log10(peak / 32768.0), loudness);
-    EXPECT_LT(peak, 32767) << name << " reaches full scale";
-    quietest = std::min(quietest, loudness);
-    loudest = std::max(loudest, loudness);
+  for (const auto& [channels, modules] : heard_) {
+    SCOPED_TRACE(channels == 1 ? "mono" : "stereo");
+    double quietest = 0;
+    double loudest = -200;
+    for (const auto& [name, samples] : modules) {
+      const double seconds = double(samples.size()) / channels / kPlayerRate;
+      EXPECT_NEAR(seconds, timelines_[name].seconds, 0.05) << name;
+      int peak = 0;
+      for (int16_t s : samples) peak = std::max(peak, std::abs(int(s)));
+      const double loudness = GatedLoudness(samples, channels);
+      const std::string key = name + (channels == 1 ? "_mono" : "_stereo");
+      RecordProperty(key + "_peak", peak);
+      RecordProperty(key + "_loudness_cdB", int(std::lround(loudness * 100)));
+      std::printf("%s: peak %d (%.2f dBFS), gated loudness %.2f dBFS\n", key.c_str(), peak,
+                  20 * std::log10(peak / 32768.0), loudness);
+      EXPECT_LT(peak, 32767) << name << " reaches full scale";
+      quietest = std::min(quietest, loudness);
+      loudest = std::max(loudest, loudness);
+    }
+    EXPECT_LE(loudest - quietest, 3.0);
   }
-  EXPECT_LE(loudest - quietest, 3.0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +8,10 @@
 #include "parts/landscape/landscape_palette.h"
 #include "parts/landscape/landscape_renderer.h"
 #include "platform/dos.h"
+#include "platform/player/shared_block.h"
 #include "platform/vga.h"
 #include "tests/parts/landscape/landscape_fixture.h"
+#include "tests/parts/landscape/landscape_reference.h"
 #include "tests/parts/part_run.h"
 
 namespace kalvero::parts::landscape {
@@ -34,17 +37,11 @@ class LandscapePartTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::WriteContainer(runner_.dirs.show(), heights_); }
 
-  // What the renderer draws over the test map, the grid's last byte as 0.
+  // What the landscape looks like over the test map, the grid's last byte as 0.
   std::vector<uint8_t> Expected(int16_t x, int16_t y, int16_t heading, uint8_t altitude) {
-    Machine pc;
     std::vector<uint8_t> grid = heights_;
     grid[65535] = 0;
-    pc.memory().WriteBlock({0x2000, 0}, grid.data(), grid.size());
-    LandscapeRenderer renderer(SegmentView(pc.memory(), 0x2000), SegmentView(pc.memory(), 0x3000));
-    renderer.DrawLandscape(x, y, heading, altitude);
-    std::vector<uint8_t> picture(64000);
-    pc.memory().ReadBlock({0x3000, 0}, picture.data(), picture.size());
-    return picture;
+    return testing::ReferenceLandscape(grid, x, y, heading, altitude);
   }
 
   std::vector<uint8_t> heights_ = testing::TestHeights();
@@ -65,6 +62,7 @@ TEST_F(LandscapePartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing
 struct ContainerCase {
   const char* what;
   std::optional<size_t> size;  // none: no container at all
+  bool readOnly;
   uint16_t runError;
 };
 
@@ -75,6 +73,8 @@ TEST_P(LandscapeContainerTest, EndsWithTheRunTimeErrorBeforeTheScreenOrTheTimerC
   const ContainerCase c = GetParam();
   std::filesystem::remove(runner_.dirs.show() / "KALVERO.EXE");
   if (c.size) testing::WriteContainer(runner_.dirs.show(), heights_, *c.size);
+  // The open asks for read/write access.
+  if (c.readOnly) ::chmod((runner_.dirs.show() / "KALVERO.EXE").c_str(), 0444);
   const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
   PartRun run = runner_.Run(EndAtSync(kEndSync, 1000));
   EXPECT_EQ(run.outcome.runError, c.runError);
@@ -87,9 +87,11 @@ TEST_P(LandscapeContainerTest, EndsWithTheRunTimeErrorBeforeTheScreenOrTheTimerC
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LandscapeContainerTest,
-                         ::testing::Values(ContainerCase{"Missing", std::nullopt, 2},
-                                           ContainerCase{"OneByteShort", 602623, 100},
-                                           ContainerCase{"EndsBeforeTheHeightMap", 5040, 100}),
+                         ::testing::Values(ContainerCase{"Missing", std::nullopt, false, 2},
+                                           ContainerCase{"ReadOnly", 602624, true, 5},
+                                           ContainerCase{"OneByteShort", 602623, false, 100},
+                                           ContainerCase{"EndsBeforeTheHeightMap", 5040, false,
+                                                         100}),
                          [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(LandscapePartTest, DescendsAt20FramesPerSecondThenFliesOnAndEndsOnSyncByte6) {
@@ -102,6 +104,10 @@ TEST_F(LandscapePartTest, DescendsAt20FramesPerSecondThenFliesOnAndEndsOnSyncByt
   EXPECT_EQ(runner_.pc.GetVector(0x08), biosTimer);
   EXPECT_EQ(runner_.pc.pit().count(), 65536u);
   EXPECT_EQ(runner_.pc.vga().mode(), 0x13);
+  // One polling-off at start-up and nothing else: the frame timer paces the
+  // flight and the music goes on as it was.
+  EXPECT_EQ(run.controlCodes, std::vector<uint16_t>{player::control::kPollingOff});
+  EXPECT_EQ(run.masterVolume, 255);
 
   // Frames 32 and 33 are alike: the frame that leaves the descent moves nothing.
   const auto pictures = FlightPictures(run);

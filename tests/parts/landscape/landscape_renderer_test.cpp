@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "parts/landscape/landscape_palette.h"
 #include "platform/machine.h"
 #include "tests/parts/landscape/landscape_fixture.h"
+#include "tests/parts/landscape/landscape_reference.h"
 
 namespace kalvero::parts::landscape {
 namespace {
@@ -134,6 +136,53 @@ TEST_F(LandscapeRendererTest, ABarReachesDownToTheTopOfTheNearerTerrain) {
   for (int y = 180; y <= 194; ++y) ASSERT_EQ(at(y), 120) << "row " << y;
   for (int y = 195; y <= 200; ++y) ASSERT_EQ(at(y), 127) << "row " << y;
   EXPECT_EQ(renderer_.ColumnTop()[kColumn], 180);
+}
+
+TEST_F(LandscapeRendererTest, MatchesTheReferenceRenderer) {
+  std::vector<uint8_t> heights = testing::TestHeights();
+  heights[65535] = 0;
+  SetHeights(heights);
+  struct View {
+    int16_t x, y, heading;
+    uint8_t altitude;
+  };
+  constexpr View kLake{14, 188, 45, 60};  // low over the deepest water
+  ASSERT_LT(heights[kLake.y * 256 + kLake.x], 47);
+  const View views[] = {{0, 0, 0, 255}, {120, -40, -95, 100}, kLake, {-300, 255, -200, 180}};
+  for (const View& v : views) {
+    auto picture = Draw(v.x, v.y, v.heading, v.altitude);
+    picture.resize(64000);
+    EXPECT_EQ(picture, testing::ReferenceLandscape(heights, v.x, v.y, v.heading, v.altitude))
+        << "view " << v.x << ", " << v.y << " heading " << v.heading;
+  }
+  const auto lake = Draw(kLake.x, kLake.y, kLake.heading, kLake.altitude);
+  EXPECT_GT(std::count_if(lake.begin(), lake.begin() + 64000, [](uint8_t c) { return c <= 23; }),
+            10000)
+      << "the lake view shows water";
+}
+
+TEST_F(LandscapeRendererTest, ACellOfHeight47IsAHillDrawnAt47) {
+  // Eye at 60 over water; one cell at depth 5 straight ahead.  Its bar
+  // (columns 160..191) tops at row 135 when drawn at 47 (390 / 11 + 100),
+  // at 138 when drawn at 46 (420 / 11 + 100); the water of depth 6 then
+  // recolours the top row (420 / 13 + 100 = 132 down to it).
+  constexpr int16_t kX = 30, kY = 40;
+  constexpr int kColumn = 170;
+  std::vector<uint8_t> heights(65536, 0);
+  struct Case {
+    uint8_t height;
+    int firstRow;  // of the cell's colour 23 in column 170
+  };
+  for (const Case c : {Case{47, 136}, Case{46, 139}}) {
+    heights[(kY + 5) * 256 + kX] = c.height;
+    SetHeights(heights);
+    const auto picture = Draw(kX, kY, 0, 60);
+    auto at = [&](int y) { return picture[static_cast<size_t>(y * 320 + kColumn)]; };
+    for (int y = 0; y < c.firstRow; ++y)
+      ASSERT_NE(at(y), 23) << "height " << int{c.height} << " row " << y;
+    for (int y = c.firstRow; y <= 146; ++y)
+      ASSERT_EQ(at(y), 23) << "height " << int{c.height} << " row " << y;
+  }
 }
 
 TEST_F(LandscapeRendererTest, SamePlaceAndHeadingGiveTheSamePicture) {

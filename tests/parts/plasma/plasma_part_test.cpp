@@ -1,8 +1,12 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "parts/plasma/plasma.h"
+#include "platform/machine.h"
+#include "platform/player/shared_block.h"
+#include "platform/ports.h"
 #include "platform/vga.h"
 #include "tests/parts/part_run.h"
 #include "tests/parts/plasma/plasma_reference.h"
@@ -106,6 +110,12 @@ TEST_F(PlasmaPartTest, RunsAt25FramesPerSecondAndEndsOnSyncByte4) {
   PartRun run = runner_.Run(EndAtSync(kEndSync, kEndTick));
   EXPECT_EQ(run.outcome.exitCode, 0);
   EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
+  // Polling off at start-up and again before the timer; no polls, no module
+  // start: the frame timer paces the loop and the music goes on as it was.
+  EXPECT_EQ(run.controlCodes,
+            (std::vector<uint16_t>{player::control::kPollingOff, player::control::kPollingOff}));
+  EXPECT_EQ(run.controlCodesDropped, 0u);
+  EXPECT_EQ(run.masterVolume, 255);
 
   const auto flips = Flips(run);
   ASSERT_GT(flips.size(), 70u);
@@ -119,6 +129,35 @@ TEST_F(PlasmaPartTest, RunsAt25FramesPerSecondAndEndsOnSyncByte4) {
   const VirtualTime syncTime = kEndTick * kSecond / kTicksPerSecond;
   EXPECT_GT(run.end, syncTime);
   EXPECT_LE(run.end, syncTime + kSecond / 25 + kMonitorFrame);
+}
+
+TEST_F(PlasmaPartTest, APartThatMissesItsEndSignalFailsTheTestInsteadOfHanging) {
+  // The sync byte is never set again.
+  runner_.timeLimit = kSecond;
+  const VirtualTime start = runner_.pc.Now();
+  PartRun run;
+  EXPECT_NONFATAL_FAILURE(run = runner_.Run(EndAtSync(kEndSync, 1000 * kTicksPerSecond)),
+                          "part did not end by");
+  EXPECT_TRUE(run.poweredOff);
+  // Switched off at its next wait: within a frame of the limit.
+  EXPECT_GE(run.end - start, kSecond);
+  EXPECT_LE(run.end - start, kSecond + kSecond / 25);
+}
+
+struct ScanLineCase {
+  uint8_t before, after;
+};
+
+TEST(PlasmaScanLineTest, OnlyTheLowFiveBitsOfTheMaximumScanLineAreReplaced) {
+  for (const ScanLineCase c : {ScanLineCase{0x41, 0x43}, ScanLineCase{0x9F, 0x83},
+                               ScanLineCase{0x00, 0x03}, ScanLineCase{0xFF, 0xE3}}) {
+    Machine pc;
+    pc.vga().SetMode(0x13);
+    pc.Out(ports::kCrtc, 0x09);
+    pc.Out(ports::kCrtcData, c.before);
+    SetMaxScanLine(pc);
+    EXPECT_EQ(pc.vga().crtc(0x09), c.after) << std::hex << int{c.before};
+  }
 }
 
 }  // namespace

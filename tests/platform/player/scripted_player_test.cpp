@@ -49,15 +49,22 @@ TEST(ScriptedPlayer, HandshakeFindsTheBlockAndTheControlEntry) {
   EXPECT_EQ(pc.memory().Read8(found.block + block::kMasterVolume), 9);
   EXPECT_EQ(pc.memory().Read8(found.block + block::kPositionRequest), 9);
 
-  // Code 2 is one pass of a busy wait; 0 and 1 switch the polling state.
+  // Code 2 is one pass of a busy wait; 0 and 1 return at once and leave the
+  // block as it is.
   VirtualTime before = pc.Now();
   Control(pc, found.entry, control::kPoll);
   EXPECT_EQ(pc.Now(), before + kIoCycle);
+  auto blockBytes = [&] {
+    std::vector<uint8_t> bytes(block::kSize);
+    for (uint16_t i = 0; i < block::kSize; ++i) bytes[i] = pc.memory().Read8(found.block + i);
+    return bytes;
+  };
+  const std::vector<uint8_t> blockBefore = blockBytes();
+  before = pc.Now();
   Control(pc, found.entry, control::kPollingOn);
-  EXPECT_TRUE(player.resident().polling());
   Control(pc, found.entry, control::kPollingOff);
-  EXPECT_FALSE(player.resident().polling());
-  EXPECT_EQ(player.resident().controlCalls()[control::kPoll], 1u);
+  EXPECT_EQ(pc.Now(), before);
+  EXPECT_EQ(blockBytes(), blockBefore);
 }
 
 TEST(ScriptedPlayer, PassesOtherMultiplexCallsToTheHandlerBeforeIt) {
