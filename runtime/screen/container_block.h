@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/farptr.h"
@@ -19,5 +20,9 @@ inline constexpr uint8_t kContainerAccessMode = 2;
 // error, a read that delivers fewer bytes with 100.
 void ReadContainerBlock(Machine& pc, std::string_view fileName, uint32_t offset, FarPtr destination,
                         uint16_t length);
+// The same, with the destination asked for after the open and the seek, for a
+// reader that allocates its buffer at that point.
+void ReadContainerBlock(Machine& pc, std::string_view fileName, uint32_t offset, uint16_t length,
+                        const std::function<FarPtr()>& destination);
 
 }  // namespace kalvero::runtime

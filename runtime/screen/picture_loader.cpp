@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "runtime/screen/container_block.h"
 #include "runtime/screen/dac.h"
 #include "runtime/screen/picture_decoder.h"
@@ -12,22 +13,21 @@
 namespace kalvero::runtime {
 
 namespace {
-constexpr uint16_t kSequencerIndex = 0x3C4;
 constexpr uint16_t kMapMaskAllPlanes = 0x0F02;  // index 2, value 0Fh
-constexpr uint16_t kVideoSegment = 0xA000;
 }  // namespace
 
 void PictureLoader::LoadPicture(uint16_t destinationSegment, std::string_view fileName,
                                 bool setPalette, uint16_t offsetHigh, uint16_t offsetLow,
                                 uint16_t length) {
   Dos& dos = pc_.dos();
-  // A zero-length block would share its segment with the next allocation.
-  const auto paragraphs =
-      static_cast<uint16_t>(std::max<uint32_t>((uint32_t{length} + 15) / 16, 1));
-  const auto block = dos.Allocate(paragraphs);
-  if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
-  const FarPtr buffer{block.value, 0};
-  ReadContainerBlock(pc_, fileName, (uint32_t{offsetHigh} << 16) | offsetLow, buffer, length);
+  // Open and seek first, then the read buffer of exactly the length asked for.
+  FarPtr buffer;
+  ReadContainerBlock(pc_, fileName, (uint32_t{offsetHigh} << 16) | offsetLow, length, [&] {
+    const auto block = dos.Allocate(static_cast<uint16_t>((uint32_t{length} + 15) / 16));
+    if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
+    buffer = {block.value, 0};
+    return buffer;
+  });
 
   if (setPalette) BlankPalette();
 
@@ -55,7 +55,7 @@ void PictureLoader::LoadPicture(uint16_t destinationSegment, std::string_view fi
     r.dx = table.off;
     pc_.Int(0x10, r);
   }
-  dos.Free(block.value);
+  dos.Free(buffer.seg);
 }
 
 void PictureLoader::BlankPalette() {
@@ -65,8 +65,8 @@ void PictureLoader::BlankPalette() {
 }
 
 void PictureLoader::ClearScreenBlank() {
-  pc_.Out16(kSequencerIndex, kMapMaskAllPlanes);
-  pc_.memory().Fill({kVideoSegment, 0}, 0, kPicturePixels);
+  pc_.Out16(ports::kSequencer, kMapMaskAllPlanes);
+  pc_.memory().Fill({ports::kVgaSegment, 0}, 0, kPicturePixels);
   pc_.Cli();
   BlankPalette();
   pc_.Sti();

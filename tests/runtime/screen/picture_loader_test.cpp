@@ -268,6 +268,19 @@ INSTANTIATE_TEST_SUITE_P(Table, LoadPictureErrorTest,
                                            ErrorCase{"ShortRead", false, false, 1, 100}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The file is opened and sought before the read buffer is allocated.
+TEST_F(LoadPictureTest, WithNoMemoryLeftTheOpenFailsFirstThenTheBuffer) {
+  auto loadWithFullHeap = [this] {
+    return testing::RunAsProgram(pc_, [this](Machine& pc) {
+      ASSERT_TRUE(pc.dos().Allocate(pc.dos().LargestFreeBlock()).ok());
+      PictureLoader(pc).LoadPicture(0xA000, "KALVERO.EXE", false, 5, 24351, ReadLength());
+    });
+  };
+  EXPECT_EQ(loadWithFullHeap().runError, 2);
+  WriteContainer(stored_);
+  EXPECT_EQ(loadWithFullHeap().runError, 203);
+}
+
 TEST_F(LoadPictureTest, ExactLengthToTheEndOfTheFileIsNoError) {
   WriteContainer(stored_, 0);
   auto outcome = Load(0xA000, false, static_cast<uint16_t>(stored_.size()));
