@@ -169,8 +169,6 @@ uint16_t Dos::FreeAllOf(int owner) {
 
 // --- Environment and time ---------------------------------------------------------
 
-uint16_t Dos::environmentSegment() const { return current_ ? current_->environment : 0; }
-
 std::optional<std::string> Dos::GetEnv(std::string_view name) const {
   auto match = [&](std::string_view entry) -> std::optional<std::string> {
     if (entry.size() > name.size() && entry[name.size()] == '=' &&

@@ -81,7 +81,6 @@ class Dos {
   // --- Environment and time ----------------------------------------------------
   // Reads the running program's environment block.
   std::optional<std::string> GetEnv(std::string_view name) const;
-  uint16_t environmentSegment() const;
   struct Time {
     uint8_t hour, minute, second, hundredths;
   };
@@ -103,7 +102,6 @@ class Dos {
   int currentOwner() const { return current_ ? current_->pid : 0; }
   std::string currentProgramName() const { return current_ ? current_->name : std::string(); }
   uint16_t currentPsp() const { return current_ ? current_->psp : 0; }
-  int depth() const { return static_cast<int>(running_.size()); }
 
   // INT 21h.
   void Int21(Registers& regs);

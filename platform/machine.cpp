@@ -291,10 +291,6 @@ bool Machine::IsCallback(FarPtr address) const {
   return address.seg == 0xF000 && callbacks_.count(address.off);
 }
 
-std::string Machine::CallbackName(FarPtr address) const {
-  if (!IsCallback(address)) return {};
-  return callbacks_.at(address.off).name;
-}
 
 void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args,
                           const char* how, int vector) {

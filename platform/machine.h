@@ -98,7 +98,6 @@ class Machine {
   // Drops every callback a program registered: its code is gone when it ends.
   void UnregisterCallbacksOf(int owner);
   bool IsCallback(FarPtr address) const;
-  std::string CallbackName(FarPtr address) const;
 
   // --- Devices -----------------------------------------------------------------
   void RaiseIrq(int line);

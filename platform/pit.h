@@ -25,7 +25,6 @@ class Pit {
   // Effective channel 0 count (65536 for 0) and when it was loaded.
   uint32_t count() const { return count_; }
   VirtualTime loadedAt() const { return loadedAt_; }
-  double rateHz() const { return static_cast<double>(kInputHz) / count_; }
   // Set by Out whenever a new count takes effect; the machine reschedules IRQ0.
   bool TakeReloaded() {
     bool r = reloaded_;
