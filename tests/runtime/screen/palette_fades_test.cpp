@@ -151,6 +151,25 @@ TEST_F(PaletteFadesTest, RangeFadesTouchOnlyTheirEntries) {
   EXPECT_EQ(testing::DacEntry(pc_, 12), (Rgb{5, 5, 5}));
 }
 
+// A range fade waits for a retrace to have begun, and goes on at once while one
+// is in progress: a few entries take several steps inside one retrace, so the
+// setup's one-entry flash passes in a few frames while 16 entries take 64.
+TEST_F(PaletteFadesTest, RangeFadeStepsRunAsFastAsTheRetraceAllows) {
+  struct Case {
+    uint8_t count;
+    int fewestFrames, mostFrames;
+  };
+  for (const Case& c : {Case{1, 2, 8}, Case{16, 63, 65}}) {
+    SCOPED_TRACE(c.count);
+    fades_.SavePalette();
+    std::vector<Rgb> frames = Watch([&] { fades_.FadeRangeToWhite(kWatched, c.count); });
+    EXPECT_GE(static_cast<int>(frames.size()), c.fewestFrames);
+    EXPECT_LE(static_cast<int>(frames.size()), c.mostFrames);
+    EXPECT_EQ(frames.back(), (Rgb{63, 63, 63}));
+    fades_.FadeRangeFromWhite(kWatched, c.count);
+  }
+}
+
 TEST_F(PaletteFadesTest, RangeFadeOfNoEntriesChangesNothing) {
   for (int i = 0; i < 256; ++i) SetEntry(i, {static_cast<uint8_t>(i % 64), 1, 2});
   const auto before = pc_.vga().dac();
