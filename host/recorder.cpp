@@ -141,7 +141,10 @@ bool Recorder::Finish(std::string* error) {
   VirtualTime end = static_cast<VirtualTime>(static_cast<Int128>(frames_) * 1796 * kSecond / 125875);
   bool soundOk = sound_.Finish(end);
   bool ok = false;
-  if (pipeBroken_ || encoded != 0) {
+  if (frames_ == 0) {
+    // ffmpeg makes no file of no frames, and says so in its own words.
+    *error = "nothing to record in " + output_.string() + ": the run showed no picture";
+  } else if (pipeBroken_ || encoded != 0) {
     *error = "ffmpeg failed while recording " + output_.string();
   } else if (!soundOk) {
     *error = wav_.error();

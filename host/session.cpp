@@ -17,6 +17,7 @@
 #include "host/sound_timeline.h"
 #include "host/testcard.h"
 #include "host/text_screen.h"
+#include "host/time_text.h"
 #include "host/wav_writer.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -58,6 +59,17 @@ bool OutputDirectoriesExist(const Options& options) {
   return true;
 }
 
+// The picture the monitor shows now.  Before the machine's first scan-out
+// (nothing has moved the clock yet) the VGA is scanned out here.
+Frame PictureNow(Machine& pc) {
+  Frame frame = pc.lastFrame();
+  if (frame.pixels.empty()) {
+    pc.vga().ScanOut(frame);
+    frame.time = pc.Now();
+  }
+  return frame;
+}
+
 // The files the run writes as it goes: the WAV and the recording.
 class Captures {
  public:
@@ -75,8 +87,8 @@ class Captures {
         Note(error);
         return false;
       }
-      // Frame 0, the picture at power-on, after the machine's own scan-out at time 0.
-      pc.events().Schedule(0, [this, &pc](VirtualTime) { recorder_.AddFrame(pc.lastFrame()); });
+      // Frame 0 at once: a run that ends at time 0 still has its picture.
+      recorder_.AddFrame(PictureNow(pc));
     }
     return true;
   }
@@ -114,6 +126,49 @@ class Captures {
   WavWriter wav_;
   std::unique_ptr<SoundTimeline> wavTimeline_;
   Recorder recorder_;
+};
+
+// The --screenshot pictures, each taken when its time comes.  Those due at
+// the very end (a run that ends at time 0, or --until at the same time) are
+// taken after the program; those after the end cannot be.
+class Screenshots {
+ public:
+  Screenshots(const std::vector<Screenshot>& shots, Machine& pc) : shots_(shots), taken_(shots.size()) {
+    for (size_t i = 0; i < shots_.size(); ++i) {
+      pc.events().Schedule(shots_[i].time, [this, i, &pc](VirtualTime) { Take(i, pc); });
+    }
+  }
+
+  // False when a picture could not be written or the run ended before its time
+  // (said on standard error).
+  bool Finish(Machine& pc) {
+    VirtualTime end = pc.Now();
+    for (size_t i = 0; i < shots_.size(); ++i) {
+      if (taken_[i]) continue;
+      if (shots_[i].time <= end) {
+        Take(i, pc);
+      } else {
+        Note("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
+             SecondsText(end / kMillisecond * kMillisecond) + " s");
+        ok_ = false;
+      }
+    }
+    return ok_;
+  }
+
+ private:
+  void Take(size_t i, Machine& pc) {
+    taken_[i] = true;
+    std::string message;
+    if (!WritePng(PictureNow(pc), shots_[i].file, &message)) {
+      Note(message);
+      ok_ = false;
+    }
+  }
+
+  const std::vector<Screenshot>& shots_;
+  std::vector<bool> taken_;
+  bool ok_ = true;
 };
 
 std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys, VirtualTime after) {
@@ -277,18 +332,10 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     captures.AddFrame(frame);
     if (live) live->OnFrame(frame);
   });
-  bool screenshotsOk = true;
-  for (const auto& shot : options.screenshots) {
-    pc.events().Schedule(shot.time, [&pc, &shot, &screenshotsOk](VirtualTime) {
-      std::string message;
-      if (!WritePng(pc.lastFrame(), shot.file, &message)) {
-        Note(message);
-        screenshotsOk = false;
-      }
-    });
-  }
+  Screenshots screenshots(options.screenshots, pc);
 
   RunResult result = RunProgram(pc, options, *program, live.get());
+  bool screenshotsOk = screenshots.Finish(pc);
   bool capturesOk = captures.Finish(pc.Now());
   std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
   std::fflush(stdout);

@@ -29,6 +29,15 @@ std::optional<VirtualTime> ParseSeconds(std::string_view text) {
   return static_cast<VirtualTime>(std::llround(seconds * static_cast<double>(kSecond)));
 }
 
+std::string SecondsText(VirtualTime t) {
+  std::string text = std::to_string(t / kSecond);
+  VirtualTime fraction = t % kSecond;
+  if (fraction == 0) return text;
+  std::string digits = std::to_string(kSecond + fraction).substr(1);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return text + "." + digits;
+}
+
 std::optional<VirtualTime> ParseTimeOfDay(std::string_view text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
   auto hours = ParseTwoDigits(text.substr(0, 2));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <iterator>
 
 #include "host/sound_timeline.h"
@@ -13,12 +14,14 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/shared_block.h"
+#include "tests/host/png_reader.h"
 #include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
 
 namespace kalvero::host {
 namespace {
 
+using testing_support::ReadPng;
 using testing_support::ReadWav;
 
 constexpr int kToneRate = 8000;
@@ -116,21 +119,31 @@ class EndScreenProgram : public Program {
   }
 };
 
+// Ends with exit code 3 before any time has passed.
+class QuitAtOnceProgram : public Program {
+ public:
+  void Main(Machine& pc, std::string_view) override { pc.dos().Halt(3); }
+};
+
 std::unique_ptr<Program> MakeTone() { return std::make_unique<ToneProgram>(); }
 std::unique_ptr<Program> MakeProbe() { return std::make_unique<PlayerProbe>(); }
 std::unique_ptr<Program> MakeEndScreen() { return std::make_unique<EndScreenProgram>(); }
+std::unique_ptr<Program> MakeQuitAtOnce() { return std::make_unique<QuitAtOnceProgram>(); }
 
 const ProgramInfo kExtras[] = {
     {"tone", "TONE.EXE", &MakeTone},
     {"probe", "KALVERO.003", &MakeProbe},
     {"probe-elsewhere", "PROBE.EXE", &MakeProbe},
     {"endscreen", "END.EXE", &MakeEndScreen},
+    {"quit", "QUIT.EXE", &MakeQuitAtOnce},
 };
 
 std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+bool HaveFfprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }
 
 class SessionTest : public testing::Test {
  protected:
@@ -154,6 +167,18 @@ class SessionTest : public testing::Test {
     int status = RunSession(o, kExtras);
     stderr_ = testing::internal::GetCapturedStderr();
     return status;
+  }
+
+  // The video frames ffprobe counts in a recording (-1 when it cannot read it).
+  int FramesIn(const std::filesystem::path& recording) const {
+    std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=nb_read_frames -of csv=p=0 '" + recording.string() + "' >'" +
+                          (dir_ / "frames").string() + "'";
+    if (std::system(command.c_str()) != 0) return -1;
+    std::ifstream frames(dir_ / "frames");
+    int count = -1;
+    frames >> count;
+    return count;
   }
 
   std::filesystem::path dir_;
@@ -292,21 +317,55 @@ TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
 }
 
 TEST_F(SessionTest, RecordingKeepsTheEndScreenForAWhile) {
-  if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+  if (!HaveFfprobe()) GTEST_SKIP() << "no ffprobe";
   Options o = Headless("END.EXE");
   o.record = dir_ / "end.mkv";
   testing::internal::CaptureStdout();
   ASSERT_EQ(Run(o), 0) << stderr_;
   testing::internal::GetCapturedStdout();
-  std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                        "stream=nb_read_frames -of csv=p=0 '" + o.record.string() + "' >'" +
-                        (dir_ / "frames").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream frames(dir_ / "frames");
-  int count = 0;
-  frames >> count;
   // Frame 0 and every frame start in the 3 s after the program's end.
-  EXPECT_EQ(count, 211);
+  EXPECT_EQ(FramesIn(o.record), 211);
+}
+
+// Nothing moves the clock: the picture at time 0 is still taken and recorded.
+TEST_F(SessionTest, RunThatEndsAtPowerOnKeepsItsPictures) {
+  struct Case {
+    const char* program;
+    std::optional<VirtualTime> until;
+    int status;
+  };
+  const Case cases[] = {
+      {"TONE.EXE", 0, 0},               // --until 0
+      {"QUIT.EXE", std::nullopt, 3},  // a program that ends at once
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    Options o = Headless(c.program);
+    o.until = c.until;
+    o.screenshots = {{0, dir_ / "shot.png"}};
+    if (HaveFfprobe()) o.record = dir_ / "run.mkv";
+    ASSERT_EQ(Run(o), c.status) << stderr_;
+    auto shot = ReadPng(dir_ / "shot.png");
+    ASSERT_TRUE(shot);
+    EXPECT_GT(shot->width * shot->height, 0);
+    if (!o.record.empty()) {
+      EXPECT_EQ(FramesIn(o.record), 1);
+    }
+    std::filesystem::remove(dir_ / "shot.png");
+  }
+}
+
+TEST_F(SessionTest, ScreenshotsAtTheEndAreTakenAndThoseAfterItReported) {
+  Options o = Headless("TONE.EXE");
+  o.until = kSecond;
+  o.screenshots = {{500 * kMillisecond, dir_ / "early.png"},
+                   {kSecond, dir_ / "end.png"},
+                   {1500 * kMillisecond, dir_ / "late.png"}};
+  EXPECT_EQ(Run(o), 1);
+  EXPECT_TRUE(ReadPng(dir_ / "early.png"));
+  EXPECT_TRUE(ReadPng(dir_ / "end.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "late.png"));
+  EXPECT_EQ(stderr_, "kalvero: no picture at 1.5 s: the run ended at 1 s\n");
 }
 
 TEST_F(SessionTest, UnknownProgramIsAUsageError) {
