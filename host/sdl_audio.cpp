@@ -28,6 +28,13 @@ bool SdlAudio::Init(std::string* error) {
     *error = SDL_GetError();
     return false;
   }
+  // A driver without a device (ALSA with no card) fails only at the first
+  // open, after filling the terminal with its own complaints.
+  if (SDL_GetNumAudioDevices(0) == 0) {
+    *error = std::string("the ") + SDL_GetCurrentAudioDriver() + " driver finds none";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
   initialised_ = true;
   return true;
 }

@@ -316,7 +316,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
                                   options.audioLatencyMs});
     std::string error;
     if (!live->Open(&error)) {
-      Note(error + " (--headless runs without one)");
+      Note(error + " (use --headless)");
       return 1;
     }
   }

@@ -1,5 +1,6 @@
 #include "host/window.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/frame_pixels.h"
@@ -20,6 +21,15 @@ bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  // Without a display SDL falls back to a driver that shows nothing: a run
+  // nobody can see.  Only a user who names such a driver gets one.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && !std::getenv("SDL_VIDEODRIVER")) {
+    *error = "no display";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   int w = 0, h = 0;

@@ -133,6 +133,16 @@ TEST_F(CliTest, WindowWithoutSoundSaysSoOnce) {
   }
 }
 
+// SDL would fall back to a driver that shows nothing; a window run refuses.
+TEST_F(CliTest, WindowWithoutADisplayIsRefused) {
+  RunResult r = Kalvero({"--program", "testcard", "--show-dir", show_.string(), "--drive-c",
+                         "drive-c", "--until", "0.3", "--screenshot", "0.1:shot.png"},
+                        {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("(use --headless)"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work_ / "shot.png"));
+}
+
 TEST_F(CliTest, RecordHoldsEveryFrameAndTheSoundOfTheRun) {
   if (FindInPath("ffprobe").empty()) GTEST_SKIP() << "no ffprobe";
   const VirtualTime until = 2 * kSecond;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -300,6 +301,17 @@ TEST_F(LiveSessionTest, SoundReachesTheDeviceInOrder) {
   }
   // At least a quarter of a second without a sample lost or repeated.
   EXPECT_GE(run, static_cast<size_t>(kToneRate / 4));
+}
+
+// ALSA without a sound card: one warning line, none of the library's own.
+TEST_F(LiveSessionTest, NoSoundCardGivesOneWarning) {
+  if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound card";
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  Options o = Live("TONE.EXE");
+  o.until = 300 * kMillisecond;
+  EXPECT_EQ(Run(o), 0) << stderr_;
+  EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
+  EXPECT_NE(stderr_.find("sound off (no audio device"), std::string::npos) << stderr_;
 }
 
 TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
