@@ -15,8 +15,12 @@ Rect PlacePicture(int pictureW, int pictureH, int windowW, int windowH, Aspect a
   long unitH = aspect == Aspect::kFourThree ? 3 : pictureH;
   // Largest rectangle of that shape inside the window.
   long h = std::min<long>(windowH, windowW * unitH / unitW);
-  // Whole multiples of the rows when one copy fits.
-  if (h >= pictureH) h -= h % pictureH;
+  // Whole multiples of the rows, but only when every column still gets a
+  // pixel: 720 x 400 at one row a row is 533 wide at 4:3.
+  if (h >= pictureH) {
+    long whole = h - h % pictureH;
+    if (whole * unitW / unitH >= pictureW) h = whole;
+  }
   long w = h * unitW / unitH;
   if (w < 1 || h < 1) return {};
   return {static_cast<int>((windowW - w) / 2), static_cast<int>((windowH - h) / 2),

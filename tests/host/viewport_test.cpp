@@ -17,8 +17,11 @@ TEST(ViewportTest, PicturesAreCentredAtTheirAspect) {
       {320, 200, 1024, 768, Aspect::kFourThree, {112, 84, 800, 600}},
       {320, 200, 1920, 1080, Aspect::kFourThree, {293, 40, 1333, 1000}},
       {320, 200, 2000, 400, Aspect::kFourThree, {733, 0, 533, 400}},
-      {720, 400, 800, 600, Aspect::kFourThree, {133, 100, 533, 400}},
       {720, 400, 1600, 1200, Aspect::kFourThree, {0, 0, 1600, 1200}},
+      {720, 400, 1920, 1080, Aspect::kFourThree, {427, 140, 1066, 800}},
+      // Text mode where whole rows would drop columns: the window filled at 4:3.
+      {720, 400, 800, 600, Aspect::kFourThree, {0, 0, 800, 600}},
+      {720, 400, 1000, 700, Aspect::kFourThree, {33, 0, 933, 700}},
       // Square pixels: whole multiples both ways.
       {320, 200, 960, 600, Aspect::kSquare, {0, 0, 960, 600}},
       {320, 200, 1000, 700, Aspect::kSquare, {20, 50, 960, 600}},
