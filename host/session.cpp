@@ -195,13 +195,27 @@ bool CheckBeforeWriting(const Options& options) {
   return true;
 }
 
+// "KALVERO.EXE, KALVERO.001, ..., TESTCARD": the file names --program takes.
+std::string ProgramNames(const ProgramRegistry& registry) {
+  std::vector<std::string> names;
+  for (const auto& program : registry.all()) {
+    if (std::find(names.begin(), names.end(), program.fileName) == names.end()) {
+      names.push_back(program.fileName);
+    }
+  }
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 // The program to start; nullptr means KALVERO.EXE from the show directory.
 // Until the show is built, the test card stands in for it.
 std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry, const Options& options) {
   if (!options.program.empty()) {
     const ProgramInfo* program = FindProgram(registry, options.program);
     if (!program) {
-      Note("there is no built-in program called " + options.program);
+      Note("there is no built-in program called " + options.program + "; there are " +
+           ProgramNames(registry));
       return std::nullopt;
     }
     return program;

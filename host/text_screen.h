@@ -21,7 +21,9 @@ struct TextScreen {
   int cursorRow = 0;
 
   int rows() const { return static_cast<int>(cells.size()) / kColumns; }
-  // True when no cell of the rows would show anything on the monitor.
+  // True when every cell is a blank character (NUL, space or FFh) on black.
+  // Any other character counts, even one in the background's colour: the
+  // terminal may still show it.
   bool Blank() const;
 };
 

@@ -383,6 +383,9 @@ TEST_F(SessionTest, ScreenshotsAtTheEndAreTakenAndThoseAfterItReported) {
 TEST_F(SessionTest, UnknownProgramIsAUsageError) {
   EXPECT_EQ(Run(Headless("KALVERO.XYZ")), 2);
   EXPECT_NE(stderr_.find("KALVERO.XYZ"), std::string::npos);
+  for (const char* known : {"KALVERO.EXE", "TESTCARD", "TONE.EXE"}) {
+    EXPECT_NE(stderr_.find(known), std::string::npos) << known << " in " << stderr_;
+  }
 }
 
 }  // namespace
