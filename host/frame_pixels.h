@@ -7,7 +7,7 @@
 
 namespace kalvero::host {
 
-// The frame's DAC as 0xFFRRGGBB words, converted as Frame::ToRgb does.
+// The frame's DAC as 0xFFRRGGBB words (components through DacTo8Bit).
 std::array<uint32_t, 256> PaletteArgb(const Frame& frame);
 
 // The frame as width x height 0xFFRRGGBB pixels.

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/vga.h"
 
 namespace kalvero::host {
 
@@ -11,7 +12,7 @@ namespace kalvero::host {
 // not rush to catch up.  Times in nanoseconds.
 class Pacer {
  public:
-  explicit Pacer(int64_t maxLag = 4 * 14'268'000) : maxLag_(maxLag) {}
+  explicit Pacer(int64_t maxLag = Vga::FrameStart(4)) : maxLag_(maxLag) {}
 
   // The wall time to sleep before showing the frame of virtual time `now`.
   int64_t SleepBefore(VirtualTime now, int64_t wallNow);

@@ -5,12 +5,20 @@
 #include <vector>
 
 #include "host/frame_pixels.h"
+#include "platform/vga.h"
 
 namespace kalvero::host {
 
 namespace {
 
 constexpr size_t kQueuedFrames = 32;
+
+// The monitor's frame rate as ffmpeg takes it, a fraction: 125875 frames
+// take exactly 1796 s (25.175 MHz / 800 x 449 dots).
+constexpr int64_t kRateFrames = 125875;
+constexpr int64_t kRateSeconds = 1796;
+static_assert(Vga::FrameStart(kRateFrames) == kRateSeconds * kSecond);
+std::string FrameRate() { return std::to_string(kRateFrames) + "/" + std::to_string(kRateSeconds); }
 
 // The containers we write, and the lossless sound codec each one takes; the
 // video goes in as it was encoded.
@@ -84,8 +92,9 @@ bool Recorder::Start(const std::filesystem::path& output, std::string* error) {
   // Lossless H.264 in RGB encodes several times faster than FFV1 here;
   // "superfast" halves the size of "ultrafast" on busy pictures for a third
   // more time.
-  for (const char* a : {"-framerate", kFrameRate, "-i", "pipe:0", "-c:v", "libx264rgb", "-qp", "0",
-                        "-preset", "superfast"}) {
+  argv.emplace_back("-framerate");
+  argv.push_back(FrameRate());
+  for (const char* a : {"-i", "pipe:0", "-c:v", "libx264rgb", "-qp", "0", "-preset", "superfast"}) {
     argv.emplace_back(a);
   }
   argv.push_back(FfmpegPath(videoPart_));
@@ -137,9 +146,8 @@ bool Recorder::Finish(std::string* error) {
   if (writer_.joinable()) writer_.join();
   encoder_.CloseStdin();
   int encoded = encoder_.Wait();
-  // The sound as long as the video: frames x 1796 / 125875 seconds.
-  VirtualTime end = static_cast<VirtualTime>(static_cast<Int128>(frames_) * 1796 * kSecond / 125875);
-  bool soundOk = sound_.Finish(end);
+  // The sound as long as the video.
+  bool soundOk = sound_.Finish(Vga::FrameStart(static_cast<int64_t>(frames_)));
   bool ok = false;
   if (frames_ == 0) {
     // ffmpeg makes no file of no frames, and says so in its own words.

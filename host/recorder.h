@@ -20,9 +20,6 @@ namespace kalvero::host {
 // player opens the card.
 class Recorder {
  public:
-  // The monitor's frame rate: 25.175 MHz / (800 x 449 dots).
-  static constexpr const char* kFrameRate = "125875/1796";
-
   Recorder() = default;
   ~Recorder();
   Recorder(const Recorder&) = delete;

@@ -16,10 +16,7 @@ void Frame::ToRgb(uint8_t* out) const {
   // so each pixel is one four-byte store (the spare byte is overwritten next).
   std::array<std::array<uint8_t, 4>, 256> rgbOf{};
   for (size_t i = 0; i < 256; ++i) {
-    for (size_t c = 0; c < 3; ++c) {
-      const int v6 = dac[i * 3 + c] & 0x3F;
-      rgbOf[i][c] = static_cast<uint8_t>((v6 * 255 + 31) / 63);
-    }
+    for (size_t c = 0; c < 3; ++c) rgbOf[i][c] = DacTo8Bit(dac[i * 3 + c]);
   }
   const size_t last = pixels.size() - 1;
   for (size_t i = 0; i < last; ++i, out += 3) std::memcpy(out, rgbOf[pixels[i]].data(), 4);

@@ -7,6 +7,9 @@
 
 namespace kalvero {
 
+// A 6-bit DAC component as 8 bits: 0 -> 0, 63 -> 255, evenly between.
+constexpr uint8_t DacTo8Bit(uint8_t v6) { return static_cast<uint8_t>(((v6 & 0x3F) * 255 + 31) / 63); }
+
 // One picture as the monitor shows it: palette indices plus the DAC (6-bit
 // components) as they were at the frame start.  Turned into RGB only on demand.
 struct Frame {
@@ -17,7 +20,7 @@ struct Frame {
   std::vector<uint8_t> pixels;   // width * height indices (already pel-masked)
   std::array<uint8_t, 768> dac{};
 
-  // 8-bit RGB, three bytes a pixel: v6 -> (v6 * 255 + 31) / 63.
+  // 8-bit RGB, three bytes a pixel, each component through DacTo8Bit.
   std::vector<uint8_t> ToRgb() const;
   void ToRgb(uint8_t* out) const;
 };

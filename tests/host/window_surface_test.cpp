@@ -42,10 +42,10 @@ class WindowSurfaceTest : public testing::Test {
   std::vector<uint32_t> Surface() { return SurfaceOf(window_); }
 
   // What a window that only ever showed `frame` holds.
-  static std::vector<uint32_t> FreshDrawing(const Frame& frame) {
+  static std::vector<uint32_t> FreshDrawing(const Frame& frame, Aspect aspect = Aspect::kFourThree) {
     Window fresh;
     std::string error;
-    EXPECT_TRUE(fresh.Open(Aspect::kFourThree, false, &error)) << error;
+    EXPECT_TRUE(fresh.Open(aspect, false, &error)) << error;
     fresh.Show(frame);
     return SurfaceOf(fresh);
   }
@@ -70,16 +70,21 @@ TEST_F(WindowSurfaceTest, ChangedRowsAndPalettesDrawAsAFreshWindowWould) {
 }
 
 TEST_F(WindowSurfaceTest, AnotherModeClearsWhatThePictureNoLongerCovers) {
-  window_.Show(Filled(320, 200, 15, {63, 63, 63}));
+  // Square pixels: the 960 x 600 window is filled by 320 x 200, not by 720 x 400.
+  Window square;
+  std::string error;
+  ASSERT_TRUE(square.Open(Aspect::kSquare, false, &error)) << error;
+  square.Show(Filled(320, 200, 15, {63, 63, 63}));
   Frame text = Filled(720, 400, 0, {0, 0, 0});
   text.pixels[0] = 7;
   text.dac[7 * 3] = 42;
-  window_.Show(text);
-  std::vector<uint32_t> surface = Surface();
-  EXPECT_EQ(surface, FreshDrawing(text));
-  // The 800 x 600 window shows text mode at 533 x 400: the rest is black.
+  square.Show(text);
+  std::vector<uint32_t> surface = SurfaceOf(square);
+  EXPECT_EQ(surface, FreshDrawing(text, Aspect::kSquare));
+  // Text mode at 720 x 400 in the middle: the rest is black.
+  ASSERT_EQ(surface.size(), 960u * 600u);
   EXPECT_EQ(surface[0], 0u);
-  EXPECT_EQ(surface[599 * 800 + 799], 0u);
+  EXPECT_EQ(surface.back(), 0u);
 }
 
 }  // namespace
