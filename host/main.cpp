@@ -1,7 +1,10 @@
-#include <cstdio>
-#include <exception>
+#include <unistd.h>
 
-#include "container/extract.h"
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
 #include "host/interrupt_signal.h"
 #include "host/note.h"
 #include "host/options.h"
@@ -9,16 +12,23 @@
 
 namespace {
 
+// --extract is the container's kalvero-extract tool, installed beside us:
+// run in our place with an argument list, its status is ours.
 int Extract(const kalvero::host::Options& options) {
-  try {
-    for (const auto& file : kalvero::container::ExtractShow(options.showDir, options.extractDir)) {
-      std::printf("%s\n", file.c_str());
-    }
-  } catch (const std::exception& e) {
-    kalvero::host::Note(e.what());
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    kalvero::host::Note("cannot find where kalvero is: " + ec.message());
     return 1;
   }
-  return 0;
+  std::string tool = (self.parent_path() / "kalvero-extract").string();
+  std::string show = options.showDir.string();
+  std::string out = options.extractDir.string();
+  char* argv[] = {tool.data(), const_cast<char*>("--show"), show.data(), const_cast<char*>("--out"),
+                  out.data(), nullptr};
+  execv(tool.c_str(), argv);
+  kalvero::host::Note("cannot run " + tool + ": " + std::strerror(errno));
+  return 1;
 }
 
 }  // namespace

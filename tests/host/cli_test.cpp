@@ -133,6 +133,18 @@ TEST_F(CliTest, WindowWithoutSoundSaysSoOnce) {
   }
 }
 
+// --extract runs the container's tool from beside the binary.
+TEST_F(CliTest, ExtractWritesTheShowsFilesAndNamesThem) {
+  RunResult r = Kalvero({"--extract", "out", "--show-dir", (fs::path(KALVERO_BINARY_DIR) / "show").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("out/module1.mod\n"), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'),
+            std::distance(fs::directory_iterator(work_ / "out"), fs::directory_iterator()));
+  RunResult missing = Kalvero({"--extract", "none", "--show-dir", show_.string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("KALVERO.EXE"), std::string::npos) << missing.err;
+}
+
 // SDL would fall back to a driver that shows nothing; a window run refuses.
 TEST_F(CliTest, WindowWithoutADisplayIsRefused) {
   RunResult r = Kalvero({"--program", "testcard", "--show-dir", show_.string(), "--drive-c",
