@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <span>
 
+#include "host/png/png_file.h"
+
 namespace kalvero::artwork {
 
-enum class PngColour { kGrey = 1, kRgb = 3 };  // value: bytes per pixel
+using PngColour = png::Colour;
 
 // Writes an 8-bit PNG; bytes holds width x height pixels, row after row.
-// Throws std::runtime_error when the file cannot be written.
+// Throws std::invalid_argument when they do not match the size, and
+// std::runtime_error when the file cannot be written.
 void WritePng(const std::filesystem::path& path, int width, int height, PngColour colour,
               std::span<const uint8_t> bytes);
 
