@@ -12,7 +12,8 @@ void WritePng(const std::filesystem::path& path, int width, int height, PngColou
     throw std::invalid_argument("PNG size does not match its pixels");
   }
   std::string error;
-  if (!png::WritePngFile(path, width, height, colour, bytes, &error)) throw std::runtime_error(error);
+  if (!png::WritePngFile(path, width, height, colour, bytes, &error))
+    throw std::runtime_error(error);
 }
 
 }  // namespace kalvero::artwork

@@ -16,7 +16,9 @@ std::array<uint32_t, 256> PaletteArgb(const Frame& frame) {
   std::array<uint32_t, 256> argb{};
   for (size_t i = 0; i < argb.size(); ++i) {
     uint32_t word = 0xFF000000u;
-    for (size_t c = 0; c < 3; ++c) word |= static_cast<uint32_t>(DacTo8Bit(frame.dac[i * 3 + c])) << (16 - 8 * c);
+    for (size_t c = 0; c < 3; ++c) {
+      word |= static_cast<uint32_t>(DacTo8Bit(frame.dac[i * 3 + c])) << (16 - 8 * c);
+    }
     argb[i] = word;
   }
   return argb;

@@ -24,8 +24,9 @@ int Extract(const kalvero::host::Options& options) {
   std::string tool = (self.parent_path() / "kalvero-extract").string();
   std::string show = options.showDir.string();
   std::string out = options.extractDir.string();
-  char* argv[] = {tool.data(), const_cast<char*>("--show"), show.data(), const_cast<char*>("--out"),
-                  out.data(), nullptr};
+  char* argv[] = {tool.data(), const_cast<char*>("--show"),
+                  show.data(), const_cast<char*>("--out"),
+                  out.data(),  nullptr};
   execv(tool.c_str(), argv);
   kalvero::host::Note("cannot run " + tool + ": " + std::strerror(errno));
   return 1;

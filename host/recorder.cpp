@@ -18,7 +18,9 @@ constexpr size_t kQueuedFrames = 32;
 constexpr int64_t kRateFrames = 125875;
 constexpr int64_t kRateSeconds = 1796;
 static_assert(Vga::FrameStart(kRateFrames) == kRateSeconds * kSecond);
-std::string FrameRate() { return std::to_string(kRateFrames) + "/" + std::to_string(kRateSeconds); }
+std::string FrameRate() {
+  return std::to_string(kRateFrames) + "/" + std::to_string(kRateSeconds);
+}
 
 // The containers we write, and the lossless sound codec each one takes; the
 // video goes in as it was encoded.

@@ -133,7 +133,8 @@ class Captures {
 // taken after the program; those after the end cannot be.
 class Screenshots {
  public:
-  Screenshots(const std::vector<Screenshot>& shots, Machine& pc) : shots_(shots), taken_(shots.size()) {
+  Screenshots(const std::vector<Screenshot>& shots, Machine& pc)
+      : shots_(shots), taken_(shots.size()) {
     for (size_t i = 0; i < shots_.size(); ++i) {
       pc.events().Schedule(shots_[i].time, [this, i, &pc](VirtualTime) { Take(i, pc); });
     }

@@ -26,7 +26,8 @@ bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
   // Without a display SDL falls back to a driver that shows nothing: a run
   // nobody can see.  Only a user who names such a driver gets one.
   const char* driver = SDL_GetCurrentVideoDriver();
-  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  bool invisible =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
   if (invisible && !std::getenv("SDL_VIDEODRIVER")) {
     *error = "no display";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -8,7 +8,9 @@
 namespace kalvero {
 
 // A 6-bit DAC component as 8 bits: 0 -> 0, 63 -> 255, evenly between.
-constexpr uint8_t DacTo8Bit(uint8_t v6) { return static_cast<uint8_t>(((v6 & 0x3F) * 255 + 31) / 63); }
+constexpr uint8_t DacTo8Bit(uint8_t v6) {
+  return static_cast<uint8_t>(((v6 & 0x3F) * 255 + 31) / 63);
+}
 
 // One picture as the monitor shows it: palette indices plus the DAC (6-bit
 // components) as they were at the frame start.  Turned into RGB only on demand.

@@ -53,7 +53,8 @@ bool WritePngFile(const std::filesystem::path& path, int width, int height, Colo
   errno = 0;
   if (!EncodeRows(file.get(), width, height, colourType, pixels.data(), rowBytes) ||
       std::fflush(file.get()) != 0) {
-    *error = "cannot write " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
+    *error =
+        "cannot write " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   return true;

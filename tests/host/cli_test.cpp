@@ -135,7 +135,8 @@ TEST_F(CliTest, WindowWithoutSoundSaysSoOnce) {
 
 // --extract runs the container's tool from beside the binary.
 TEST_F(CliTest, ExtractWritesTheShowsFilesAndNamesThem) {
-  RunResult r = Kalvero({"--extract", "out", "--show-dir", (fs::path(KALVERO_BINARY_DIR) / "show").string()});
+  const fs::path builtShow = fs::path(KALVERO_BINARY_DIR) / "show";
+  RunResult r = Kalvero({"--extract", "out", "--show-dir", builtShow.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("out/module1.mod\n"), std::string::npos) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'),

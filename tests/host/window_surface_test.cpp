@@ -42,7 +42,8 @@ class WindowSurfaceTest : public testing::Test {
   std::vector<uint32_t> Surface() { return SurfaceOf(window_); }
 
   // What a window that only ever showed `frame` holds.
-  static std::vector<uint32_t> FreshDrawing(const Frame& frame, Aspect aspect = Aspect::kFourThree) {
+  static std::vector<uint32_t> FreshDrawing(const Frame& frame,
+                                            Aspect aspect = Aspect::kFourThree) {
     Window fresh;
     std::string error;
     EXPECT_TRUE(fresh.Open(aspect, false, &error)) << error;
