@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <span>
 
-#include "host/png/png_file.h"
+#include "platform/png/png_file.h"
 
 namespace kalvero::artwork {
 

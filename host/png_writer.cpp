@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/png/png_file.h"
+#include "platform/png/png_file.h"
 
 namespace kalvero::host {
 
