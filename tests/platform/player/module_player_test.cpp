@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tests/platform/player/module_builder.h"
+#include "tests/platform/player/play_module.h"
 
 namespace kalvero::player {
 namespace {
@@ -13,21 +14,11 @@ namespace {
 using testing::Cell;
 using testing::ModuleBuilder;
 
-constexpr uint8_t kTonePortamento = 0x3;
-constexpr uint8_t kExtended = 0xE;
-constexpr uint8_t kSync = 0x8;
-constexpr uint8_t kPatternBreak = 0xD;
-
-std::unique_ptr<ModulePlayer> Play(const std::vector<uint8_t>& bytes, int rate = 44100,
-                                   int channels = 2, bool loop = true) {
-  std::string error;
-  auto image = ReadModule(bytes, error);
-  EXPECT_TRUE(image) << error;
-  if (!image) return nullptr;
-  auto player = ModulePlayer::Create(std::move(*image), rate, channels, loop, error);
-  EXPECT_TRUE(player) << error;
-  return player;
-}
+using testing::kExtended;
+using testing::kPatternBreak;
+using testing::kSync;
+using testing::kTonePortamento;
+using testing::PlayModule;
 
 // Speed 6: row r starts on tick 6r, except after the delayed row 5 (18 ticks).
 // Row 9 breaks to the next order, past the end: the song is 72 ticks long.
@@ -63,7 +54,7 @@ Heard Listen(ModulePlayer& player, int ticks) {
 }
 
 TEST(ModulePlayer, SetsSyncBytesOnTheFirstTickOfEachRowVisit) {
-  auto player = Play(Song(4).Build());
+  auto player = PlayModule(Song(4).Build());
   ASSERT_TRUE(player);
   Heard heard = Listen(*player, 72 + 40);
   std::multimap<int, std::pair<int, int>> expected = {
@@ -78,7 +69,7 @@ TEST(ModulePlayer, FlagsNewNotesOnlyOnTheTickTheyStart) {
       song.Set(0, 1, 4, {5, 1});  // channels 5 and 6 have no flags
       song.Set(0, 1, 5, {6, 1});
     }
-    auto player = Play(song.Build());
+    auto player = PlayModule(song.Build());
     ASSERT_TRUE(player);
     Heard heard = Listen(*player, 72);
     // Row 2's tone portamento is no new note; row 3's ED3 starts on its tick 3.
@@ -94,8 +85,8 @@ TEST(ModulePlayer, PlaysTheStrippedModuleExactlyAsOneWithoutSyncCells) {
   // A sync cell that carries a note plays that note.
   with.Set(0, 7, 4, {20, 1, kSync, 0x31});
   without.Set(0, 7, 4, {20, 1});
-  auto a = Play(with.Build());
-  auto b = Play(without.Build());
+  auto a = PlayModule(with.Build());
+  auto b = PlayModule(without.Build());
   ASSERT_TRUE(a && b);
   bool sound = false;
   for (int t = 0; t < 80; ++t) {
@@ -110,8 +101,8 @@ TEST(ModulePlayer, PlaysTheStrippedModuleExactlyAsOneWithoutSyncCells) {
 
 TEST(ModulePlayer, MasterVolumeScalesEverySampleExactly) {
   for (int volume : {0, 1, 128, 254}) {
-    auto full = Play(Song(4).Build());
-    auto scaled = Play(Song(4).Build());
+    auto full = PlayModule(Song(4).Build());
+    auto scaled = PlayModule(Song(4).Build());
     ASSERT_TRUE(full && scaled);
     for (int t = 0; t < 30; ++t) {
       auto a = full->PlayTick(255);
@@ -130,7 +121,7 @@ TEST(ModulePlayer, OneTickIsOneFiftiethOfASecondAtTheDefaultTempo) {
     int rate, channels;
   };
   for (Case c : {Case{44100, 2}, Case{44000, 2}, Case{22000, 1}, Case{8000, 1}}) {
-    auto player = Play(Song(4).Build(), c.rate, c.channels);
+    auto player = PlayModule(Song(4).Build(), c.rate, c.channels);
     ASSERT_TRUE(player);
     auto tick = player->PlayTick(255);
     EXPECT_EQ(tick.frames, c.rate / 50) << c.rate;
@@ -139,7 +130,7 @@ TEST(ModulePlayer, OneTickIsOneFiftiethOfASecondAtTheDefaultTempo) {
 }
 
 TEST(ModulePlayer, JumpPlaysTheTargetRowOnTheNextTick) {
-  auto player = Play(Song(4).Build());
+  auto player = PlayModule(Song(4).Build());
   ASSERT_TRUE(player);
   Listen(*player, 40);
   player->Jump(0, 0);
@@ -153,7 +144,7 @@ TEST(ModulePlayer, JumpPlaysTheTargetRowOnTheNextTick) {
 }
 
 TEST(ModulePlayer, WithoutLoopingTheEndIsSilenceAndAJumpBringsItBack) {
-  auto player = Play(Song(4).Build(), 44100, 2, false);
+  auto player = PlayModule(Song(4).Build(), 44100, 2, false);
   ASSERT_TRUE(player);
   Heard heard = Listen(*player, 72);
   EXPECT_EQ(heard.syncs.size(), 2u);

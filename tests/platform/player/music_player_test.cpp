@@ -6,6 +6,7 @@
 
 #include "platform/machine.h"
 #include "tests/platform/player/module_builder.h"
+#include "tests/platform/player/play_module.h"
 
 namespace kalvero::player {
 namespace {
@@ -13,10 +14,10 @@ namespace {
 using testing::Cell;
 using testing::ModuleBuilder;
 
-constexpr uint8_t kSync = 0x8;
-constexpr uint8_t kTonePortamento = 0x3;
-constexpr uint8_t kExtended = 0xE;
-constexpr uint8_t kSetSpeed = 0xF;
+using testing::kExtended;
+using testing::kSetSpeed;
+using testing::kSync;
+using testing::kTonePortamento;
 
 ModuleBuilder Song() {
   ModuleBuilder b(6);
@@ -30,14 +31,6 @@ ModuleBuilder Song() {
   return b;
 }
 
-std::unique_ptr<ModulePlayer> Module(const ModuleBuilder& b, int rate, int channels) {
-  std::string error;
-  auto image = ReadModule(b.Build(), error);
-  EXPECT_TRUE(image) << error;
-  auto module = ModulePlayer::Create(std::move(*image), rate, channels, true, error);
-  EXPECT_TRUE(module) << error;
-  return module;
-}
 
 struct Played {
   VirtualTime at;
@@ -67,7 +60,7 @@ class MusicPlayerTest : public ::testing::Test {
 };
 
 TEST_F(MusicPlayerTest, PutsTheMusicsPointsIntoTheBlock) {
-  Start({}, Module(Song(), 44000, 2));
+  Start({}, testing::PlayModule(Song().Build(), 44000, 2));
   ResidentInterface& r = player_->resident();
   pc_.IdleUntil(start_);
   EXPECT_EQ(r.tickCounter(), 1);
@@ -91,7 +84,7 @@ TEST_F(MusicPlayerTest, PutsTheMusicsPointsIntoTheBlock) {
 }
 
 TEST_F(MusicPlayerTest, PositionRequestJumpsOnTheNextTick) {
-  Start({}, Module(Song(), 44000, 2));
+  Start({}, testing::PlayModule(Song().Build(), 44000, 2));
   ResidentInterface& r = player_->resident();
   pc_.IdleUntil(start_ + 40 * 20 * kMillisecond);
   r.Set(1, 0);
@@ -108,7 +101,7 @@ TEST_F(MusicPlayerTest, EachTickLastsExactlyAsLongAsItsSound) {
   // 150 BPM: a tick is 1/60 s, 733.3 frames at 44000 Hz.
   ModuleBuilder song = Song();
   song.Set(0, 0, 4, {-1, 0, kSetSpeed, 150});
-  Start({7, 44000, 1, 255}, Module(song, 44000, 1));
+  Start({7, 44000, 1, 255}, testing::PlayModule(song.Build(), 44000, 1));
   pc_.IdleUntil(start_ + 3 * kSecond);
   ASSERT_GT(played_.size(), 170u);
   int64_t frames = 0;
@@ -121,7 +114,7 @@ TEST_F(MusicPlayerTest, EachTickLastsExactlyAsLongAsItsSound) {
 }
 
 TEST_F(MusicPlayerTest, MasterVolumeTakesEffectOnTheNextTick) {
-  Start({}, Module(Song(), 44000, 2));
+  Start({}, testing::PlayModule(Song().Build(), 44000, 2));
   pc_.IdleUntil(start_ + 10 * 20 * kMillisecond);
   ASSERT_TRUE(played_.back().sound);
   player_->resident().Set(block::kMasterVolume, 0);
@@ -130,7 +123,7 @@ TEST_F(MusicPlayerTest, MasterVolumeTakesEffectOnTheNextTick) {
 }
 
 TEST_F(MusicPlayerTest, SilenceSendsNoSoundButTicksGoOn) {
-  Start({7, 44000, 0, 255}, Module(Song(), 44000, 1));
+  Start({7, 44000, 0, 255}, testing::PlayModule(Song().Build(), 44000, 1));
   EXPECT_EQ(pc_.sound().format().rate, 0);
   pc_.IdleUntil(start_ + kSecond - 1);
   EXPECT_TRUE(played_.empty());
