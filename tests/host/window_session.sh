@@ -9,7 +9,7 @@ kalvero=$1 show=$2 out=$3
 cd "$out"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
 # Under the sanitizers: what the desktop libraries keep is not ours to report.
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/lsan_desktop.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../../scripts/lsan.supp:print_suppressions=0"
 
 wait_window() {
   timeout 10 xdotool search --sync --onlyvisible --name '^KALVERO$' | head -1
