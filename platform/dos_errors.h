@@ -28,6 +28,7 @@ constexpr uint16_t kWriteProtected = 19;
 namespace run_error {
 constexpr uint16_t kDiskRead = 100;  // a read delivered fewer bytes than asked
 constexpr uint16_t kDivisionByZero = 200;
+constexpr uint16_t kRangeCheck = 201;  // an index outside its table
 constexpr uint16_t kHeapOverflow = 203;
 }  // namespace run_error
 

@@ -16,18 +16,26 @@ int16_t MulShift(int16_t a, int16_t b) {
   return static_cast<int16_t>(static_cast<int16_t>(a * b) >> 8);
 }
 
-int16_t Add(int16_t a, int16_t b) { return static_cast<int16_t>(a + b); }
-int16_t Sub(int16_t a, int16_t b) { return static_cast<int16_t>(a - b); }
+int16_t Add(int16_t a, int16_t b) {
+  return static_cast<int16_t>(a + b);
+}
+int16_t Sub(int16_t a, int16_t b) {
+  return static_cast<int16_t>(a - b);
+}
 
-uint16_t WrapAngle(uint16_t angle, int16_t offset) {
-  uint16_t a = static_cast<uint16_t>(angle + offset);
+// The pose offset added and 360 subtracted once when the sum, compared
+// unsigned, is 360 or more.
+uint16_t WrapAngle(int16_t angle, int16_t offset) {
+  auto a = static_cast<uint16_t>(angle + offset);
   if (a >= 360) a = static_cast<uint16_t>(a - 360);
   return a;
 }
 
 }  // namespace
 
-Geometry::Geometry(Machine& pc) : pc_(pc) { BuildSineTable(); }
+Geometry::Geometry(Machine& pc) : pc_(pc) {
+  BuildSineTable();
+}
 
 void Geometry::BuildSineTable() {
   for (size_t i = 0; i < kSineEntries; ++i) {
@@ -37,27 +45,34 @@ void Geometry::BuildSineTable() {
 }
 
 int16_t Geometry::SineOf(uint16_t index) const {
-  if (index >= kSineEntries) index = static_cast<uint16_t>(index % 360);
+  if (index >= kSineEntries) pc_.dos().RunError(run_error::kRangeCheck);
   return sineTable[index];
 }
 
-void Geometry::RotatePoint(int16_t x, int16_t y, int16_t z, uint16_t yaw, uint16_t pitch,
-                           uint16_t roll, int16_t tx, int16_t ty, int16_t tz, int16_t& X,
-                           int16_t& Y, int16_t& Z) const {
+int16_t AngleAdd(int8_t step, int16_t angle) {
+  auto sum = static_cast<int16_t>(angle + step);
+  if (sum >= 360) sum = static_cast<int16_t>(sum - 360);
+  if (sum < 0) sum = static_cast<int16_t>(sum + 360);
+  return sum;
+}
+
+void Geometry::RotatePoint(int16_t x, int16_t y, int16_t z, int16_t yaw, int16_t pitch,
+                           int16_t roll, int16_t tx, int16_t ty, int16_t tz, int16_t& X, int16_t& Y,
+                           int16_t& Z) const {
   // Model coordinates are signed bytes carried in words.
   const int16_t px = static_cast<int8_t>(x);
   const int16_t py = static_cast<int8_t>(y);
   const int16_t pz = static_cast<int8_t>(z);
-  yaw = WrapAngle(yaw, poseOffset[0]);
-  pitch = WrapAngle(pitch, poseOffset[1]);
-  roll = WrapAngle(roll, poseOffset[2]);
+  const uint16_t yawIndex = WrapAngle(yaw, poseOffset[0]);
+  const uint16_t pitchIndex = WrapAngle(pitch, poseOffset[1]);
+  const uint16_t rollIndex = WrapAngle(roll, poseOffset[2]);
   tx = Add(tx, poseOffset[3]);
   ty = Add(ty, poseOffset[4]);
   tz = Add(tz, poseOffset[5]);
 
-  const int16_t sy = SineOf(yaw), cy = SineOf(static_cast<uint16_t>(yaw + 90));
-  const int16_t sp = SineOf(pitch), cp = SineOf(static_cast<uint16_t>(pitch + 90));
-  const int16_t sr = SineOf(roll), cr = SineOf(static_cast<uint16_t>(roll + 90));
+  const int16_t sy = SineOf(yawIndex), cy = SineOf(static_cast<uint16_t>(yawIndex + 90));
+  const int16_t sp = SineOf(pitchIndex), cp = SineOf(static_cast<uint16_t>(pitchIndex + 90));
+  const int16_t sr = SineOf(rollIndex), cr = SineOf(static_cast<uint16_t>(rollIndex + 90));
 
   // Yaw in the x-z plane, then roll in x-y, then pitch in y-z; translation last.
   const int16_t e = Sub(MulShift(cy, px), MulShift(sy, pz));
@@ -75,7 +90,8 @@ void Geometry::ProjectPoint(int16_t X, int16_t Y, int16_t Z, int16_t& screenX,
   auto divide = [&](int32_t dividend) {
     if (Z == 0) pc_.dos().RunError(run_error::kDivisionByZero);
     const int32_t quotient = dividend / Z;
-    if (quotient < INT16_MIN || quotient > INT16_MAX) pc_.dos().RunError(run_error::kDivisionByZero);
+    if (quotient < INT16_MIN || quotient > INT16_MAX)
+      pc_.dos().RunError(run_error::kDivisionByZero);
     return static_cast<int16_t>(quotient);
   };
   screenX = Add(divide(int32_t{X} * focalLength), screenCentreX);

@@ -9,11 +9,12 @@ class Machine;
 
 namespace kalvero::runtime {
 
-// A position and turn of one object: whole-degree angles and a translation.
+// A position and turn of one object: whole-degree angles (signed words, kept
+// in 0..359 by AngleAdd) and a translation.
 struct ObjectPose {
-  uint16_t yaw = 0;
-  uint16_t pitch = 0;
-  uint16_t roll = 0;
+  int16_t yaw = 0;
+  int16_t pitch = 0;
+  int16_t roll = 0;
   int16_t tx = 0;
   int16_t ty = 0;
   int16_t tz = 0;
@@ -36,10 +37,12 @@ class Geometry {
   explicit Geometry(Machine& pc);
 
   void BuildSineTable();
-  // Indices above 450 are taken modulo 360 instead of reading past the table.
+  // A plain lookup; an index past 450 is a caller's fault and ends the program
+  // with the range check error instead of reading past the table.
   int16_t SineOf(uint16_t index) const;
-  // x, y, z: model words of which the low byte counts, as a signed byte.
-  void RotatePoint(int16_t x, int16_t y, int16_t z, uint16_t yaw, uint16_t pitch, uint16_t roll,
+  // x, y, z: model words of which the low byte counts, as a signed byte.  The
+  // angles are compared unsigned with 360, so a negative one ends in SineOf.
+  void RotatePoint(int16_t x, int16_t y, int16_t z, int16_t yaw, int16_t pitch, int16_t roll,
                    int16_t tx, int16_t ty, int16_t tz, int16_t& X, int16_t& Y, int16_t& Z) const;
   void RotatePoint(int16_t x, int16_t y, int16_t z, const ObjectPose& pose, int16_t& X, int16_t& Y,
                    int16_t& Z) const {
@@ -55,5 +58,9 @@ class Geometry {
  private:
   Machine& pc_;
 };
+
+// One step of a turning angle: angle + step, brought back into 0..359 by one
+// subtraction or one addition of 360.
+int16_t AngleAdd(int8_t step, int16_t angle);
 
 }  // namespace kalvero::runtime

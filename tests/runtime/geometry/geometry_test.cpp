@@ -41,12 +41,22 @@ TEST_F(GeometryTest, SineTableValues) {
   for (size_t i = 0; i <= 90; ++i) EXPECT_EQ(geometry.sineTable[i + 360], geometry.sineTable[i]);
 }
 
-TEST_F(GeometryTest, SineOfLooksUpAndWrapsPastTheTable) {
+TEST_F(GeometryTest, SineOfLooksUpTheTable) {
   EXPECT_EQ(geometry.SineOf(90), 255);
+  EXPECT_EQ(geometry.SineOf(270), -255);
   EXPECT_EQ(geometry.SineOf(450), 255);
-  EXPECT_EQ(geometry.SineOf(451), geometry.sineTable[91]);
-  EXPECT_EQ(geometry.SineOf(630), -255);
-  EXPECT_EQ(geometry.SineOf(65535), geometry.sineTable[65535 % 360]);
+}
+
+TEST(AngleAddTest, BringsTheSumBackIntoOneTurn) {
+  struct Case {
+    int8_t step;
+    int16_t angle, result;
+  };
+  for (const Case& c : {Case{1, 0, 1}, Case{5, 354, 359}, Case{5, 355, 0}, Case{10, 358, 8},
+                        Case{-1, 0, 359}, Case{-8, 3, 355}, Case{-128, 100, 332},
+                        Case{127, 300, 67}, Case{0, 359, 359}, Case{-5, 5, 0}}) {
+    EXPECT_EQ(AngleAdd(c.step, c.angle), c.result) << int{c.step} << " + " << c.angle;
+  }
 }
 
 struct RotateCase {
@@ -128,7 +138,37 @@ TEST_F(GeometryTest, FacesViewerBySixteenBitCrossProduct) {
   }
 }
 
-// --- Divide error ---------------------------------------------------------------
+// --- Run-time errors ------------------------------------------------------------
+
+class SineProgram : public Program {
+ public:
+  explicit SineProgram(uint16_t index) : index_(index) {}
+  void Main(Machine& pc, std::string_view) override {
+    Geometry geometry(pc);
+    pc.dos().Halt(static_cast<uint8_t>(geometry.SineOf(index_)));
+  }
+
+ private:
+  uint16_t index_;
+};
+
+TEST(GeometryRangeCheck, AnIndexPastTheTableEndsWithRunTimeError201) {
+  struct Case {
+    uint16_t index;
+    std::optional<uint16_t> runError;
+  };
+  // 450 is the last entry; a negative angle wrapped to 16 bits lands far past it.
+  for (const Case& c : {Case{450, std::nullopt}, Case{451, 201}, Case{65535, 201}}) {
+    Machine pc;
+    pc.dos().SetStdout([](std::string_view) {});
+    pc.SetDiagnosticSink([](const std::string&) {});
+    static uint16_t index;
+    index = c.index;
+    pc.dos().ExecProgram(
+        {"sine", "SINE.EXE", [] { return std::unique_ptr<Program>(new SineProgram(index)); }}, "");
+    EXPECT_EQ(pc.dos().lastReport().runError, c.runError) << c.index;
+  }
+}
 
 int16_t g_projectZ = 0;
 int16_t g_projectX = 0;
@@ -143,7 +183,9 @@ class ProjectProgram : public Program {
   }
 };
 
-std::unique_ptr<Program> MakeProjectProgram() { return std::make_unique<ProjectProgram>(); }
+std::unique_ptr<Program> MakeProjectProgram() {
+  return std::make_unique<ProjectProgram>();
+}
 
 TEST(GeometryDivideError, EndsTheProgramWithRunTimeError200) {
   struct Case {
@@ -169,7 +211,8 @@ TEST(RandomTest, DrawsFromSeedZero) {
   Machine pc;
   RandomGenerator random(pc);
   std::vector<uint16_t> got;
-  for (int range : {100, 100, 2, 6, 500, 65535, 1}) got.push_back(random.Random(static_cast<uint16_t>(range)));
+  for (int range : {100, 100, 2, 6, 500, 65535, 1})
+    got.push_back(random.Random(static_cast<uint16_t>(range)));
   EXPECT_EQ(got, (std::vector<uint16_t>{0, 3, 1, 1, 136, 44016, 0}));
   EXPECT_EQ(random.Random(0), 0);
 }
