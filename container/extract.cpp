@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "artwork/png_writer.h"
 #include "artwork/pictures/morph_mesh.h"
 #include "artwork/pictures/picture_codec.h"
 #include "container/layout.h"
+#include "support/png_file.h"
 
 namespace kalvero::container {
 namespace {
@@ -35,6 +35,12 @@ struct RgbImage {
 struct MeshPoint {
   int x, y;  // whole pixels
 };
+
+void WritePng(const std::filesystem::path& path, int width, int height, png::Colour colour,
+              std::span<const uint8_t> pixels) {
+  std::string error;
+  if (!png::WritePngFile(path, width, height, colour, pixels, &error)) throw std::runtime_error(error);
+}
 
 std::vector<uint8_t> ReadContainer(const std::filesystem::path& showDir) {
   const std::filesystem::path path = showDir / "KALVERO.EXE";
@@ -132,15 +138,15 @@ std::vector<std::filesystem::path> ExtractShow(const std::filesystem::path& show
         break;
       case BlobFormat::kPicture:
         written.push_back(pngPath(entry));
-        artwork::WritePng(written.back(), kPictureWidth, kPictureHeight, artwork::PngColour::kRgb,
-                          DecodeToRgb(file, entry).bytes);
+        WritePng(written.back(), kPictureWidth, kPictureHeight, png::Colour::kRgb,
+                 DecodeToRgb(file, entry).bytes);
         break;
       case BlobFormat::kHeightMap: {
         std::vector<uint8_t> grid(256 * 256, 0);  // the grid's last byte is not stored: 0
         const auto heights = StoredBytes(file, entry);
         std::copy(heights.begin(), heights.end(), grid.begin());
         written.push_back(pngPath(entry));
-        artwork::WritePng(written.back(), 256, 256, artwork::PngColour::kGrey, grid);
+        WritePng(written.back(), 256, 256, png::Colour::kGrey, grid);
         break;
       }
       case BlobFormat::kMesh: {
@@ -148,8 +154,7 @@ std::vector<std::filesystem::path> ExtractShow(const std::filesystem::path& show
         RgbImage image = DecodeToRgb(file, picture);
         DrawMesh(image, MeshPoints(entry, StoredBytes(file, entry)));
         written.push_back(pngPath(entry));
-        artwork::WritePng(written.back(), kPictureWidth, kPictureHeight, artwork::PngColour::kRgb,
-                          image.bytes);
+        WritePng(written.back(), kPictureWidth, kPictureHeight, png::Colour::kRgb, image.bytes);
         break;
       }
     }

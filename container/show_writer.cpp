@@ -1,7 +1,6 @@
 #include "container/show_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "container/layout.h"
 #include "container/stand_ins.h"
 #include "platform/program.h"
+#include "support/ascii.h"
 
 namespace kalvero::container {
 namespace {
@@ -25,12 +25,6 @@ const std::vector<ProgramFileEntry>& ReleasePrograms() {
       {"KALVERO.008", "textpages"}, {"KALVERO.DVT", "player"},
   };
   return kPrograms;
-}
-
-bool SameFileName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-  });
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -77,7 +71,7 @@ ShowInputs ReadShowInputs(const std::filesystem::path& listFile) {
 std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntry>& registered) {
   std::vector<ProgramFileEntry> files = ReleasePrograms();
   for (const ProgramFileEntry& program : registered) {
-    auto same = [&](const ProgramFileEntry& f) { return SameFileName(f.fileName, program.fileName); };
+    auto same = [&](const ProgramFileEntry& f) { return ascii::EqualIgnoringCase(f.fileName, program.fileName); };
     auto it = std::find_if(files.begin(), files.end(), same);
     // The show is these eleven files; any other name is a slip in a build file.
     if (it == files.end()) {
@@ -90,7 +84,7 @@ std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntr
 }
 
 std::string ProgramMessage(const ProgramFileEntry& program) {
-  if (SameFileName(program.fileName, kContainerFile)) {
+  if (ascii::EqualIgnoringCase(program.fileName, kContainerFile)) {
     return "KALVERO by Quintavarelle needs the kalvero program, the PC it was made for: "
            "run  kalvero  in this directory to see the show.";
   }
@@ -134,7 +128,7 @@ void WriteShowDirectory(const std::filesystem::path& dir, const ShowInputs& inpu
 
   std::filesystem::create_directories(dir);
   for (const ProgramFileEntry& program : programs) {
-    if (SameFileName(program.fileName, kContainerFile)) {
+    if (ascii::EqualIgnoringCase(program.fileName, kContainerFile)) {
       WriteFile(dir / program.fileName, BuildContainer(blobs, program.id));
     } else {
       WriteFile(dir / program.fileName, MakeProgramFile(program.id, ProgramMessage(program)));

@@ -1,10 +1,10 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <cstdlib>
 
 #include "host/time_text.h"
+#include "support/ascii.h"
 
 #ifndef KALVERO_VERSION
 #define KALVERO_VERSION "unknown"
@@ -66,8 +66,7 @@ std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
 
 bool IsEffectPart(const std::string& programName) {
   if (programName.size() != 11) return false;
-  std::string upper;
-  for (char c : programName) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = ascii::Upper(programName);
   return upper.compare(0, 9, "KALVERO.0") == 0 && upper[9] == '0' && upper[10] >= '1' &&
          upper[10] <= '8';
 }

@@ -11,8 +11,6 @@
 
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
-#include "host/note.h"
-#include "host/png_writer.h"
 #include "host/recorder.h"
 #include "host/sound_timeline.h"
 #include "host/testcard.h"
@@ -22,6 +20,8 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/scripted_player.h"
+#include "support/png_file.h"
+#include "support/report.h"
 
 namespace kalvero::host {
 
@@ -52,7 +52,7 @@ bool OutputDirectoriesExist(const Options& options) {
     std::error_code ec;
     auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     if (!std::filesystem::is_directory(dir, ec)) {
-      Note("cannot write " + path.string() + ": there is no directory " + dir.string());
+      Report("cannot write " + path.string() + ": there is no directory " + dir.string());
       return false;
     }
   }
@@ -76,7 +76,7 @@ class Captures {
   bool Start(const Options& options, Machine& pc) {
     if (!options.wav.empty()) {
       if (!wav_.Create(options.wav)) {
-        Note(wav_.error());
+        Report(wav_.error());
         return false;
       }
       wavTimeline_ = std::make_unique<SoundTimeline>(wav_);
@@ -84,7 +84,7 @@ class Captures {
     if (!options.record.empty()) {
       std::string error;
       if (!recorder_.Start(options.record, &error)) {
-        Note(error);
+        Report(error);
         return false;
       }
       // Frame 0 at once: a run that ends at time 0 still has its picture.
@@ -107,15 +107,15 @@ class Captures {
     bool ok = true;
     if (wavTimeline_) {
       if (!wavTimeline_->Finish(end)) {
-        Note(wav_.error());
+        Report(wav_.error());
         ok = false;
       }
-      if (wavTimeline_->changedFormat()) Note("the sound changed its rate; the WAV keeps the first");
+      if (wavTimeline_->changedFormat()) Report("the sound changed its rate; the WAV keeps the first");
     }
     if (recorder_.started()) {
       std::string error;
       if (!recorder_.Finish(&error)) {
-        Note(error);
+        Report(error);
         ok = false;
       }
     }
@@ -149,7 +149,7 @@ class Screenshots {
       if (shots_[i].time <= end) {
         Take(i, pc);
       } else {
-        Note("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
+        Report("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
              SecondsText(end / kMillisecond * kMillisecond) + " s");
         ok_ = false;
       }
@@ -160,9 +160,11 @@ class Screenshots {
  private:
   void Take(size_t i, Machine& pc) {
     taken_[i] = true;
+    const Frame picture = PictureNow(pc);
     std::string message;
-    if (!WritePng(PictureNow(pc), shots_[i].file, &message)) {
-      Note(message);
+    if (!png::WritePngFile(shots_[i].file, picture.width, picture.height, png::Colour::kRgb,
+                           picture.ToRgb(), &message)) {
+      Report(message);
       ok_ = false;
     }
   }
@@ -184,13 +186,13 @@ std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
 bool CheckBeforeWriting(const Options& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(options.showDir, ec)) {
-    Note("the show directory " + options.showDir.string() + " does not exist");
+    Report("the show directory " + options.showDir.string() + " does not exist");
     return false;
   }
   if (!OutputDirectoriesExist(options)) return false;
   std::string error;
   if (!options.record.empty() && !Recorder::Check(options.record, &error)) {
-    Note(error);
+    Report(error);
     return false;
   }
   return true;
@@ -215,7 +217,7 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
   if (!options.program.empty()) {
     const ProgramInfo* program = FindProgram(registry, options.program);
     if (!program) {
-      Note("there is no built-in program called " + options.program + "; there are " +
+      Report("there is no built-in program called " + options.program + "; there are " +
            ProgramNames(registry));
       return std::nullopt;
     }
@@ -226,7 +228,7 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
       registry.FindByFileName(kShowProgram)) {
     return nullptr;
   }
-  Note("the show is not built yet (no " + std::string(kShowProgram) + " in " +
+  Report("the show is not built yet (no " + std::string(kShowProgram) + " in " +
            options.showDir.string() + "): showing the test card instead");
   return registry.FindById("testcard");
 }
@@ -271,7 +273,7 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
       startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
     }
     if (startError) {
-      Note("cannot start the program: " + std::string(DosErrorText(startError)));
+      Report("cannot start the program: " + std::string(DosErrorText(startError)));
       result.status = 1;
       return result;
     }
@@ -292,7 +294,7 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
   } catch (const PowerOff&) {
     // --until, a closed window or Ctrl+C: the run's own end.
   } catch (const MachineFault& fault) {
-    Note(std::string("the virtual PC crashed: ") + fault.what());
+    Report(std::string("the virtual PC crashed: ") + fault.what());
     result.status = 1;
   }
   return result;
@@ -314,7 +316,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   std::error_code ec;
   std::filesystem::create_directories(options.driveC, ec);
   if (!std::filesystem::is_directory(options.driveC, ec)) {
-    Note("cannot create the drive C directory " + options.driveC.string() +
+    Report("cannot create the drive C directory " + options.driveC.string() +
              (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
@@ -331,7 +333,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
                                   options.audioLatencyMs});
     std::string error;
     if (!live->Open(&error)) {
-      Note(error + " (use --headless)");
+      Report(error + " (use --headless)");
       return 1;
     }
   }

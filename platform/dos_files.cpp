@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "support/ascii.h"
+
 namespace kalvero {
 namespace fs = std::filesystem;
 
@@ -40,14 +42,6 @@ uint16_t DosErrorFromErrno(int error) {
 // Disk full: DOS reports it as a short write, not as an error.
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string ToUpperAscii(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return ToUpperAscii(c); });
-  return upper;
-}
-
 bool IsNameCharacter(char c) {
   const auto byte = static_cast<unsigned char>(c);
   // Blanks, control codes and anything outside printable ASCII are refused; so
@@ -68,8 +62,8 @@ std::optional<std::string> CanonicalFileName(std::string_view name) {
       !std::all_of(extension.begin(), extension.end(), IsNameCharacter)) {
     return std::nullopt;
   }
-  std::string canonical = ToUpperAscii(base);
-  if (!extension.empty()) canonical += "." + ToUpperAscii(extension);
+  std::string canonical = ascii::Upper(base);
+  if (!extension.empty()) canonical += "." + ascii::Upper(extension);
   return canonical;
 }
 
@@ -92,7 +86,7 @@ Location Locate(const fs::path& showDir, const fs::path& driveC, std::string_vie
 
   const fs::path* root = &showDir;  // D:, the current drive
   if (rest.size() >= 2 && rest[1] == ':') {
-    const char drive = ToUpperAscii(rest[0]);
+    const char drive = ascii::Upper(rest[0]);
     if (drive == 'C') {
       root = &driveC;
     } else if (drive != 'D') {
@@ -115,7 +109,7 @@ Location Locate(const fs::path& showDir, const fs::path& driveC, std::string_vie
   std::optional<std::string> match;
   for (const fs::directory_entry& entry : entries) {
     std::string hostName = entry.path().filename().string();
-    if (ToUpperAscii(hostName) == *name && (!match || hostName < *match)) match = std::move(hostName);
+    if (ascii::Upper(hostName) == *name && (!match || hostName < *match)) match = std::move(hostName);
   }
   if (!match) return {*root, *root / *name};
 

@@ -5,6 +5,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "support/report.h"
 
 namespace kalvero {
 
@@ -54,7 +55,7 @@ void Machine::Diagnostic(const std::string& message) const {
   if (diagnostics_) {
     diagnostics_(message);
   } else {
-    std::fprintf(stderr, "kalvero: %s\n", message.c_str());
+    Report(message);
   }
 }
 

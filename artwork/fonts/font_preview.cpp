@@ -4,10 +4,11 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <stdexcept>
 #include <vector>
 
-#include "artwork/png_writer.h"
 #include "runtime/screen/palette_table.h"
+#include "support/png_file.h"
 
 namespace kalvero::artwork::fonts {
 namespace {
@@ -94,7 +95,11 @@ void WriteFontPreview(const ShowFont& font, const std::filesystem::path& dir) {
       }
     }
   }
-  WritePng(dir / (std::string(font.name) + ".png"), width * s, height * s, PngColour::kRgb, rgb);
+  std::string error;
+  if (!png::WritePngFile(dir / (std::string(font.name) + ".png"), width * s, height * s,
+                         png::Colour::kRgb, rgb, &error)) {
+    throw std::runtime_error(error);
+  }
 }
 
 }  // namespace kalvero::artwork::fonts

@@ -1,4 +1,4 @@
-#include "platform/png/png_file.h"
+#include "support/png_file.h"
 
 #include <png.h>
 
