@@ -41,15 +41,6 @@ std::optional<uint32_t> Number(std::string_view s, uint32_t low, uint32_t high) 
   return value;
 }
 
-struct Device {
-  std::string_view name;
-  SoundDevice device;
-};
-constexpr std::array<Device, 4> kDevices = {{{"DMA-SB-Stereo", SoundDevice::kStereo},
-                                             {"DMA-SB-Mono", SoundDevice::kMono},
-                                             {"GUS", SoundDevice::kGus},
-                                             {"Silence", SoundDevice::kSilence}}};
-
 class Reader {
  public:
   OptionFileResult Read(std::string_view text) {
@@ -158,10 +149,11 @@ class Reader {
       if (value) return Error(number, "/loop takes no value");
       options_.loop = true;
     } else if (ascii::EqualIgnoringCase(name, "d")) {
-      auto found = std::find_if(kDevices.begin(), kDevices.end(), [&](const Device& d) {
-        return value && ascii::EqualIgnoringCase(d.name, *value);
-      });
-      if (found == kDevices.end())
+      auto found =
+          std::find_if(kSoundDevices.begin(), kSoundDevices.end(), [&](const SoundDeviceName& d) {
+            return value && ascii::EqualIgnoringCase(d.name, *value);
+          });
+      if (found == kSoundDevices.end())
         return Error(number, "unknown sound device in " + std::string(token));
       options_.device = found->device;
     } else if (ascii::EqualIgnoringCase(name, "irq")) {

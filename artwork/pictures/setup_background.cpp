@@ -1,10 +1,10 @@
-#include "setup/background.h"
+#include "artwork/pictures/setup_background.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
-namespace kalvero::setup {
+namespace kalvero::artwork::setup_background {
 
 namespace {
 
@@ -234,4 +234,4 @@ const PaletteBytes& BackgroundPalette() {
   return palette;
 }
 
-}  // namespace kalvero::setup
+}  // namespace kalvero::artwork::setup_background

@@ -4,7 +4,7 @@
 
 #include "runtime/screen/palette_table.h"
 
-namespace kalvero::setup {
+namespace kalvero::artwork::setup_background {
 
 inline constexpr int kPictureWidth = 320;
 inline constexpr int kPictureHeight = 200;
@@ -17,10 +17,11 @@ using runtime::PaletteBytes;
 inline constexpr uint8_t kFlashColour = 58;
 inline constexpr uint8_t kWhiteColour = 255;
 
-// The setup's background: a dusk over a gridded plain, dark behind the menu
-// and the status line.  Made once, the same on every run.
+// The sound setup's background: a dusk over a gridded plain, dark behind the
+// menu and the status line.  The setup carries it inside its program and makes
+// it once, the same on every run.
 const PictureBytes& BackgroundPicture();
 // 6-bit red, green, blue per entry.
 const PaletteBytes& BackgroundPalette();
 
-}  // namespace kalvero::setup
+}  // namespace kalvero::artwork::setup_background

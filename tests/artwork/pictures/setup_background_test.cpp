@@ -1,19 +1,19 @@
 // What the setup's screen relies on in its picture and palette.
-#include "setup/background.h"
+#include "artwork/pictures/setup_background.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace kalvero::setup {
+namespace kalvero::artwork::setup_background {
 namespace {
 
 double Brightness(const PaletteBytes& palette, uint8_t index) {
   return 0.30 * palette[3 * index] + 0.59 * palette[3 * index + 1] + 0.11 * palette[3 * index + 2];
 }
 
-TEST(BackgroundTest, WhiteAndTheFlashingRed) {
+TEST(SetupBackground, WhiteAndTheFlashingRed) {
   const PaletteBytes& palette = BackgroundPalette();
   EXPECT_EQ(std::vector<uint8_t>(palette.begin() + 3 * 255, palette.end()),
             (std::vector<uint8_t>{63, 63, 63}));
@@ -22,7 +22,7 @@ TEST(BackgroundTest, WhiteAndTheFlashingRed) {
   EXPECT_LE(*std::max_element(palette.begin(), palette.end()), 63) << "6-bit components";
 }
 
-TEST(BackgroundTest, RedOnlyInTheSmallMarkNearTheLowerRight) {
+TEST(SetupBackground, RedOnlyInTheSmallMarkNearTheLowerRight) {
   const PictureBytes& picture = BackgroundPicture();
   int count = 0, left = 320, right = -1, top = 200, bottom = -1;
   for (int y = 0; y < kPictureHeight; ++y) {
@@ -42,14 +42,14 @@ TEST(BackgroundTest, RedOnlyInTheSmallMarkNearTheLowerRight) {
   EXPECT_EQ(bottom, 178);
 }
 
-TEST(BackgroundTest, LeavesTheSetupsOwnColoursAlone) {
+TEST(SetupBackground, LeavesTheSetupsOwnColoursAlone) {
   const PictureBytes& picture = BackgroundPicture();
   for (uint8_t colour : {uint8_t{128}, uint8_t{129}, uint8_t{130}}) {
     EXPECT_EQ(std::count(picture.begin(), picture.end(), colour), 0) << int{colour};
   }
 }
 
-TEST(BackgroundTest, DarkBehindTheMenusAndTheStatusLine) {
+TEST(SetupBackground, DarkBehindTheMenusAndTheStatusLine) {
   // The widest menu spans x 40..279, the tallest y 22..177; the status line
   // rows 190..194.  White text needs a ground well under half its brightness;
   // a few single stars do not hurt.
@@ -77,4 +77,4 @@ TEST(BackgroundTest, DarkBehindTheMenusAndTheStatusLine) {
 }
 
 }  // namespace
-}  // namespace kalvero::setup
+}  // namespace kalvero::artwork::setup_background
