@@ -15,9 +15,9 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/shared_block.h"
-#include "tests/host/png_reader.h"
-#include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -146,13 +146,11 @@ std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
 
 bool HaveFfprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }
 
-class SessionTest : public testing::Test {
+class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing_support::FreshTestDir("kalvero-session");
     std::filesystem::create_directories(dir_ / "show");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   Options Headless(const std::string& program) const {
     Options o;
@@ -164,9 +162,9 @@ class SessionTest : public testing::Test {
   }
 
   int Run(const Options& o) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     int status = RunSession(o, kExtras);
-    stderr_ = testing::internal::GetCapturedStderr();
+    stderr_ = ::testing::internal::GetCapturedStderr();
     return status;
   }
 
@@ -182,7 +180,7 @@ class SessionTest : public testing::Test {
     return count;
   }
 
-  std::filesystem::path dir_;
+  kalvero::testing::TempDir dir_{"kalvero-session"};
   std::string stderr_;
 };
 
@@ -246,15 +244,15 @@ TEST_F(SessionTest, EffectPartsRunUnderTheScriptedPlayer) {
 }
 
 TEST_F(SessionTest, TextEndScreenIsLeftInTheTerminal) {
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run(Headless("END.EXE")), 0) << stderr_;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
   // The test card ends in a blank text mode: nothing to print.
   Options o = Headless("testcard");
   o.keys = {{{0x01, false}, 200 * kMillisecond}};
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run(o), 0) << stderr_;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 // In a window (SDL's dummy video): real time, sound through SDL's queue.
@@ -320,9 +318,9 @@ TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
   o.keys = {{{0x01, false}, 700 * kMillisecond}};
   // The WAV runs to the end of the run: the key, not the program's end.
   o.wav = dir_ / "run.wav";
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run(o), 0) << stderr_;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
   auto wav = ReadWav(o.wav);
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->samples.size() / 2, static_cast<size_t>(SoundTimeline::kSilentRate * 7 / 10));
@@ -332,9 +330,9 @@ TEST_F(SessionTest, RecordingKeepsTheEndScreenForAWhile) {
   if (!HaveFfprobe()) GTEST_SKIP() << "no ffprobe";
   Options o = Headless("END.EXE");
   o.record = dir_ / "end.mkv";
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   ASSERT_EQ(Run(o), 0) << stderr_;
-  testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStdout();
   // Frame 0 and every frame start in the 3 s after the program's end.
   EXPECT_EQ(FramesIn(o.record), 211);
 }

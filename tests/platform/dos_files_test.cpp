@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace kalvero {
 namespace {
 
@@ -65,9 +67,6 @@ std::set<std::string> Names(const fs::path& dir) {
 class DosFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dosfiles-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
     show_ = base_ / "show";
     driveC_ = base_ / "c";
     outside_ = base_ / "outside";
@@ -79,11 +78,6 @@ class DosFilesTest : public ::testing::Test {
 
   void TearDown() override {
     files_.reset();
-    for (const fs::path& dir : {show_, driveC_, outside_}) {
-      std::error_code missing;
-      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, missing);
-    }
-    fs::remove_all(base_);
   }
 
   DosFileSystem& files() { return *files_; }
@@ -106,7 +100,8 @@ class DosFilesTest : public ::testing::Test {
     }
   }
 
-  fs::path base_, show_, driveC_, outside_;
+  kalvero::testing::TempDir base_{"dosfiles"};
+  fs::path show_, driveC_, outside_;
   std::optional<DosFileSystem> files_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero {
 namespace {
@@ -22,13 +23,9 @@ class Scripted : public Program {
 };
 std::unique_ptr<Program> MakeScripted() { return std::make_unique<Scripted>(); }
 
-class DosTest : public testing::Test {
+class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kalvero-dos-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "show");
     fs::create_directories(root_ / "c");
     pc_.dos().SetRoots(root_ / "show", root_ / "c");
@@ -37,14 +34,13 @@ class DosTest : public testing::Test {
     pc_.dos().SetStdout([this](std::string_view s) { stdout_ += s; });
     WriteFile("CHILD.EXE", MakeProgramFile("child", "needs kalvero"));
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(root_ / "show" / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path root_;
+  kalvero::testing::TempDir root_{"kalvero-dos"};
   Machine pc_;
   ProgramRegistry registry_;
   std::string stdout_;

@@ -7,7 +7,7 @@
 
 #include "artwork/fonts/fonts.h"
 #include "artwork/pictures/setup_background.h"
-#include "tests/loader/test_show.h"
+#include "tests/support/test_show.h"
 
 namespace kalvero::setup {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "runtime/text/bitmap_font.h"
-#include "tests/loader/test_show.h"
+#include "tests/support/test_show.h"
 
 namespace kalvero::setup {
 namespace {

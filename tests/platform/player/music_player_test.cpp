@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/machine.h"
-#include "tests/platform/player/module_builder.h"
+#include "tests/support/module_builder.h"
 #include "tests/platform/player/play_module.h"
 
 namespace kalvero::player {

@@ -10,6 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/program.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::test {
 
@@ -86,7 +87,7 @@ class TestShow {
   std::filesystem::path driveC;
 
  private:
-  std::filesystem::path root_;
+  testing::TempDir root_{"kalvero-show"};
 };
 
 // The option file as the setup writes it and the loader completes it.

@@ -9,7 +9,7 @@
 #include "platform/player/shared_block.h"
 #include "platform/program.h"
 #include "platform/vga.h"
-#include "tests/runtime/player/test_program.h"
+#include "tests/support/test_program.h"
 
 namespace kalvero::testing {
 

@@ -1,4 +1,4 @@
-#include "tests/parts/part_run.h"
+#include "tests/support/part_run.h"
 
 #include <gtest/gtest.h>
 

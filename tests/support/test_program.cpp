@@ -1,4 +1,4 @@
-#include "tests/runtime/player/test_program.h"
+#include "tests/support/test_program.h"
 
 #include <stdlib.h>
 
@@ -10,29 +10,6 @@
 #include "platform/program.h"
 
 namespace kalvero::testing {
-
-TempDirs::TempDirs() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "kalvero-runtime-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  show_ = root_ / "show";
-  driveC_ = root_ / "c";
-  std::filesystem::create_directories(show_);
-  std::filesystem::create_directories(driveC_);
-}
-
-TempDirs::~TempDirs() {
-  std::error_code ignored;
-  std::filesystem::permissions(show_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(root_, ignored);
-}
-
-void TempDirs::WriteShowFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(show_ / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 namespace {
 std::function<void(Machine&)>* currentBody = nullptr;

@@ -1,4 +1,4 @@
-#include "tests/loader/test_show.h"
+#include "tests/support/test_show.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,13 +35,6 @@ constexpr VirtualTime kPowerOff = 600 * kSecond;
 }  // namespace
 
 TestShow::TestShow() {
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-  for (char& c : name) {
-    if (c == '/') c = '-';
-  }
-  root_ = fs::temp_directory_path() / ("kalvero-" + std::to_string(::getpid()) + "-" + name);
-  fs::remove_all(root_);
   showDir = root_ / "show";
   driveC = root_ / "c";
   fs::create_directories(showDir);
@@ -56,10 +49,6 @@ TestShow::TestShow() {
 }
 
 TestShow::~TestShow() {
-  std::error_code ec;
-  fs::permissions(showDir, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::permissions(driveC, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(root_, ec);
   RecordingPlayer::onStart = nullptr;
   FixedSetup::body = nullptr;
 }

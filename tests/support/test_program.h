@@ -6,23 +6,9 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::testing {
-
-// A show directory and a drive C of their own, removed afterwards.
-class TempDirs {
- public:
-  TempDirs();
-  ~TempDirs();
-  TempDirs(const TempDirs&) = delete;
-  TempDirs& operator=(const TempDirs&) = delete;
-  const std::filesystem::path& show() const { return show_; }
-  const std::filesystem::path& driveC() const { return driveC_; }
-  void WriteShowFile(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::filesystem::path root_, show_, driveC_;
-};
 
 struct ProgramOutcome {
   uint8_t exitCode = 0;
