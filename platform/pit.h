@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/ports.h"
 
 namespace kalvero {
 
@@ -20,7 +21,9 @@ class Pit {
 
   void Out(uint16_t port, uint8_t value, VirtualTime now);
   uint8_t In(uint16_t port, VirtualTime now);
-  static bool Handles(uint16_t port) { return port >= 0x40 && port <= 0x43; }
+  static bool Handles(uint16_t port) {
+    return port >= ports::kPitChannel0 && port <= ports::kPitControl;
+  }
 
   // Effective channel 0 count (65536 for 0) and when it was loaded.
   uint32_t count() const { return count_; }

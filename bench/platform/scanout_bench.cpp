@@ -10,6 +10,7 @@
 
 #include "platform/frame.h"
 #include "platform/memory.h"
+#include "platform/ports.h"
 #include "platform/vga.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct Mode13Screen {
   Mode13Screen() {
     mem.AttachVga(&vga);
     vga.SetMode(0x13);
-    for (uint32_t a = 0; a < 64000; ++a) mem.Write8({0xA000, static_cast<uint16_t>(a)}, static_cast<uint8_t>(a * 7));
+    for (uint32_t a = 0; a < 64000; ++a) mem.Write8({kalvero::ports::kVgaSegment, static_cast<uint16_t>(a)}, static_cast<uint8_t>(a * 7));
   }
 };
 
@@ -66,7 +67,7 @@ void BM_ScanOutText(benchmark::State& state) {
   Memory mem;
   Vga vga(mem);
   mem.AttachVga(&vga);
-  for (uint32_t i = 0; i < 4000; ++i) mem.Raw(0xB8000)[i] = static_cast<uint8_t>(i * 13);
+  for (uint32_t i = 0; i < 4000; ++i) mem.Raw(uint32_t{kalvero::ports::kTextSegment} * 16)[i] = static_cast<uint8_t>(i * 13);
   Frame frame;
   for (auto _ : state) {
     vga.ScanOut(frame);

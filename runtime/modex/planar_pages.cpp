@@ -12,8 +12,8 @@ constexpr int kPlanes = 4;
 }  // namespace
 
 void PlanarPages::SetDisplayStart(uint16_t pageOffset) {
-  pc_.Out16(kCrtc, static_cast<uint16_t>((pageOffset & 0xFF00) | 0x0C));
-  pc_.Out16(kCrtc, static_cast<uint16_t>(((pageOffset & 0xFF) << 8) | 0x0D));
+  pc_.Out16(kCrtc, IndexData(kCrtcStartHigh, static_cast<uint8_t>(pageOffset >> 8)));
+  pc_.Out16(kCrtc, IndexData(kCrtcStartLow, static_cast<uint8_t>(pageOffset)));
 }
 
 bool PlanarPages::InVerticalRetrace() { return pc_.In(kInputStatus) & kVerticalRetrace; }
