@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "parts/title/scroll_text.h"
@@ -49,7 +50,9 @@ class ClosingScrollerTest : public testing::TitleScrollTest {
           shown.restEmpty = false;
         }
       }
-      if (frames_.size() == 300) testing::SaveFrameIfAsked(frame, "closing_scroller");
+      if (frames_.size() % 300 == 0) {
+        testing::SaveFrameIfAsked(frame, "closing_scroller_" + std::to_string(frames_.size()));
+      }
       frames_.push_back(std::move(shown));
     };
     const auto outcome = RunWithPlayer([this](Machine& pc, runtime::PlayerLink& link) {

@@ -109,8 +109,9 @@ TEST_F(StarTunnelTest, AStarsColourFallsWithItsAgeFrom144To132) {
 }
 
 TEST_F(StarTunnelTest, AtAge100AStarIsResetAtItsNextPassWithoutBeingDrawn) {
-  OnlyStar0(20, -10, 100);
-  const ReferencePoint at = ReferenceProject(20, -10, 100, 0, 0);
+  OnlyStar0(5, -3, 100);
+  const ReferencePoint at = ReferenceProject(5, -3, 100, 0, 0);
+  ASSERT_TRUE(at.sx >= 0 && at.sx < 320 && at.sy >= 0 && at.sy < 200) << "on the screen";
   runtime::RandomGenerator expected = random_;
   tunnel_.TunnelPass(16000, StarTunnel::Pass::kDraw);
   EXPECT_EQ(Plane(at.sx, at.sy, 16000), 0);

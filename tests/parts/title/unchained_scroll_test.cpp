@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/dos.h"
@@ -213,11 +214,11 @@ TEST_F(UnchainedScrollTest, TheStarsFlyOverTheSkyExactlyAsTheTunnelsArithmeticSa
     EXPECT_EQ(shown.dac, cathedral_.dac);
     if (k == 250) {
       for (uint8_t v : shown.pixels) stars250 += v >= 132 && v <= 144;
-      Frame f;
-      f.pixels = shown.pixels;
-      f.dac = shown.dac;
-      testing::SaveFrameIfAsked(f, "scroll_stars");
     }
+    Frame f;
+    f.pixels = shown.pixels;
+    f.dac = shown.dac;
+    testing::SaveFrameIfAsked(f, "scroll_swing_" + std::to_string(k));
   }
   EXPECT_GT(stars250, 20) << "stars on the screen";
   for (int p = 0; p < 4; ++p) {
