@@ -49,8 +49,10 @@ VirtualTime MusicPlayer::Tick() {
   int frames = 0;
   if (module_) {
     ModulePlayer::Tick tick = module_->PlayTick(resident_.Get(block::kMasterVolume));
-    for (const SyncCell& cell : tick.syncCells)
+    for (const SyncCell& cell : tick.syncCells) {
       resident_.Set(block::kSyncBytes + cell.index, cell.value);
+      pc_.NoteMilestone("sync", std::to_string(cell.index) + " = " + std::to_string(cell.value));
+    }
     for (int c = 0; c < ModulePlayer::kNoteChannels; ++c) {
       if (!tick.newNotes[c]) continue;
       resident_.Set(block::NoteFlag(c + 1), 1);
