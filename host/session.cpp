@@ -415,7 +415,12 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     screenshots.emplace(run.screenshots, pc, origin);
   };
   ShowTimeline timeline;
-  if (run.timeline) timeline.Listen(pc, registry);
+  if (run.timeline) {
+    timeline.Listen(pc, registry);
+    // Standard output is the timeline's: what the programs print goes to errors.
+    pc.dos().SetStdout(
+        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
+  }
   if (cue) {
     pc.AddMilestoneListener([&](const Machine::Milestone& m) {
       if (!cue->Reached(m)) return;

@@ -131,7 +131,7 @@ class Machine {
   // virtual time and changes nothing; the host may listen.
   struct Milestone {
     VirtualTime time = 0;
-    std::string_view kind;  // "start", "end", "module", "sync", "scene"
+    std::string_view kind;  // "start", "end", "module", "jump", "sync", "scene"
     std::string text;
   };
   using MilestoneListener = std::function<void(const Milestone&)>;

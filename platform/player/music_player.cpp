@@ -44,6 +44,7 @@ VirtualTime MusicPlayer::Tick() {
     int row = std::max(resident_.Get(block::kPositionArg2) - 1, 0);
     if (module_) module_->Jump(order, row);
     resident_.Set(block::kPositionRequest, 0);
+    pc_.NoteMilestone("jump", "order " + std::to_string(order) + " row " + std::to_string(row));
   }
 
   int frames = 0;
