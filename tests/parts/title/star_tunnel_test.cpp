@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "parts/title/unchained_pages.h"
@@ -170,16 +172,17 @@ TEST_P(StarPixelTest, DrawsOnlyOnSkyAndErasesOnlyStarColours) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StarPixelTest,
-    ::testing::Values(PixelCase{"dark sky", StarTunnel::Pass::kDraw, 0, 139},
-                      PixelCase{"light sky", StarTunnel::Pass::kDraw, 10, 139},
-                      PixelCase{"stone", StarTunnel::Pass::kDraw, 17, 17},
-                      PixelCase{"another star", StarTunnel::Pass::kDraw, 132, 132},
-                      PixelCase{"a star over light sky", StarTunnel::Pass::kErase, 139, 0},
-                      PixelCase{"lowest star colour", StarTunnel::Pass::kErase, 128, 0},
-                      PixelCase{"highest star colour", StarTunnel::Pass::kErase, 144, 0},
-                      PixelCase{"below the range", StarTunnel::Pass::kErase, 127, 127},
-                      PixelCase{"above the range", StarTunnel::Pass::kErase, 145, 145},
-                      PixelCase{"light sky kept", StarTunnel::Pass::kErase, 10, 10}));
+    ::testing::Values(PixelCase{"PlotOnDarkSky", StarTunnel::Pass::kDraw, 0, 139},
+                      PixelCase{"PlotOnLightSky", StarTunnel::Pass::kDraw, 10, 139},
+                      PixelCase{"PlotOnStone", StarTunnel::Pass::kDraw, 17, 17},
+                      PixelCase{"PlotOnAnotherStar", StarTunnel::Pass::kDraw, 132, 132},
+                      PixelCase{"EraseAStarOverLightSky", StarTunnel::Pass::kErase, 139, 0},
+                      PixelCase{"EraseLowestStarColour", StarTunnel::Pass::kErase, 128, 0},
+                      PixelCase{"EraseHighestStarColour", StarTunnel::Pass::kErase, 144, 0},
+                      PixelCase{"EraseBelowTheRange", StarTunnel::Pass::kErase, 127, 127},
+                      PixelCase{"EraseAboveTheRange", StarTunnel::Pass::kErase, 145, 145},
+                      PixelCase{"EraseKeepsLightSky", StarTunnel::Pass::kErase, 10, 10}),
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(StarTunnelTest, EachFrameAgesEveryStarByTheAgeStep) {
   for (size_t i = 0; i < tunnel_.tunnelStars.size(); ++i) {
@@ -229,7 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DriftCase{5, -90, 7, false, -90, 7}, DriftCase{6, -89, -89, true, -90, -90},
                       DriftCase{6, 0, -90, false, 0, -90}, DriftCase{7, 3, -89, true, 3, -90},
                       DriftCase{7, 3, -90, false, 3, -90}, DriftCase{8, 89, -89, true, 90, -90},
-                      DriftCase{8, 90, 0, false, 90, 0}, DriftCase{8, 0, -90, false, 0, -90}));
+                      DriftCase{8, 90, 0, false, 90, 0}, DriftCase{8, 0, -90, false, 0, -90}),
+    [](const auto& test) {
+      const DriftCase& c = test.param;
+      auto n = [](int v) { return (v < 0 ? "M" : "") + std::to_string(std::abs(v)); };
+      return "Direction" + std::to_string(c.direction) + "At" + n(c.tx) + "_" + n(c.ty);
+    });
 
 }  // namespace
 }  // namespace kalvero::parts::title

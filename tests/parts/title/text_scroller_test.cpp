@@ -180,6 +180,8 @@ TEST_F(TextScrollerTest, TheBandShowsTheTextAsOneLineUntilItHasPassedCompletely)
 }
 
 TEST_F(TextScrollerTest, ANoStripEndsTheProgramWithTheHeapOverflowError) {
+  std::string diagnostics;
+  pc_.SetDiagnosticSink([&diagnostics](const std::string& message) { diagnostics += message; });
   const auto outcome = testing::RunAsProgram(pc_, [](Machine& pc) {
     runtime::BitmapFont fonts(pc);
     runtime::FontRecord font;
@@ -193,6 +195,7 @@ TEST_F(TextScrollerTest, ANoStripEndsTheProgramWithTheHeapOverflowError) {
     ADD_FAILURE() << "went on without a strip";
   });
   EXPECT_EQ(outcome.runError, 203);
+  EXPECT_NE(diagnostics.find("203"), std::string::npos);
 }
 
 }  // namespace
