@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "parts/title/closing_scroller.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "runtime/geometry/geometry.h"
 #include "runtime/geometry/random.h"
+#include "runtime/screen/palette_table.h"
 #include "runtime/screen/picture_loader.h"
 #include "runtime/screen/video.h"
 #include "tests/parts/title/star_tunnel_reference.h"
@@ -116,6 +119,7 @@ class UnchainedScrollTest : public testing::TitleScrollTest {
       EXPECT_EQ(pc.dos().BlockCount(), blocks) << "the picture loads give their buffers back";
       stars_ = scroll.tunnel().tunnelStars;
       pose_ = scroll.tunnel().tunnelPose;
+      if (afterScroll_) afterScroll_(pc, link);
     });
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     ASSERT_FALSE(outcome.runError);
@@ -129,6 +133,8 @@ class UnchainedScrollTest : public testing::TitleScrollTest {
   VirtualTime duration_ = 0;
   std::array<StarTunnel::TunnelStar, StarTunnel::kStarCount> stars_{};
   runtime::ObjectPose pose_{};
+  // What the main flow does next, in the same program.
+  std::function<void(Machine&, runtime::PlayerLink&)> afterScroll_;
 };
 
 TEST_F(UnchainedScrollTest, ScrollsDownTwoRowsAFrameThenSwingsFiveTimesPollingEachFrame) {
@@ -234,6 +240,44 @@ TEST_F(UnchainedScrollTest, TheStarsFlyOverTheSkyExactlyAsTheTunnelsArithmeticSa
   }
   EXPECT_EQ(pose_.tx, reference.tx);
   EXPECT_EQ(pose_.ty, reference.ty);
+}
+
+TEST_F(UnchainedScrollTest, TheClosingScrollerFadesTheSwingsLastViewToBlackThenLeavesTheLayout) {
+  struct Seen {
+    bool unchained;
+    uint16_t start;
+    std::array<uint8_t, 768> dac;
+  };
+  std::vector<Seen> seen;
+  afterScroll_ = [this, &seen](Machine& pc, runtime::PlayerLink& link) {
+    onFrame_ = [&pc, &seen](const Frame& frame) {
+      seen.push_back({pc.vga().sequencer(4) == 0x06, pc.vga().latchedStart(), frame.dac});
+      if (seen.size() == 20) testing::SaveFrameIfAsked(frame, "scroll_fading_out");
+    };
+    ClosingScroller closing(pc, link);
+    closing.Run();
+    closing.FreeFont();
+    onFrame_ = nullptr;
+  };
+  RunScroll();
+  size_t fade = 0;
+  for (; fade < seen.size() && seen[fade].unchained; ++fade) {
+    EXPECT_EQ(seen[fade].start, 31840) << "frame " << fade;
+    const auto& before = fade ? seen[fade - 1].dac : cathedral_.dac;
+    for (size_t i = 0; i < 768; ++i) {
+      ASSERT_LE(seen[fade].dac[i], before[i]) << "frame " << fade << " component " << i;
+    }
+  }
+  EXPECT_GE(fade, 63u);
+  ASSERT_LT(fade, seen.size());
+  EXPECT_EQ(seen[fade - 1].dac, (std::array<uint8_t, 768>{})) << "black before the mode changes";
+  size_t scrolling = 0;
+  for (size_t i = fade; i < seen.size(); ++i) {
+    EXPECT_FALSE(seen[i].unchained);
+    scrolling += seen[i].dac == runtime::kStandardPaletteTable;
+  }
+  // The last of the 1942 steps shows in the frame after the scroller returns.
+  EXPECT_GE(scrolling, 1941u);
 }
 
 }  // namespace
