@@ -50,7 +50,7 @@ void EmblemPart::Main(Machine& pc, std::string_view) {
   stage.planarBackground = AllocateBuffer(dos);
 
   screen.ClearScreenBlank();
-  modeX.ModeXSetMode(0, 200);
+  SetEmblemScreenMode(modeX);
   screen.ClearScreenBlank();
   screen.LoadPicture(pictureBuffer, kContainerName, true, kBackgroundOffsetHigh,
                      kBackgroundOffsetLow, kBackgroundLength);

@@ -22,6 +22,11 @@ inline constexpr uint16_t kSecondPage = 16000;
 // Where the emblem's colours start; lower values are the picture's.
 inline constexpr uint8_t kBaseColour = 158;
 
+// Unchained 320 x 200 with two pages, each fill kept to the page it draws:
+// a burst piece pulled back to y = 200 would otherwise fill row 200 of page
+// 0, which is row 0 of the page on display.
+void SetEmblemScreenMode(runtime::ModeX& modeX);
+
 // A point after RotatePoint, and after ProjectPoint.
 struct RotatedPoint {
   int16_t x = 0, y = 0, z = 0;
