@@ -105,12 +105,11 @@ TEST_F(EmblemBurstTest, EightGivesNineFramesOutAndMinusEightNineBackOnTheSamePie
   EXPECT_GE(out - start, 8 * tick);
   EXPECT_LE(out - start, 10 * tick);
   for (size_t i = 0; i < kPieceCount; ++i) {
-    EXPECT_EQ(burst_.faceColour[i],
-              158 + FaceShade(burst_.rotated[i][0].x, burst_.rotated[i][0].y,
-                              burst_.rotated[i][0].z, burst_.rotated[i][1].x,
-                              burst_.rotated[i][1].y, burst_.rotated[i][1].z,
-                              burst_.rotated[i][2].x, burst_.rotated[i][2].y,
-                              burst_.rotated[i][2].z))
+    EXPECT_EQ(
+        burst_.faceColour[i],
+        158 + FaceShade(burst_.rotated[i][0].x, burst_.rotated[i][0].y, burst_.rotated[i][0].z,
+                        burst_.rotated[i][1].x, burst_.rotated[i][1].y, burst_.rotated[i][1].z,
+                        burst_.rotated[i][2].x, burst_.rotated[i][2].y, burst_.rotated[i][2].z))
         << "piece " << i + 1;
   }
   // The pieces are shown; the page to draw next is clean.

@@ -63,7 +63,8 @@ inline void WriteEmblemContainer(const std::filesystem::path& dir) {
   bytes.insert(bytes.end(), picture.begin(), picture.end());
   bytes.resize(std::max<size_t>(bytes.size(), 478557 + 58660 + 64), 0xA5);
   std::ofstream(dir / "KALVERO.EXE", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 inline uint8_t PagePixel(Machine& pc, uint16_t page, int x, int y) {
@@ -119,9 +120,8 @@ class EmblemRig {
     int64_t n = 0;
     while (Vga::RetraceStart(n) <= pc.Now()) ++n;
     const VirtualTime at = Vga::RetraceStart(n + frames - 2) + Vga::FrameStart(1) / 2;
-    pc.events().Schedule(at, [this, index, value](VirtualTime) {
-      player.resident().Set(index, value);
-    });
+    pc.events().Schedule(
+        at, [this, index, value](VirtualTime) { player.resident().Set(index, value); });
   }
 
   Machine pc;

@@ -76,11 +76,11 @@ struct ColourCase {
 
 TEST_F(EmblemSceneTest, FaceColourIs158LessTheDepthModulo256) {
   const ColourCase kCases[] = {
-      {"near", -200, 158 - 12},              // 800 >> 6
-      {"depth 158", -2528, 0},               // 10112 >> 6 = 158
-      {"depth 159 wraps", -2544, 255},       // 10176 >> 6 = 159
-      {"depth 200 wraps", -3200, 214},       // 12800 >> 6 = 200
-      {"behind, unsigned", 100, 165},        // -400 as 65136 >> 6 = 1017
+      {"near", -200, 158 - 12},         // 800 >> 6
+      {"depth 158", -2528, 0},          // 10112 >> 6 = 158
+      {"depth 159 wraps", -2544, 255},  // 10176 >> 6 = 159
+      {"depth 200 wraps", -3200, 214},  // 12800 >> 6 = 200
+      {"behind, unsigned", 100, 165},   // -400 as 65136 >> 6 = 1017
   };
   for (const ColourCase& c : kCases) {
     // Every point in one place: each face's first three points are collinear.

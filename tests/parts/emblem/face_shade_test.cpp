@@ -30,8 +30,8 @@ const ShadeCase kCases[] = {
     // Normal straight along the light: 10 x 0.70710678 x sqrt 2 is just below 10.
     {"facing the light", {0, 0, 0}, {0, 1, 0}, {-1, 0, 1}, 9},
     {"away from the light", {0, 0, 0}, {0, 1, 0}, {1, 0, -1}, -9},
-    {"c1 alone", {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 7},    // c1 = 1
-    {"c3 alone", {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, 7},   // c3 = -1
+    {"c1 alone", {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 7},          // c1 = 1
+    {"c3 alone", {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, 7},         // c3 = -1
     {"c2 has no weight", {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0},  // c2 = 1
     // c1 = 1, c3 = 2: -3.16 truncates toward zero, not down.
     {"truncated toward zero", {0, 0, 0}, {0, 1, 0}, {2, 0, 1}, -3},
