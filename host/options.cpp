@@ -64,15 +64,6 @@ std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
 
 }  // namespace
 
-bool IsEffectPart(const std::string& programName) {
-  if (programName.size() != 11) return false;
-  std::string upper;
-  for (char c : programName)
-    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.compare(0, 9, "KALVERO.0") == 0 && upper[9] == '0' && upper[10] >= '1' &&
-         upper[10] <= '8';
-}
-
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
   CLI::App app{"KALVERO, a demo by Quintavarelle, on a virtual PC.", "kalvero"};
   app.set_version_flag("--version", "kalvero " KALVERO_VERSION);
@@ -166,9 +157,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
       options.env.push_back(*setting);
     }
     if (!sync.empty()) {
-      if (!IsEffectPart(program)) {
-        throw CLI::ValidationError("--sync", "needs --program KALVERO.001 to KALVERO.008");
-      }
+      if (program.empty())
+        throw CLI::ValidationError("--sync", "needs --program and an effect part");
       auto script = player::ParsePlayerScript(sync);
       if (!script.events) throw CLI::ValidationError("--sync", script.error);
       options.sync = std::move(*script.events);

@@ -40,9 +40,6 @@ struct Options {
   bool list = false;      // print the programs and stop
 };
 
-// The effect parts, which need a resident player: KALVERO.001 to KALVERO.008.
-bool IsEffectPart(const std::string& programName);
-
 // Parses the command line; on --help, --version or an error returns the exit
 // status to leave with (0, or 2 for a usage error) after printing what to say.
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options);

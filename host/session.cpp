@@ -37,11 +37,6 @@ constexpr VirtualTime kEndScreenInRecording = 3 * kSecond;
 // the settings it found: the menu is up and takes keys by then.
 constexpr VirtualTime kSetupChoiceAt = 3 * kSecond;
 
-const ProgramInfo* FindProgram(const ProgramRegistry& registry, const std::string& name) {
-  if (const ProgramInfo* p = registry.FindByFileName(name)) return p;
-  return registry.FindById(name);
-}
-
 VirtualTime LocalTimeOfDay() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -224,10 +219,14 @@ std::string ProgramNames(const ProgramRegistry& registry) {
 std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
                                                 const Options& options) {
   if (!options.program.empty()) {
-    const ProgramInfo* program = FindProgram(registry, options.program);
+    const ProgramInfo* program = registry.Find(options.program);
     if (!program) {
       Note("there is no built-in program called " + options.program + "; there are " +
            ProgramNames(registry));
+      return std::nullopt;
+    }
+    if (options.sync && program->kind != ProgramKind::kEffectPart) {
+      Note("--sync is for the effect parts; " + options.program + " is not one");
       return std::nullopt;
     }
     return program;
@@ -275,7 +274,7 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
   RunResult result;
   // The effect parts find a scripted player instead of the music.
   std::unique_ptr<player::ScriptedPlayer> scriptedPlayer;
-  if (program && IsEffectPart(program->fileName)) {
+  if (program && program->kind == ProgramKind::kEffectPart) {
     player::PlayerScript script;
     if (options.sync) script.events = *options.sync;
     scriptedPlayer = std::make_unique<player::ScriptedPlayer>(pc, std::move(script));

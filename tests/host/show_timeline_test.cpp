@@ -69,6 +69,8 @@ class ShowTimelineRun : public ::testing::Test {
     root_ = FreshTestDir("kalvero-timeline");
     show_ = root_ / "show";
     fs::copy(fs::path(KALVERO_BINARY_DIR) / "show", show_, fs::copy_options::recursive);
+    // A run by hand in the build's show directory leaves its option file.
+    fs::remove(show_ / "KALVERO.CFG");
   }
   void TearDown() override {
     std::error_code ec;
