@@ -185,6 +185,20 @@ TEST(ShowPictureColours, TitleLogoPaletteHidesWhatTheTitleScreensSwapIn) {
   for (int i = 9; i <= 13; ++i) EXPECT_GE(Brightness(PaletteEntry(logo, i)), 32) << i;
 }
 
+// After the cross-fade the merged falcon (drawing colour x 15 + photo colour)
+// stays on screen for a moment in the title logo's palette: it must stay dark there.
+TEST(ShowPictureColours, MergedFalconStaysDarkInTheLogosPalette) {
+  const Picture& logo = Generated(Entry("title_logo"));
+  const Picture& drawing = Generated(Entry("title_falcon_drawing"));
+  const Picture& photo = Generated(Entry("title_falcon_photo"));
+  std::set<int> lit;
+  for (std::size_t i = 0; i < drawing.pixels.size(); ++i) {
+    const int merged = drawing.pixels[i] * 15 + photo.pixels[i];
+    if (Brightness(PaletteEntry(logo, merged)) > 24) lit.insert(merged);
+  }
+  EXPECT_TRUE(lit.empty()) << ::testing::PrintToString(lit);
+}
+
 TEST(ShowPictureColours, LogoPageLooksTheSameInTheCathedralsPalette) {
   const Picture& logo = Generated(Entry("title_logo"));
   const Picture& cathedral = Generated(Entry("title_cathedral"));
