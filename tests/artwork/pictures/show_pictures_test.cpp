@@ -217,6 +217,34 @@ TEST(ShowPictureColours, MorphSurroundingsKeepTheirColoursUnderEitherPalette) {
                          end.palette.begin() + 226 * 3));
 }
 
+// A turning cube face shows x 0..207 of its pictures, shrunk and stretched: lone
+// pixels there sparkle, so both pictures are made of large shapes; the second
+// uses all 15 levels.
+TEST(CubePictures, FacesAreLargeShapesInFifteenLevels) {
+  constexpr int kFaceWidth = 208;
+  for (const char* name : {"cube_face", "cube_picture2"}) {
+    const Picture& picture = Generated(Entry(name));
+    int lonely = 0;
+    std::set<int> levels;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < kFaceWidth; ++x) {
+        const std::uint8_t c = picture.At(x, y);
+        levels.insert(c);
+        bool alone = true;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int u = x + dx, v = y + dy;
+          if (u >= 0 && u < kFaceWidth && v >= 0 && v < 200 && picture.At(u, v) == c) alone = false;
+        }
+        lonely += alone ? 1 : 0;
+      }
+    }
+    EXPECT_LT(lonely, kFaceWidth * 200 / 100) << name << ": isolated pixels";
+    if (std::string(name) == "cube_picture2") {
+      EXPECT_EQ(levels.size(), 15u);
+    }
+  }
+}
+
 TEST(ShowPictureColours, MirrorFloorFillsTheLogoRows) {
   const Picture& logo = Generated(Entry("title_logo"));
   int mirror = 0;
