@@ -283,6 +283,26 @@ TEST(HeightMap, BlobHoldsAllButTheLastHeight) {
   EXPECT_TRUE(std::equal(blob.begin(), blob.end(), heights.begin()));
 }
 
+// The landscape colours a hill by height / 2: the brightest reds (above 119)
+// need heights above 238, on a few separate peaks.
+TEST(HeightMap, AFewPeaksReachTheBrightestReds) {
+  const std::vector<std::uint8_t> h = MakeHeightMap();
+  std::vector<std::pair<int, int>> summits;  // one cell of each peak
+  auto apart = [](int a, int b) { return std::min((a - b) & 255, (b - a) & 255); };
+  for (int v = 0; v < 256; ++v) {
+    for (int u = 0; u < 256; ++u) {
+      if (h[static_cast<std::size_t>(v * 256 + u)] <= 238) continue;
+      const bool known = std::any_of(summits.begin(), summits.end(), [&](const auto& s) {
+        return apart(s.first, u) < 24 && apart(s.second, v) < 24;
+      });
+      if (!known) summits.emplace_back(u, v);
+    }
+  }
+  EXPECT_GE(summits.size(), 3u);
+  EXPECT_LE(summits.size(), 12u) << "peaks, not a plateau";
+  EXPECT_GE(*std::max_element(h.begin(), h.end()), 250);
+}
+
 TEST(HeightMap, HasWaterAndHillsAndWrapsSmoothly) {
   const std::vector<std::uint8_t> h = MakeHeightMap();
   auto at = [&](int u, int v) {
