@@ -26,9 +26,11 @@ using testing::ShownPicture;
 constexpr VirtualTime kTick = kSecond / testing::kTicksPerSecond;
 
 // The built show's container: the part's pictures at their offsets.
-void CopyContainer(const PartRunner& runner) {
+bool CopyContainer(const PartRunner& runner) {
+  std::error_code error;
   std::filesystem::copy_file(std::filesystem::path(KALVERO_BINARY_DIR) / "show" / "KALVERO.EXE",
-                             runner.dirs.show() / "KALVERO.EXE");
+                             runner.dirs.show() / "KALVERO.EXE", error);
+  return !error;
 }
 
 bool Has(const ShownPicture& p, uint8_t colour) {
@@ -92,9 +94,17 @@ class TitleRunTest : public ::testing::Test {
   static constexpr int64_t kThirdScreenTick = 1000;
   static constexpr int64_t kDotLogoTick = 1250;
 
-  static void SetUpTestSuite() {
+  // The run is made once, by the first test, so that a failure in it fails
+  // every test instead of skipping them.
+  void SetUp() override {
+    if (!runner_) RunOnce();
+    ASSERT_TRUE(containerFound_) << "the built show's KALVERO.EXE is needed";
+  }
+
+  static void RunOnce() {
     runner_ = std::make_unique<PartRunner>(ProgramInfo{"title", "KALVERO.001", &MakeProgram});
-    CopyContainer(*runner_);
+    containerFound_ = CopyContainer(*runner_);
+    if (!containerFound_) return;
     runner_->timeLimit = 120 * kSecond;
     using Target = player::ScriptEvent::Target;
     player::PlayerScript script;
@@ -145,6 +155,7 @@ class TitleRunTest : public ::testing::Test {
   static inline std::vector<Volume> volumes_;
   static inline PartRun run_;
   static inline VirtualTime start_ = 0;
+  static inline bool containerFound_ = false;
   static inline FarPtr biosTimer_{};
 };
 
@@ -218,8 +229,10 @@ TEST_F(TitleRunTest, TheThirdScreenWaitsForItsSync) {
   const size_t bolt3 = Find(logo, [](const ShownPicture& p) { return Has(p, 15); });
   EXPECT_LT(pictures[logo]->time, TickTime(kThirdScreenTick));
   const double after = Frames(pictures[bolt3]->time - TickTime(kThirdScreenTick));
+  // The sync falls inside a frame: the 15th retrace after it ends 14 and a
+  // part frames later, and the bolt shows at the frame start after that.
   EXPECT_GE(after, 14);
-  EXPECT_LE(after, 17);
+  EXPECT_LE(after, 15.1);
   const size_t dots = Find(bolt3, HasBalls);
   const double dotsAfter = Frames(pictures[dots]->time - TickTime(kDotLogoTick));
   EXPECT_GE(dotsAfter, 0);
@@ -274,7 +287,7 @@ TEST_F(TitleRunTest, MusicFadesOutIn128StepsThenWaits50Ticks) {
 
 TEST(TitlePartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
   PartRunner runner({"title", "KALVERO.001", &MakeProgram});
-  CopyContainer(runner);
+  ASSERT_TRUE(CopyContainer(runner));
   const testing::MachineSnapshot before = testing::TakeSnapshot(runner.pc);
   const int blocks = runner.pc.dos().BlockCount();
   const VirtualTime start = runner.pc.Now();
