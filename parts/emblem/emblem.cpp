@@ -64,10 +64,14 @@ void EmblemPart::Main(Machine& pc, std::string_view) {
   EmblemScene scene(stage, link);
   EmblemBurst burst(stage, timer, random);
   stage.pose.tz = kStartDistance;
+  pc.NoteMilestone("scene", "emblem: first approach");
   scene.RunEmblemScene(0, 1);
+  pc.NoteMilestone("scene", "emblem: burst out and back");
   burst.RunBurst(kBurstOut);
   burst.RunBurst(kBurstBack);
+  pc.NoteMilestone("scene", "emblem: second scene");
   scene.RunEmblemScene(1, 2);
+  pc.NoteMilestone("scene", "emblem: final burst");
   burst.RunBurst(kBurstAway);
 
   timer.TimerRemove();

@@ -35,8 +35,8 @@ TitleProgram::TitleProgram(Machine& pc)
       font_(pc),
       geometry_(pc),
       random_(pc),
-      scroll_(pc, geometry_, random_),
-      scroller_(pc),
+      scroll_(pc, geometry_, random_, link_),
+      scroller_(pc, link_),
       titleSequence_(pc, link_, video_, fades_, font_, random_),
       dotLogo_(pc, geometry_, random_, link_, video_, timer_) {}
 

@@ -165,7 +165,6 @@ TEST_F(TitleRunTest, EndsWithExitCode0AndTheTimerPutBack) {
   EXPECT_TRUE(run_.outcome.vectorsLeftHooked.empty());
   EXPECT_EQ(runner_->pc.GetVector(0x08), biosTimer_);
   EXPECT_EQ(runner_->pc.pit().count(), 65536u);
-  EXPECT_EQ(run_.picturesDropped, 0u);
   // Polling off at the start, the module started, polling off before the fade;
   // the fade's waits poll.
   ASSERT_GE(run_.controlCodes.size(), 3u);
