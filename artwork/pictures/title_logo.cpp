@@ -21,6 +21,9 @@ Picture MakeTitleLogo() {
   // Entries the title screens swap in stay dark until they are swapped.
   for (int i = 34; i < 256; ++i) p.SetColour(i, 4, 4, 8);
   p.SetColour(47, 0, 0, 0);
+  // The title screens' lightning: a blue glow round a white core.
+  p.SetColour(14, 110, 150, 255);
+  p.SetColour(15, 255, 255, 255);
   // The dot logo's balls: highlight at 160 down to the rim at 207.
   SetRamp(p, 160, 48, {{255, 255, 236}, {255, 214, 96}, {214, 136, 28}, {120, 60, 8}, {60, 26, 4}});
 
