@@ -40,6 +40,9 @@ constexpr VirtualTime kKeyboardByteGap = 500 * kMicrosecond;
 
 Machine::Machine(Config config) : config_(config), vga_(std::make_unique<Vga>(memory_)) {
   memory_.AttachVga(vga_.get());
+  auto report = [this](const std::string& message) { Diagnostic(message); };
+  vga_->SetDiagnosticSink(report);
+  pit_.SetDiagnosticSink(report);
   callbacks_[kIretOffset] = {"IRET", [](Registers&, std::span<const uint16_t>) {}};
   for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), {0xF000, kIretOffset});
   bios_ = std::make_unique<Bios>(*this);
@@ -85,8 +88,7 @@ void Machine::Tick(Access kind, uint16_t port) {
   // Only waits idle: Spin() and reads whose answer nothing but an event (or the
   // status register's own timing) can change.  Writes and the PIT's or DAC's
   // moving registers always cost their cycle.
-  bool waitable = kind == Access::kSpin ||
-                  (kind == Access::kIn && IsStatusPort(port));
+  bool waitable = kind == Access::kSpin || (kind == Access::kIn && IsStatusPort(port));
   // A read is skipped only once the same answer has come twice in a row, so the
   // loop that reads it has already gone round on that answer at least once.
   bool repeated = idleSkipping_ && waitable && access == lastAccess_ &&
@@ -154,7 +156,9 @@ void Machine::PowerOffAt(VirtualTime t) {
   events_.Schedule(t, [this](VirtualTime) { poweredOff_ = true; });
 }
 
-void Machine::PowerOffNow() { poweredOff_ = true; }
+void Machine::PowerOffNow() {
+  poweredOff_ = true;
+}
 
 // --- Devices ---------------------------------------------------------------------
 
@@ -177,15 +181,17 @@ void Machine::SchedulePitEdge() {
 
 void Machine::ScheduleNextPitEdge() {
   ++pitEdge_;
-  pitEvent_ = events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_),
-                               [this](VirtualTime) {
-                                 pitEvent_ = 0;
-                                 RaiseIrq(0);
-                                 ScheduleNextPitEdge();
-                               });
+  pitEvent_ =
+      events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_), [this](VirtualTime) {
+        pitEvent_ = 0;
+        RaiseIrq(0);
+        ScheduleNextPitEdge();
+      });
 }
 
-void Machine::RaiseIrq(int line) { pic_.Raise(line); }
+void Machine::RaiseIrq(int line) {
+  pic_.Raise(line);
+}
 
 void Machine::ScheduleKeyBytes(VirtualTime t, std::vector<uint8_t> bytes) {
   events_.Schedule(std::max(t, now_), [this, bytes = std::move(bytes)](VirtualTime) {
@@ -224,7 +230,8 @@ uint8_t Machine::InWhile(uint16_t port, uint8_t mask, uint8_t match) {
     VirtualTime target = now_ + kIoCycle;
     if (idleSkipping_ && IsStatusPort(port)) {
       VirtualTime change = events_.NextDue();
-      if (port == ports::kInputStatus) change = std::min(change, Vga::NextInputStatusChange(now_, mask));
+      if (port == ports::kInputStatus)
+        change = std::min(change, Vga::NextInputStatusChange(now_, mask));
       target = NextStep(change);
     }
     lastAccess_ = static_cast<uint32_t>(Access::kIn) | port;
@@ -269,6 +276,12 @@ void Machine::Out(uint16_t port, uint8_t value) {
     vga_->Out(port, value, now_);
   } else if (port == ports::kKeyboardControl) {
     keyboard_.WriteControl(value);
+    if ((value & ports::kSpeakerBits) && !speakerReported_) {
+      speakerReported_ = true;
+      char text[64];
+      std::snprintf(text, sizeof text, "PC speaker: port 61h = %02Xh is not modelled", value);
+      Diagnostic(text);
+    }
   }
 }
 
@@ -305,7 +318,6 @@ void Machine::UnregisterCallback(FarPtr address) {
 bool Machine::IsCallback(FarPtr address) const {
   return address.seg == 0xF000 && callbacks_.count(address.off);
 }
-
 
 void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args,
                           const char* how, int vector) {

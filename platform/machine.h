@@ -86,7 +86,9 @@ class Machine {
   // Far call of a procedure; stackArgs are pushed in order (the callee pops them).
   void FarCall(FarPtr target, Registers& regs, std::span<const uint16_t> stackArgs = {});
 
-  FarPtr GetVector(uint8_t n) const { return memory_.ReadFarPtr({0, static_cast<uint16_t>(n * 4)}); }
+  FarPtr GetVector(uint8_t n) const {
+    return memory_.ReadFarPtr({0, static_cast<uint16_t>(n * 4)});
+  }
   void SetVector(uint8_t n, FarPtr p) { memory_.WriteFarPtr({0, static_cast<uint16_t>(n * 4)}, p); }
 
   // --- Host code that acts as an interrupt handler or far procedure -----------
@@ -180,6 +182,7 @@ class Machine {
   EventQueue::Id pitEvent_ = 0;
   int64_t pitEdge_ = 0;
   bool keyboardDeliveryScheduled_ = false;
+  bool speakerReported_ = false;
 
   struct Callback {
     std::string name;

@@ -1,10 +1,12 @@
-// The VGA's ports and its BIOS mode set.  The register groups live in their
-// own files: vga_sequencer.cpp (map mask and chain-4 writes), vga_graphics.cpp
-// (read map select), vga_crtc.cpp, vga_attribute.cpp, vga_dac.cpp, and
+// The VGA's ports, its BIOS mode set and the report of what it leaves out.
+// The register groups live in their own files: vga_sequencer.cpp (map mask
+// and chain-4 addressing of writes), vga_graphics.cpp (the write modes, the
+// latches and reads), vga_crtc.cpp, vga_attribute.cpp, vga_dac.cpp, and
 // vga_scanout.cpp (input status timing and the picture the monitor shows).
 #include "platform/vga.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/memory.h"
 #include "platform/vga_internal.h"
@@ -18,9 +20,9 @@ namespace {
 struct ModeRegisters {
   uint8_t misc;
   std::array<uint8_t, 5> seq;
-  std::array<uint8_t, 9> gc;
+  std::array<uint8_t, kGcRegisters> gc;
   std::array<uint8_t, kCrtcRegisters> crtc;
-  std::array<uint8_t, 21> attr;
+  std::array<uint8_t, kAttrRegisters> attr;
 };
 
 constexpr ModeRegisters kMode13 = {
@@ -45,7 +47,9 @@ constexpr ModeRegisters kMode03 = {
 
 }  // namespace
 
-Vga::Vga(Memory& memory) : memory_(memory) { SetMode(0x03); }
+Vga::Vga(Memory& memory) : memory_(memory) {
+  SetMode(0x03);
+}
 
 bool Vga::Handles(uint16_t port) {
   return (port >= kVgaFirstPort && port <= kVgaLastPort) || port == kCrtc || port == kCrtcData ||
@@ -54,43 +58,110 @@ bool Vga::Handles(uint16_t port) {
 
 uint8_t Vga::In(uint16_t port, VirtualTime now) {
   switch (port) {
-    case kAttribute: return attrIndex_;
-    case kAttributeRead: return ReadRegister(attr_, static_cast<uint8_t>(attrIndex_ & kAttrIndexMask));
-    case kSequencer: return seqIndex_;
-    case kSequencerData: return ReadRegister(seq_, seqIndex_);
-    case kPelMask: return pelMask_;
-    case kDacReadIndex: return dacLastWasRead_ ? kDacStateRead : kDacStateWrite;
-    case kDacWriteIndex: return dacWriteIndex_;
-    case kDacData: return ReadDacData();
-    case kFeatureControl: return 0x00;
-    case kMiscOutputRead: return misc_;
-    case kGraphics: return gcIndex_;
-    case kGraphicsData: return ReadRegister(gc_, gcIndex_);
-    case kCrtc: return crtcIndex_;
-    case kCrtcData: return ReadRegister(crtc_, crtcIndex_);
+    case kAttribute:
+      return attrIndex_;
+    case kAttributeRead:
+      return ReadRegister(attr_, static_cast<uint8_t>(attrIndex_ & kAttrIndexMask));
+    case kSequencer:
+      return seqIndex_;
+    case kSequencerData:
+      return ReadRegister(seq_, seqIndex_);
+    case kPelMask:
+      return pelMask_;
+    case kDacReadIndex:
+      return dacLastWasRead_ ? kDacStateRead : kDacStateWrite;
+    case kDacWriteIndex:
+      return dacWriteIndex_;
+    case kDacData:
+      return ReadDacData();
+    case kFeatureControl:
+      return 0x00;
+    case kMiscOutputRead:
+      return misc_;
+    case kGraphics:
+      return gcIndex_;
+    case kGraphicsData:
+      return ReadRegister(gc_, gcIndex_);
+    case kCrtc:
+      return crtcIndex_;
+    case kCrtcData:
+      return ReadRegister(crtc_, crtcIndex_);
     case kInputStatus:
       attrFlipFlopData_ = false;
       return InputStatus(now);
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
 void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
   changed_ = true;
   switch (port) {
-    case kAttribute: WriteAttribute(value); break;
-    case kMiscOutput: misc_ = value; break;
-    case kSequencer: seqIndex_ = value; break;
-    case kSequencerData: WriteRegister(seq_, seqIndex_, value); break;
-    case kPelMask: pelMask_ = value; break;
-    case kDacReadIndex: SetDacReadIndex(value); break;
-    case kDacWriteIndex: SetDacWriteIndex(value); break;
-    case kDacData: WriteDacData(value); break;
-    case kGraphics: gcIndex_ = value; break;
-    case kGraphicsData: WriteRegister(gc_, gcIndex_, value); break;
-    case kCrtc: crtcIndex_ = value; break;
-    case kCrtcData: WriteCrtcData(value); break;
-    default: break;
+    case kAttribute:
+      WriteAttribute(value);
+      break;
+    case kMiscOutput:
+      WriteMiscOutput(value);
+      break;
+    case kSequencer:
+      seqIndex_ = value;
+      break;
+    case kSequencerData:
+      WriteSequencerData(value);
+      break;
+    case kPelMask:
+      pelMask_ = value;
+      break;
+    case kDacReadIndex:
+      SetDacReadIndex(value);
+      break;
+    case kDacWriteIndex:
+      SetDacWriteIndex(value);
+      break;
+    case kDacData:
+      WriteDacData(value);
+      break;
+    case kGraphics:
+      gcIndex_ = value;
+      break;
+    case kGraphicsData:
+      WriteGraphicsData(value);
+      break;
+    case kCrtc:
+      crtcIndex_ = value;
+      break;
+    case kCrtcData:
+      WriteCrtcData(value);
+      break;
+    default:
+      break;
+  }
+}
+
+void Vga::Report(Unmodelled what, const char* where, int index, uint8_t value,
+                 const char* meaning) {
+  const uint32_t bit = uint32_t{1} << static_cast<int>(what);
+  if (reported_ & bit) return;
+  reported_ |= bit;
+  if (!diagnostic_) return;
+  char text[160];
+  if (index < 0) {
+    std::snprintf(text, sizeof text, "VGA: %s = %02Xh (%s) is not modelled", where, value, meaning);
+  } else {
+    std::snprintf(text, sizeof text, "VGA: %s %02Xh = %02Xh (%s) is not modelled", where, index,
+                  value, meaning);
+  }
+  diagnostic_(text);
+}
+
+// The model has one timing: the 25 MHz clock, 400 lines, the CRTC at 3D4h.
+void Vga::WriteMiscOutput(uint8_t value) {
+  misc_ = value;
+  if (!(value & kMiscColourPorts)) {
+    Report(Unmodelled::kMiscOutput, "miscellaneous output", kNoIndex, value, "CRTC at 3B4h");
+  } else if ((value & kMiscClockMask) > kMiscClock28 || (value & kMiscSyncMask) != kMiscSync400) {
+    Report(Unmodelled::kTiming, "miscellaneous output", kNoIndex, value,
+           "another dot clock or line count");
   }
 }
 
@@ -104,6 +175,7 @@ void Vga::SetMode(uint8_t mode) {
   seq_.fill(0);
   std::copy(regs.seq.begin(), regs.seq.end(), seq_.begin());
   gc_ = regs.gc;
+  gcPassThrough_ = true;
   crtc_ = regs.crtc;
   attr_ = regs.attr;
   seqIndex_ = gcIndex_ = crtcIndex_ = 0;
@@ -114,7 +186,6 @@ void Vga::SetMode(uint8_t mode) {
   dacWriteIndex_ = dacReadIndex_ = dacStep_ = 0;
   dacLastWasRead_ = false;
   latchedStart_ = 0;
-  latchedPanning_ = attr_[kAttrPanning];
   if (mode_ == 0x13) {
     LoadDefaultPalette256();
   } else {
@@ -125,6 +196,7 @@ void Vga::SetMode(uint8_t mode) {
       text[2 * i + 1] = static_cast<uint8_t>(kBlankCell >> 8);
     }
   }
+  for (size_t c = 0; c < 3; ++c) dacReadHold_[c] = dac_[c];
 }
 
 bool Vga::TakePictureChanged() {

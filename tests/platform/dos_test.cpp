@@ -1,4 +1,6 @@
 // The DOS kernel: exec and return codes, run-time errors, memory, environment, time.
+#include "platform/dos.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/bios.h"
 #include "platform/machine.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,7 +23,9 @@ class Scripted : public Program {
   static inline std::function<void(Machine&, std::string_view)> body;
   void Main(Machine& pc, std::string_view tail) override { body(pc, tail); }
 };
-std::unique_ptr<Program> MakeScripted() { return std::make_unique<Scripted>(); }
+std::unique_ptr<Program> MakeScripted() {
+  return std::make_unique<Scripted>();
+}
 
 class DosTest : public ::testing::Test {
  protected:
@@ -37,7 +41,8 @@ class DosTest : public ::testing::Test {
 
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(root_ / "show" / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
   kalvero::testing::TempDir root_{"kalvero-dos"};
@@ -92,9 +97,9 @@ TEST_F(DosTest, MemoryAndFilesOfAProgramAreFreedWhenItEnds) {
 TEST_F(DosTest, AVectorLeftHookedIsReportedAndPutBack) {
   int calls = 0;
   Scripted::body = [&calls](Machine& pc, std::string_view) {
-    pc.SetVector(0x1C, pc.RegisterCallback("forgotten", [&calls](Registers&, std::span<const uint16_t>) {
-      ++calls;
-    }));
+    pc.SetVector(0x1C,
+                 pc.RegisterCallback("forgotten",
+                                     [&calls](Registers&, std::span<const uint16_t>) { ++calls; }));
   };
   FarPtr before = pc_.GetVector(0x1C);
   std::string diagnostic;
@@ -116,7 +121,7 @@ TEST_F(DosTest, ProgramsStartWithInterruptsOnAndParentsKeepTheirFlag) {
       // Start the child through INT 21h 4B00h, then end by 4Ch from inside INT 21h.
       const char name[] = "CHILD.EXE";
       pc.memory().WriteBlock({0x7000, 0}, name, sizeof name);
-      pc.memory().Write8({0x7000, 0x40}, 0);          // empty command tail
+      pc.memory().Write8({0x7000, 0x40}, 0);  // empty command tail
       pc.memory().Write8({0x7000, 0x41}, 0x0D);
       pc.memory().WriteFarPtr({0x7000, 0x22}, {0x7000, 0x40});
       Registers r;
@@ -215,14 +220,60 @@ TEST_F(DosTest, FileServicesThroughInt21) {
   EXPECT_TRUE(r.carry());
 }
 
-TEST(DosTime, FollowsTheVirtualClockFromTheConfiguredTimeOfDay) {
+TEST(DosTime, FollowsTheBiosTicksFromTheConfiguredTimeOfDay) {
   Machine pc(Machine::Config{(23LL * 3600 + 59 * 60 + 59) * kSecond});
   pc.IdleUntil(1500 * kMillisecond);
+  // 1.5 s hold 27 whole BIOS ticks of 65536 / 1193180 s: 1.48297 s.
   Dos::Time t = pc.dos().GetTime();
   EXPECT_EQ(t.hour, 0);
   EXPECT_EQ(t.minute, 0);
   EXPECT_EQ(t.second, 0);
-  EXPECT_EQ(t.hundredths, 50);
+  EXPECT_EQ(t.hundredths, 48);
+}
+
+Dos::Time TimeByInt21(Machine& pc) {
+  Registers r;
+  r.set_ah(0x2C);
+  pc.Int(0x21, r);
+  return {r.ch(), r.cl(), r.dh(), r.dl()};
+}
+
+TEST(DosTime, StandsStillWhileATimerHandlerDoesNotChainToTheBios) {
+  Machine pc(Machine::Config{(10LL * 3600 + 30 * 60) * kSecond});
+  pc.IdleUntil(2 * kSecond);
+  const Dos::Time before = TimeByInt21(pc);
+  EXPECT_EQ(before.second, 1);  // 36 ticks: 1.977 s
+  EXPECT_EQ(before.hundredths, 97);
+  const FarPtr bios = pc.GetVector(0x08);
+  pc.SetVector(0x08, pc.RegisterCallback("own tick", [&pc](Registers&, std::span<const uint16_t>) {
+    pc.Out(0x20, 0x20);
+  }));
+  pc.IdleUntil(7 * kSecond);
+  const Dos::Time during = TimeByInt21(pc);
+  EXPECT_EQ((std::array{during.hour, during.minute, during.second, during.hundredths}),
+            (std::array{before.hour, before.minute, before.second, before.hundredths}));
+  // Chained again, it goes on from where the tick count stood: 36 + 18 ticks.
+  pc.SetVector(0x08, bios);
+  pc.IdleUntil(8 * kSecond);
+  const Dos::Time after = TimeByInt21(pc);
+  EXPECT_EQ(after.minute, 30);
+  EXPECT_EQ(after.second, 2);
+  EXPECT_EQ(after.hundredths, 96);  // 54 ticks: 2.966 s
+}
+
+TEST(DosTime, TakesTheMidnightFlagAsADayOfTicksAndClearsIt) {
+  Machine pc(Machine::Config{12LL * 3600 * kSecond});
+  pc.memory().Write32(Bios::kTickCount, Bios::kTicksPerDay - 1);
+  pc.IdleUntil(60 * kMillisecond);  // one tick: the count wraps to 0 and the flag is set
+  ASSERT_EQ(pc.memory().Read8(Bios::kMidnight), 1);
+  // 1800B0h ticks are 86399.998 s: 11:59:59.99 on the next day.
+  for (int call = 0; call < 2; ++call) {
+    const Dos::Time t = TimeByInt21(pc);
+    EXPECT_EQ((std::array{t.hour, t.minute, t.second, t.hundredths}),
+              (std::array<uint8_t, 4>{11, 59, 59, 99}))
+        << "call " << call;
+    EXPECT_EQ(pc.memory().Read8(Bios::kMidnight), 0);
+  }
 }
 
 }  // namespace
