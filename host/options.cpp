@@ -72,6 +72,12 @@ bool IsEffectPart(const std::string& programName) {
          upper[10] <= '8';
 }
 
+bool StartsOnHandedScreen(const std::string& programName) {
+  if (!IsEffectPart(programName)) return false;
+  const char part = programName[10];
+  return part == '2' || part == '3' || part == '8';
+}
+
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
   CLI::App app{"KALVERO, a demo by Quintavarelle, on a virtual PC.", "kalvero"};
   app.set_version_flag("--version", "kalvero " KALVERO_VERSION);
@@ -81,9 +87,10 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   std::string program, until, clock, keys, sync, aspect = "4:3", showDir, driveC;
   std::vector<std::string> shots, env;
 
-  app.add_option("--program", program,
-                 "run one built-in program by its file name (KALVERO.004) or testcard, "
-                 "instead of KALVERO.EXE")
+  app.add_option(
+         "--program", program,
+         "run one built-in program by its file name (KALVERO.004) or testcard, "
+         "instead of KALVERO.EXE; KALVERO.002, .003 and .008 start in mode 13h, as in the show")
       ->type_name("NAME");
   app.add_option("--sync", sync,
                  "with --program KALVERO.00n: what the scripted player writes into its block, "

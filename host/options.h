@@ -39,6 +39,9 @@ struct Options {
 
 // The effect parts, which need a resident player: KALVERO.001 to KALVERO.008.
 bool IsEffectPart(const std::string& programName);
+// The parts that set no video mode and draw on the 256-colour screen the part
+// before them leaves: KALVERO.002, KALVERO.003 and KALVERO.008.
+bool StartsOnHandedScreen(const std::string& programName);
 
 // Parses the command line; on --help, --version or an error returns the exit
 // status to leave with (0, or 2 for a usage error) after printing what to say.

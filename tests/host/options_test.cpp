@@ -114,5 +114,15 @@ TEST(OptionsTest, EffectPartsAreTheEightPartFiles) {
   }
 }
 
+TEST(OptionsTest, OnlyTheCubeTunnelAndTextPagesStartOnTheHandedScreen) {
+  for (const char* name : {"KALVERO.002", "kalvero.003", "KALVERO.008"}) {
+    EXPECT_TRUE(StartsOnHandedScreen(name)) << name;
+  }
+  for (const char* name : {"KALVERO.001", "KALVERO.004", "KALVERO.007", "KALVERO.000",
+                           "KALVERO.EXE", "testcard", "KALVERO.0031"}) {
+    EXPECT_FALSE(StartsOnHandedScreen(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kalvero::host

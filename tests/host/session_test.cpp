@@ -120,6 +120,16 @@ class EndScreenProgram : public Program {
   }
 };
 
+// Ends with the video mode in the BIOS data area when the VGA agrees with it,
+// else with 255.
+class ModeProbe : public Program {
+ public:
+  void Main(Machine& pc, std::string_view) override {
+    const uint8_t mode = pc.memory().Read8(Bios::kVideoMode);
+    pc.dos().Halt(mode == pc.vga().mode() ? mode : 255);
+  }
+};
+
 // Ends with exit code 3 before any time has passed.
 class QuitAtOnceProgram : public Program {
  public:
@@ -129,6 +139,9 @@ class QuitAtOnceProgram : public Program {
 std::unique_ptr<Program> MakeTone() { return std::make_unique<ToneProgram>(); }
 std::unique_ptr<Program> MakeProbe() { return std::make_unique<PlayerProbe>(); }
 std::unique_ptr<Program> MakeEndScreen() { return std::make_unique<EndScreenProgram>(); }
+std::unique_ptr<Program> MakeModeProbe() {
+  return std::make_unique<ModeProbe>();
+}
 std::unique_ptr<Program> MakeQuitAtOnce() { return std::make_unique<QuitAtOnceProgram>(); }
 
 const ProgramInfo kExtras[] = {
@@ -137,6 +150,10 @@ const ProgramInfo kExtras[] = {
     {"probe-elsewhere", "PROBE.EXE", &MakeProbe},
     {"endscreen", "END.EXE", &MakeEndScreen},
     {"quit", "QUIT.EXE", &MakeQuitAtOnce},
+    {"mode-cube", "KALVERO.002", &MakeModeProbe},
+    {"mode-textpages", "KALVERO.008", &MakeModeProbe},
+    {"mode-plasma", "KALVERO.004", &MakeModeProbe},
+    {"mode-elsewhere", "MODE.EXE", &MakeModeProbe},
 };
 
 std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
@@ -243,6 +260,14 @@ TEST_F(SessionTest, EffectPartsRunUnderTheScriptedPlayer) {
   EXPECT_EQ(Run(Headless("KALVERO.003")), 0) << stderr_;
   // Not an effect part: no player to find.
   EXPECT_EQ(Run(Headless("PROBE.EXE")), 1) << stderr_;
+}
+
+TEST_F(SessionTest, PartsThatSetNoModeStartInMode13hSetThroughTheBios) {
+  EXPECT_EQ(Run(Headless("KALVERO.002")), 0x13) << stderr_;
+  EXPECT_EQ(Run(Headless("mode-textpages")), 0x13) << stderr_;
+  // The others find the power-on text mode.
+  EXPECT_EQ(Run(Headless("KALVERO.004")), 0x03) << stderr_;
+  EXPECT_EQ(Run(Headless("MODE.EXE")), 0x03) << stderr_;
 }
 
 TEST_F(SessionTest, TextEndScreenIsLeftInTheTerminal) {
