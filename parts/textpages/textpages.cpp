@@ -50,7 +50,7 @@ class HeldMemory {
     buffers_.clear();
   }
   void FreeFont() {
-    if (record_ && record_->format != 0) font_.FreeFont(*record_);
+    if (record_ && record_->glyphSegment != 0) font_.FreeFont(*record_);
     record_ = nullptr;
   }
 
@@ -92,8 +92,9 @@ void TextPagesPart::Main(Machine& pc, std::string_view) {
   screen.ClearScreenBlank();
   palette.LoadPaletteTable();
 
-  font.LoadFont(record, artwork::fonts::kTextPagesFont);
+  // Held first: a load that fails half way gives back what it took.
   held.HoldFont(&record);
+  font.LoadFont(record, artwork::fonts::kTextPagesFont);
   const uint16_t textBuffer = held.AllocateBuffer();
   const uint16_t nextTextBuffer = held.AllocateBuffer();
   TextBand band(pc, font, record, textBuffer, nextTextBuffer);
