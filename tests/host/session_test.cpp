@@ -146,14 +146,14 @@ std::unique_ptr<Program> MakeQuitAtOnce() { return std::make_unique<QuitAtOncePr
 
 const ProgramInfo kExtras[] = {
     {"tone", "TONE.EXE", &MakeTone},
-    {"probe", "KALVERO.003", &MakeProbe},
+    {"probe", "KALVERO.003", &MakeProbe, ProgramKind::kEffectPart, {3}},
     {"probe-elsewhere", "PROBE.EXE", &MakeProbe},
     {"endscreen", "END.EXE", &MakeEndScreen},
     {"quit", "QUIT.EXE", &MakeQuitAtOnce},
-    {"mode-cube", "KALVERO.002", &MakeModeProbe},
-    {"mode-textpages", "KALVERO.008", &MakeModeProbe},
-    {"mode-plasma", "KALVERO.004", &MakeModeProbe},
-    {"mode-elsewhere", "MODE.EXE", &MakeModeProbe},
+    {"mode-cube", "KALVERO.002", &MakeModeProbe, ProgramKind::kEffectPart, {2}, "", true},
+    {"mode-plain", "MODE.EXE", &MakeModeProbe, ProgramKind::kProgram, {}, "", true},
+    {"mode-plasma", "KALVERO.004", &MakeModeProbe, ProgramKind::kEffectPart, {4}},
+    {"mode-elsewhere", "OTHER.EXE", &MakeModeProbe},
 };
 
 std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
@@ -262,12 +262,12 @@ TEST_F(SessionTest, EffectPartsRunUnderTheScriptedPlayer) {
   EXPECT_EQ(Run(Headless("PROBE.EXE")), 1) << stderr_;
 }
 
-TEST_F(SessionTest, PartsThatSetNoModeStartInMode13hSetThroughTheBios) {
+TEST_F(SessionTest, ProgramsThatSetNoModeStartInMode13hSetThroughTheBios) {
   EXPECT_EQ(Run(Headless("KALVERO.002")), 0x13) << stderr_;
-  EXPECT_EQ(Run(Headless("mode-textpages")), 0x13) << stderr_;
+  EXPECT_EQ(Run(Headless("mode-plain")), 0x13) << stderr_;
   // The others find the power-on text mode.
   EXPECT_EQ(Run(Headless("KALVERO.004")), 0x03) << stderr_;
-  EXPECT_EQ(Run(Headless("MODE.EXE")), 0x03) << stderr_;
+  EXPECT_EQ(Run(Headless("OTHER.EXE")), 0x03) << stderr_;
 }
 
 TEST_F(SessionTest, TextEndScreenIsLeftInTheTerminal) {
