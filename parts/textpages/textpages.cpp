@@ -105,7 +105,7 @@ void TextPagesPart::Main(Machine& pc, std::string_view) {
   for (uint16_t i = 0; i < kBackgroundWords; ++i)
     vga.Set16(static_cast<uint16_t>(2 * i), background);
 
-  timer.TimerFrequency = kFramesPerSecondTicks;
+  timer.TimerFrequency = kTimerFrequency;
   timer.TimerInstall(false);
   RunWavingText(pc, timer, modex, link, band, escape);
 

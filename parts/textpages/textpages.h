@@ -25,7 +25,7 @@ inline constexpr uint8_t kExitNoPlayer = 1;
 // The two pages: rows 0 and 200 of the 320-pixel-wide unchained screen.
 inline constexpr uint16_t kFirstPage = 0;
 inline constexpr uint16_t kSecondPage = 16000;
-inline constexpr uint16_t kFramesPerSecondTicks = 24;
+inline constexpr uint16_t kTimerFrequency = 24;  // ticks a second, two to a frame
 inline constexpr uint16_t kTicksPerFrame = 2;
 inline constexpr uint8_t kClothBackground = 153;
 
