@@ -1,5 +1,6 @@
 #include "parts/cube/cube.h"
 
+#include "parts/cube/cube_frame.h"
 #include "parts/cube/movement_script.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -16,7 +17,6 @@ namespace kalvero::parts::cube {
 namespace {
 constexpr std::string_view kContainerName = "KALVERO.EXE";
 constexpr uint16_t kPictureParagraphs = (runtime::kPicturePixels + 15) / 16;
-constexpr uint16_t kTexturePitch = 320;
 
 uint16_t High(uint32_t offset) {
   return static_cast<uint16_t>(offset >> 16);
@@ -73,25 +73,15 @@ void CubePart::RunCubeScene(Machine& pc, runtime::PlayerLink& link, runtime::Fra
                             runtime::PaletteCrossFade& crossFade) {
   runtime::TexturedPolygonFill fill(pc);
   MovementScript script(*geometry_);
+  const CubeBuffers buffers{cubeTexture_, frameBuffer_};
   const auto syncByte = [&link] { return link.PlayerGetSync(kCubeSync); };
   const auto crossFadeStep = [&crossFade] { crossFade.MorphStep(); };
   do {
-    pc.memory().Fill({frameBuffer_, 0}, 0, runtime::kPicturePixels);
-    const ProjectedCorners corners = ProjectCube(*geometry_, pose_);
-    // No sorting: with the hidden faces dropped a cube's faces never overlap.
-    for (int face = 0; face < static_cast<int>(cubeFaces.size()); ++face) {
-      if (FaceVisible(*geometry_, corners, face)) DrawCubeFace(fill, corners, face);
-    }
+    DrawCubeFrame(pc, fill, *geometry_, pose_, buffers);
     timer.WaitFrame();
     pc.memory().Copy({ports::kVgaSegment, 0}, {frameBuffer_, 0}, runtime::kPicturePixels);
     script.RunRow(pose_, syncByte, crossFadeStep);
   } while (!script.endFlag);
-}
-
-void CubePart::DrawCubeFace(runtime::TexturedPolygonFill& fill, const ProjectedCorners& corners,
-                            int face) {
-  const auto screen = FaceScreenVertices(corners, face);
-  fill.DrawTexturedPolygon(frameBuffer_, 4, screen, faceTexturePoints, cubeTexture_, kTexturePitch);
 }
 
 std::unique_ptr<Program> MakeProgram() {

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "parts/cube/cube_model.h"
 #include "platform/program.h"
 #include "runtime/geometry/geometry.h"
 
@@ -16,7 +15,6 @@ namespace kalvero::runtime {
 class FrameTimer;
 class PaletteCrossFade;
 class PlayerLink;
-class TexturedPolygonFill;
 }  // namespace kalvero::runtime
 
 namespace kalvero::parts::cube {
@@ -43,8 +41,6 @@ class CubePart : public Program {
   // The frame loop with its movement script, until the script's end state.
   void RunCubeScene(Machine& pc, runtime::PlayerLink& link, runtime::FrameTimer& timer,
                     runtime::PaletteCrossFade& crossFade);
-  // Face 0..5 into frameBuffer_ with cubeTexture_.
-  void DrawCubeFace(runtime::TexturedPolygonFill& fill, const ProjectedCorners& corners, int face);
 
   std::optional<runtime::Geometry> geometry_;
   runtime::ObjectPose pose_;
