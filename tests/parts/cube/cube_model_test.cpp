@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "parts/cube/cube_frame.h"
 #include "platform/machine.h"
+#include "runtime/geometry/textured_polygon.h"
+#include "tests/parts/cube/cube_fixture.h"
 #include "tests/parts/cube/cube_reference.h"
 
 namespace kalvero::parts::cube {
@@ -63,6 +68,33 @@ TEST(CubeModelTest, FaceCornersGoInReverseOrder) {
   EXPECT_EQ(screen[1].x, 3);
   EXPECT_EQ(screen[2].x, 0);
   EXPECT_EQ(screen[3].x, 4);
+}
+
+TEST(CubeFrameTest, ACubePastBothSidesIsClippedToTheRows) {
+  // Nearer than the script ever flies: the front face, 14 units off, reaches
+  // past both sides, the top and the bottom.
+  Machine pc;
+  const runtime::Geometry geometry(pc);
+  runtime::TexturedPolygonFill fill(pc);
+  const CubeBuffers buffers{0x2000, 0x3000};
+  const std::vector<uint8_t> texture = testing::MergedCubeTexture();
+  pc.memory().WriteBlock({buffers.cubeTexture, 0}, texture.data(), texture.size());
+  pc.memory().Fill({buffers.frameBuffer, 0}, 0x5A, 0x10000);
+  const testing::CubePose q{0, 0, 5, 0, 0, -24};
+  const auto corners = testing::ReferenceCorners(q);
+  ASSERT_TRUE(std::any_of(corners.begin(), corners.end(), [](auto p) { return p.x < 0; }));
+  ASSERT_TRUE(std::any_of(corners.begin(), corners.end(), [](auto p) { return p.x >= 320; }));
+
+  runtime::ObjectPose pose;
+  pose.roll = 5;
+  pose.tz = -24;
+  DrawCubeFrame(pc, fill, geometry, pose, buffers);
+  std::vector<uint8_t> frame(0x10000);
+  pc.memory().ReadBlock({buffers.frameBuffer, 0}, frame.data(), frame.size());
+  const std::vector<uint8_t> want = testing::ReferenceCubeFrame(q, texture);
+  for (size_t at = 0; at < want.size(); ++at)
+    ASSERT_EQ(frame[at], want[at]) << "at " << at % 320 << "," << at / 320;
+  for (size_t at = want.size(); at < frame.size(); ++at) ASSERT_EQ(frame[at], 0x5A) << at;
 }
 
 }  // namespace
