@@ -7,7 +7,9 @@ namespace kalvero::host {
 namespace {
 volatile std::sig_atomic_t caught = 0;
 
-void OnSignal(int signal) { caught = signal; }
+void OnSignal(int signal) {
+  caught = signal;
+}
 }  // namespace
 
 void CatchInterrupts() {
@@ -21,6 +23,8 @@ void CatchInterrupts() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-int InterruptSignal() { return caught; }
+int InterruptSignal() {
+  return caught;
+}
 
 }  // namespace kalvero::host

@@ -44,7 +44,9 @@ const OutputKind* KindOf(const std::filesystem::path& output) {
 }
 
 // "file:" keeps ffmpeg from reading a name as an option or a protocol.
-std::string FfmpegPath(const std::filesystem::path& path) { return "file:" + path.string(); }
+std::string FfmpegPath(const std::filesystem::path& path) {
+  return "file:" + path.string();
+}
 
 std::vector<std::string> FfmpegStart(const std::string& ffmpeg) {
   return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
@@ -68,7 +70,8 @@ Recorder::~Recorder() {
 
 bool Recorder::Check(const std::filesystem::path& output, std::string* error) {
   if (FindOnPath("ffmpeg").empty()) {
-    *error = "--record needs the ffmpeg program, and there is none on PATH (Debian: apt install ffmpeg)";
+    *error =
+        "--record needs the ffmpeg program, and there is none on PATH (Debian: apt install ffmpeg)";
     return false;
   }
   if (!KindOf(output)) {
@@ -160,9 +163,9 @@ bool Recorder::Finish(std::string* error) {
     *error = wav_.error();
   } else {
     std::vector<std::string> argv = FfmpegStart(FindOnPath("ffmpeg"));
-    for (const auto& a : {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"),
-                          FfmpegPath(soundPart_), std::string("-map"), std::string("0:v"),
-                          std::string("-map"), std::string("1:a")}) {
+    for (const auto& a :
+         {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"), FfmpegPath(soundPart_),
+          std::string("-map"), std::string("0:v"), std::string("-map"), std::string("1:a")}) {
       argv.push_back(a);
     }
     for (const char* a : {"-c:v", "copy", "-c:a"}) argv.emplace_back(a);

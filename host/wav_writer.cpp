@@ -42,14 +42,16 @@ void WavWriter::Begin(int rate, int channels) {
 }
 
 void WavWriter::Fail(const char* what) {
-  if (error_.empty()) error_ = std::string(what) + " " + path_.string() + ": " + std::strerror(errno);
+  if (error_.empty())
+    error_ = std::string(what) + " " + path_.string() + ": " + std::strerror(errno);
 }
 
 void WavWriter::Append(std::span<const int16_t> samples) {
   if (!file_ || failed() || channels_ == 0) return;
   // WAV is little-endian, as is every host this runs on; write bytes anyway.
   std::vector<uint8_t> bytes(samples.size() * 2);
-  for (size_t i = 0; i < samples.size(); ++i) Put16(&bytes[i * 2], static_cast<uint16_t>(samples[i]));
+  for (size_t i = 0; i < samples.size(); ++i)
+    Put16(&bytes[i * 2], static_cast<uint16_t>(samples[i]));
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
     Fail("cannot write");
     return;
@@ -75,7 +77,8 @@ bool WavWriter::Finish(int64_t frames) {
     // The player renders a tick ahead; the file ends where the run did.
     if (std::fflush(file_.get()) != 0) Fail("cannot write");
     std::error_code ec;
-    std::filesystem::resize_file(path_, static_cast<uintmax_t>(kHeaderSize + frames * channels_ * 2), ec);
+    std::filesystem::resize_file(path_,
+                                 static_cast<uintmax_t>(kHeaderSize + frames * channels_ * 2), ec);
     if (ec && error_.empty()) error_ = "cannot cut " + path_.string() + ": " + ec.message();
     frames_ = frames;
   }

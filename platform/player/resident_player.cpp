@@ -161,11 +161,13 @@ void ResidentPlayer::Main(Machine& pc, std::string_view commandTail) {
     pc.dos().Halt(kExitBadStart);
   }
 
+  int modules = 0;
   for (const PlayEntry& entry : options.entries) {
     if (entry.module) {
       auto module = LoadModule(pc, *entry.module, options, error);
       if (!module) Say(pc, error + "; going on without music");
       player.Play(std::move(module));
+      pc.NoteMilestone("module", std::to_string(++modules));
     }
     if (entry.program.empty()) continue;
     if (uint16_t failed = pc.dos().Exec(entry.program, "")) {

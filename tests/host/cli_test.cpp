@@ -17,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-bool DirectoryIsEmpty(const fs::path& dir) { return fs::is_empty(dir); }
+bool DirectoryIsEmpty(const fs::path& dir) {
+  return fs::is_empty(dir);
+}
 
 // The command line of build/kalvero, run as a user runs it.
 class CliTest : public testing::Test {
@@ -40,12 +42,9 @@ class CliTest : public testing::Test {
 
 TEST_F(CliTest, OptionErrorsGiveUsageAndStatusTwoAndWriteNothing) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frobnicate"},
-      {"--until", "later"},
-      {"--keys", "Enter@x"},
-      {"--screenshot", "nonsense"},
-      {"--sync", "3=1@2"},
-      {"--aspect", "wide"},
+      {"--frobnicate"},      {"--until", "later"},
+      {"--keys", "Enter@x"}, {"--screenshot", "nonsense"},
+      {"--sync", "3=1@2"},   {"--aspect", "wide"},
   };
   for (auto args : bad) {
     SCOPED_TRACE(args[0]);
@@ -57,6 +56,26 @@ TEST_F(CliTest, OptionErrorsGiveUsageAndStatusTwoAndWriteNothing) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Usage: kalvero"), std::string::npos) << r.err;
     EXPECT_TRUE(DirectoryIsEmpty(work_));
+  }
+}
+
+TEST_F(CliTest, SyncScriptsGoToEffectPartsNamedByFileOrId) {
+  const std::vector<std::string> common = {
+      "--headless", "--show-dir", show_.string(), "--drive-c", "drive-c", "--until", "2"};
+  struct Case {
+    std::string program;
+    int status;
+  };
+  for (const Case& c :
+       {Case{"plasma", 0}, Case{"kalvero.004", 0}, Case{"testcard", 2}, Case{"setup", 2}}) {
+    SCOPED_TRACE(c.program);
+    std::vector<std::string> args = {"--program", c.program, "--sync", "4=1@1"};
+    args.insert(args.end(), common.begin(), common.end());
+    RunResult r = Kalvero(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("not one"), std::string::npos) << r.err;
+    }
   }
 }
 
@@ -80,8 +99,9 @@ TEST_F(CliTest, MissingShowDirectoryIsRefusedBeforeAnythingIsWritten) {
 
 TEST_F(CliTest, DriveCThatCannotBeCreatedIsRefused) {
   std::ofstream(work_ / "plain-file") << "x";
-  RunResult r = Kalvero({"--headless", "--show-dir", show_.string(), "--drive-c",
-                         (work_ / "plain-file" / "c").string(), "--wav", "out.wav", "--until", "1"});
+  RunResult r =
+      Kalvero({"--headless", "--show-dir", show_.string(), "--drive-c",
+               (work_ / "plain-file" / "c").string(), "--wav", "out.wav", "--until", "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("drive C"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(work_ / "out.wav"));
@@ -123,7 +143,7 @@ TEST_F(CliTest, WindowWithoutSoundSaysSoOnce) {
     std::vector<std::string> env = window;
     env.push_back("SDL_AUDIODRIVER=" + c.audioDriver);
     std::vector<std::string> args = {"--program", "testcard", "--show-dir", show_.string(),
-                                     "--drive-c", "drive-c", "--until", "0.3"};
+                                     "--drive-c", "drive-c",  "--until",    "0.3"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     RunResult r = Kalvero(args, env);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -160,9 +180,9 @@ TEST_F(CliTest, RecordHoldsEveryFrameAndTheSoundOfTheRun) {
   if (FindInPath("ffprobe").empty()) GTEST_SKIP() << "no ffprobe";
   const VirtualTime until = 2 * kSecond;
   const VirtualTime shotAt = kSecond;
-  RunResult r = Kalvero({"--headless", "--program", "testcard", "--show-dir", show_.string(),
-                         "--drive-c", "drive-c", "--until", "2", "--record", "run.mkv",
-                         "--screenshot", "1:shot.png"});
+  RunResult r =
+      Kalvero({"--headless", "--program", "testcard", "--show-dir", show_.string(), "--drive-c",
+               "drive-c", "--until", "2", "--record", "run.mkv", "--screenshot", "1:shot.png"});
   ASSERT_EQ(r.status, 0) << r.err;
   // No parts left beside the recording.
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 3);
@@ -170,17 +190,18 @@ TEST_F(CliTest, RecordHoldsEveryFrameAndTheSoundOfTheRun) {
   // Frame 0 at power-on, then one per frame start before --until.
   int64_t frames = 1;
   while (Vga::FrameStart(frames) < until) ++frames;
-  RunResult probe = RunCommand({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                "-show_entries", "stream=codec_name,width,height,nb_read_frames",
-                                "-of", "csv=p=0", "run.mkv"},
-                               work_, scratch_);
+  RunResult probe = RunCommand(
+      {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+       "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", "run.mkv"},
+      work_, scratch_);
   ASSERT_EQ(probe.status, 0) << probe.err;
   EXPECT_EQ(probe.out, "h264,640,400," + std::to_string(frames) + "\n");
 
   // The sound, decoded, is exactly as long as the frames.
-  RunResult format = RunCommand({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                 "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", "run.mkv"},
-                                work_, scratch_);
+  RunResult format =
+      RunCommand({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                  "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", "run.mkv"},
+                 work_, scratch_);
   ASSERT_EQ(format.status, 0) << format.err;
   EXPECT_EQ(format.out, "flac,44100,2\n");
   RunResult decode = RunCommand({"ffmpeg", "-v", "error", "-i", "run.mkv", "-map", "0:a", "-f",

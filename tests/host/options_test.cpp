@@ -19,12 +19,39 @@ std::optional<int> Parse(std::vector<const char*> args, Options& options) {
 
 TEST(OptionsTest, EveryOptionReachesTheRun) {
   Options o;
-  auto status = Parse({"--headless", "--program", "KALVERO.004", "--sync", "3=1@20,5=2@31.5",
-                       "--until", "12.5", "--screenshot", "1.5:a.png", "--screenshot", "2:b:c.png",
-                       "--wav", "out.wav", "--record", "out.mkv", "--keys", "Enter@3,Escape@9",
-                       "--clock", "23:59:58", "--env", "BLASTER=", "--env", "TEMP=C:\\",
-                       "--show-dir", "/show", "--drive-c", "/c", "--aspect", "square",
-                       "--fullscreen", "--audio-latency", "80", "--no-sound"},
+  auto status = Parse({"--headless",
+                       "--program",
+                       "KALVERO.004",
+                       "--sync",
+                       "3=1@20,5=2@31.5",
+                       "--until",
+                       "12.5",
+                       "--screenshot",
+                       "1.5:a.png",
+                       "--screenshot",
+                       "2:b:c.png",
+                       "--wav",
+                       "out.wav",
+                       "--record",
+                       "out.mkv",
+                       "--keys",
+                       "Enter@3,Escape@9",
+                       "--clock",
+                       "23:59:58",
+                       "--env",
+                       "BLASTER=",
+                       "--env",
+                       "TEMP=C:\\",
+                       "--show-dir",
+                       "/show",
+                       "--drive-c",
+                       "/c",
+                       "--aspect",
+                       "square",
+                       "--fullscreen",
+                       "--audio-latency",
+                       "80",
+                       "--no-sound"},
                       o);
   EXPECT_FALSE(status);
   EXPECT_TRUE(o.headless);
@@ -85,7 +112,6 @@ TEST(OptionsTest, UsageErrorsLeaveWithStatusTwo) {
       {"--audio-latency", "5"},
       {"--audio-latency", "fast"},
       {"--sync", "3=1@2"},
-      {"--program", "testcard", "--sync", "3=1@2"},
       {"--program", "KALVERO.004", "--sync", "3=300@2"},
       {"--program", "KALVERO.004", "--sync", "garbage"},
   };
@@ -103,14 +129,6 @@ TEST(OptionsTest, HelpAndVersionLeaveWithStatusZero) {
     Options o;
     SCOPED_TRACE(flag);
     EXPECT_EQ(Parse({flag}, o), 0);
-  }
-}
-
-TEST(OptionsTest, EffectPartsAreTheEightPartFiles) {
-  for (const char* name : {"KALVERO.001", "kalvero.004", "KALVERO.008"}) EXPECT_TRUE(IsEffectPart(name)) << name;
-  for (const char* name : {"KALVERO.000", "KALVERO.009", "KALVERO.EXE", "KALVERO.DVT", "testcard",
-                           "KALVERO.0041"}) {
-    EXPECT_FALSE(IsEffectPart(name)) << name;
   }
 }
 

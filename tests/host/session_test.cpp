@@ -133,7 +133,7 @@ std::unique_ptr<Program> MakeQuitAtOnce() { return std::make_unique<QuitAtOncePr
 
 const ProgramInfo kExtras[] = {
     {"tone", "TONE.EXE", &MakeTone},
-    {"probe", "KALVERO.003", &MakeProbe},
+    {"probe", "KALVERO.003", &MakeProbe, ProgramKind::kEffectPart, {3}},
     {"probe-elsewhere", "PROBE.EXE", &MakeProbe},
     {"endscreen", "END.EXE", &MakeEndScreen},
     {"quit", "QUIT.EXE", &MakeQuitAtOnce},
