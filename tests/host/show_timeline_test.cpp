@@ -94,9 +94,14 @@ TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
 
   // A picture a second into each part, and the whole sound.
   std::vector<std::string> args = {"--timeline", "--wav", "show.wav"};
+  // The timeline's times are cut to whole milliseconds, so a second into a
+  // part lies before the next millisecond; a part that changes its picture
+  // on every monitor frame may change it in between.
   for (const auto& [file, start] : starts) {
     args.push_back("--screenshot");
     args.push_back(std::to_string(start + 1.0) + ":" + file + ".png");
+    args.push_back("--screenshot");
+    args.push_back(std::to_string(start + 1.001) + ":" + file + "-later.png");
   }
   const RunResult first = Kalvero(args, root_ / "first");
   const RunResult second = Kalvero(args, root_ / "second");
@@ -132,7 +137,9 @@ TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
     const RunResult part =
         Kalvero({"--headless", "--part", file, "--screenshot", "1:part.png", "--until", "1"}, dir);
     EXPECT_EQ(part.status, 0) << part.err;
-    EXPECT_TRUE(ReadText(dir / "part.png") == ReadText(root_ / "first" / (file + ".png")))
+    const std::string shown = ReadText(dir / "part.png");
+    EXPECT_TRUE(shown == ReadText(root_ / "first" / (file + ".png")) ||
+                shown == ReadText(root_ / "first" / (file + "-later.png")))
         << "--part shows what the whole show shows a second into the part";
   }
 }
