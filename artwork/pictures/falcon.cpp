@@ -178,7 +178,7 @@ const FalconMaps& Maps() {
 }
 
 // Photograph colours 0..14.
-constexpr std::uint8_t kSlate[] = {0, 1, 2, 3, 4, 5};
+constexpr std::uint8_t kSlate[] = {1, 2, 3, 4, 5};
 constexpr std::uint8_t kWhite[] = {3, 4, 5, 6, 7, 8};
 constexpr std::uint8_t kYellow[] = {9, 10, 11};
 constexpr std::uint8_t kSky[] = {12, 13, 14};
@@ -199,9 +199,11 @@ std::uint8_t FromRamp(const std::uint8_t (&ramp)[N], double v, double dither = 0
 
 Picture MakeFalconPhoto() {
   Picture p;
-  // Slates 0..5, whites 6..8, yellows 9..11, the backdrop 12..14.
-  const Rgb colours[15] = {{8, 8, 12},      {32, 35, 46},    {56, 61, 76},    {84, 92, 110},
-                           {118, 127, 144}, {156, 162, 174}, {192, 188, 178}, {224, 216, 198},
+  // Fourteen colours: slates 1..5, whites 6..8, yellows 9..11, the backdrop
+  // 12..14.  Level 0 stays unused, so the merged picture never shows the
+  // drawing's paper (level 1) as entry 15, the title screens' lightning core.
+  const Rgb colours[15] = {{0, 0, 0},       {8, 8, 12},      {40, 44, 57},    {72, 79, 96},
+                           {112, 121, 138}, {156, 162, 174}, {192, 188, 178}, {224, 216, 198},
                            {250, 246, 234}, {150, 96, 18},   {230, 176, 38},  {255, 226, 120},
                            {36, 62, 88},    {58, 92, 122},   {88, 126, 156}};
   for (int i = 0; i < 15; ++i) SetColour(p, i, colours[i]);
@@ -252,7 +254,7 @@ Picture MakeFalconPhoto() {
           break;
         case Part::Eye: {
           const double glint = Length(q - (falcon.eye + Vec2{-2.5, -2.5}));
-          c = glint < 1.8 ? 8 : (glint < 3 ? 3 : 0);
+          c = glint < 1.8 ? 8 : (glint < 3 ? 3 : 1);
           break;
         }
       }
