@@ -283,6 +283,13 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
   }
   try {
     uint16_t startError = scriptedPlayer ? scriptedPlayer->Install() : 0;
+    // Started alone, a part that sets no mode finds the screen the show would
+    // hand it: mode 13h, set through the BIOS so that its data area agrees.
+    if (!startError && program && program->setsNoMode) {
+      Registers mode13;
+      mode13.ax = 0x0013;
+      pc.Int(0x10, mode13);
+    }
     if (!startError) {
       startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
     }

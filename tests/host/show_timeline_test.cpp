@@ -121,14 +121,18 @@ TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
   EXPECT_EQ(measured.back().kind + " " + measured.back().text, "end KALVERO.EXE (exit 0)")
       << "the show ends with the loader, on its end screen";
 
-  // --part: the same moment, shown from the part's own start.
+  // --part: the same moment, shown from the part's own start.  The timeline
+  // gives that start truncated to the millisecond, so the whole show's
+  // picture is the part's at some instant of the millisecond before 1 s.
   for (const auto& [file, start] : starts) {
     SCOPED_TRACE(file);
     const fs::path dir = root_ / ("part-" + file);
-    const RunResult part =
-        Kalvero({"--headless", "--part", file, "--screenshot", "1:part.png", "--until", "1"}, dir);
+    const RunResult part = Kalvero({"--headless", "--part", file, "--screenshot", "0.999:early.png",
+                                    "--screenshot", "1:part.png", "--until", "1"},
+                                   dir);
     EXPECT_EQ(part.status, 0) << part.err;
-    EXPECT_TRUE(ReadText(dir / "part.png") == ReadText(root_ / "first" / (file + ".png")))
+    const std::string whole = ReadText(root_ / "first" / (file + ".png"));
+    EXPECT_TRUE(ReadText(dir / "part.png") == whole || ReadText(dir / "early.png") == whole)
         << "--part shows what the whole show shows a second into the part";
   }
 }
