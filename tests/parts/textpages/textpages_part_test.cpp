@@ -10,7 +10,7 @@
 #include "platform/machine.h"
 #include "platform/player/shared_block.h"
 #include "platform/vga.h"
-#include "tests/parts/part_run.h"
+#include "tests/support/part_run.h"
 #include "tests/parts/textpages/textpages_reference.h"
 
 namespace kalvero::parts::textpages {
