@@ -81,7 +81,10 @@ void DotLogo::Run(uint16_t bufferA, uint16_t bufferB) {
     ComposeWithMirror(pc_, bufferB);
     video_.WaitRetrace();
     CopyBackground(pc_, bufferA, bufferB);
-    if (link_.PlayerGetSync(kScatterSync) != 0) logoState = kScatterState;
+    if (link_.PlayerGetSync(kScatterSync) != 0 && logoState != kScatterState) {
+      pc_.NoteMilestone("scene", "title: the dot logo scatters");
+      logoState = kScatterState;
+    }
     if (logoState == kScatterState) {
       LogoScatter(bufferA, bufferB);
     } else {

@@ -119,20 +119,25 @@ void TitleProgram::Run() {
   bufferA = AllocateScreenBuffer();
   bufferB = AllocateScreenBuffer();
 
+  pc_.NoteMilestone("scene", "title: the falcon");
   FalconCrossFade();
   PrepareTitleLogo();
   titleSequence_.Run(smallFont, bufferA);
+  pc_.NoteMilestone("scene", "title: the dot logo");
   RunDotLogo();
 
   font_.FreeFont(smallFont);
   pc_.dos().Free(bufferB);
+  pc_.NoteMilestone("scene", "title: the unchained scroll");
   scroll_.Run(bufferA);
   pc_.dos().Free(bufferA);
+  pc_.NoteMilestone("scene", "title: the closing scroller");
   scroller_.Run();
   scroller_.FreeFont();
 
   link_.PlayerPollingOff();
   // Volume 255, 253, ..., 1 a tick apart, then 50 ticks of silence.
+  pc_.NoteMilestone("scene", "title: the music fades");
   link_.PlayerFadeOut();
 }
 

@@ -70,6 +70,7 @@ void TitleSequence::Run(const runtime::FontRecord& smallFont, uint16_t bufferA) 
   font_.DrawTextAt(ports::kVgaSegment, 0, kFirstLineRow, smallFont, 0, kGroupNameFirstLine);
   font_.DrawTextAt(ports::kVgaSegment, 0, kSecondLineRow, smallFont, 0, kGroupNameSecondLine);
   link_.PlayerWaitSyncWhile(kTitleSync, 0);
+  pc_.NoteMilestone("scene", "title: the group's name");
   Bolt();
   swap.SwapDacEntries(kTextColour, kTextBlue);
   swap.SwapDacEntries(kBackground, kBackgroundBlack);
@@ -82,6 +83,7 @@ void TitleSequence::Run(const runtime::FontRecord& smallFont, uint16_t bufferA) 
   ClearScreen();
   font_.DrawTextAt(ports::kVgaSegment, 0, kPresentsRow, smallFont, 0, kPresents);
   link_.PlayerWaitSyncWhile(kTitleSync, 1);
+  pc_.NoteMilestone("scene", "title: presents");
   Bolt();
   swap.SwapDacEntries(kBackground, kBackgroundBlack);
   swap.SwapDacEntries(kTextColour, kTextBlue);
@@ -93,6 +95,7 @@ void TitleSequence::Run(const runtime::FontRecord& smallFont, uint16_t bufferA) 
   // The title logo, still hidden.
   pc_.memory().Copy({ports::kVgaSegment, 0}, {bufferA, 0}, kScreenBytes);
   link_.PlayerWaitSyncWhile(kTitleSync, 2);
+  pc_.NoteMilestone("scene", "title: the title logo");
   Bolt();
   swap.SwapDacEntries(kBackground, kBackgroundBlack);
   for (uint8_t k = 0; k < kLogoColours; ++k) {
