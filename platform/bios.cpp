@@ -51,10 +51,9 @@ void Bios::Install() {
   m.Write16(kKeyboardTail, kKeyboardBufferStart);
   m.Write32(kTickCount, 0);
   auto install = [this](uint8_t n, const char* name, void (Bios::*fn)(Registers&)) {
-    machine_.SetVector(n, machine_.RegisterCallback(
-                              name, [this, fn](Registers& r, std::span<const uint16_t>) {
-                                (this->*fn)(r);
-                              }));
+    machine_.SetVector(
+        n, machine_.RegisterCallback(
+               name, [this, fn](Registers& r, std::span<const uint16_t>) { (this->*fn)(r); }));
   };
   install(0x08, "BIOS INT 08h", &Bios::Int08);
   install(0x09, "BIOS INT 09h", &Bios::Int09);
@@ -129,7 +128,8 @@ bool Bios::PushKey(uint16_t word) {
 void Bios::Int09(Registers&) {
   uint8_t code = machine_.In(ports::kKeyboardData);
   uint8_t control = machine_.In(ports::kKeyboardControl);
-  machine_.Out(ports::kKeyboardControl, static_cast<uint8_t>(control | ports::kKeyboardAcknowledge));
+  machine_.Out(ports::kKeyboardControl,
+               static_cast<uint8_t>(control | ports::kKeyboardAcknowledge));
   machine_.Out(ports::kKeyboardControl, control);
   if (code == ports::kExtendedKeyPrefix) {
     extendedPrefix_ = true;
@@ -215,7 +215,11 @@ void Bios::Int16(Registers& r) {
   }
 }
 
-uint8_t Bios::cursorRow() const { return machine_.memory().Read8(kCursorPos + 1); }
-uint8_t Bios::cursorColumn() const { return machine_.memory().Read8(kCursorPos); }
+uint8_t Bios::cursorRow() const {
+  return machine_.memory().Read8(kCursorPos + 1);
+}
+uint8_t Bios::cursorColumn() const {
+  return machine_.memory().Read8(kCursorPos);
+}
 
 }  // namespace kalvero

@@ -85,8 +85,7 @@ void Machine::Tick(Access kind, uint16_t port) {
   // Only waits idle: Spin() and reads whose answer nothing but an event (or the
   // status register's own timing) can change.  Writes and the PIT's or DAC's
   // moving registers always cost their cycle.
-  bool waitable = kind == Access::kSpin ||
-                  (kind == Access::kIn && IsStatusPort(port));
+  bool waitable = kind == Access::kSpin || (kind == Access::kIn && IsStatusPort(port));
   // A read is skipped only once the same answer has come twice in a row, so the
   // loop that reads it has already gone round on that answer at least once.
   bool repeated = idleSkipping_ && waitable && access == lastAccess_ &&
@@ -154,7 +153,9 @@ void Machine::PowerOffAt(VirtualTime t) {
   events_.Schedule(t, [this](VirtualTime) { poweredOff_ = true; });
 }
 
-void Machine::PowerOffNow() { poweredOff_ = true; }
+void Machine::PowerOffNow() {
+  poweredOff_ = true;
+}
 
 // --- Devices ---------------------------------------------------------------------
 
@@ -177,15 +178,17 @@ void Machine::SchedulePitEdge() {
 
 void Machine::ScheduleNextPitEdge() {
   ++pitEdge_;
-  pitEvent_ = events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_),
-                               [this](VirtualTime) {
-                                 pitEvent_ = 0;
-                                 RaiseIrq(0);
-                                 ScheduleNextPitEdge();
-                               });
+  pitEvent_ =
+      events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_), [this](VirtualTime) {
+        pitEvent_ = 0;
+        RaiseIrq(0);
+        ScheduleNextPitEdge();
+      });
 }
 
-void Machine::RaiseIrq(int line) { pic_.Raise(line); }
+void Machine::RaiseIrq(int line) {
+  pic_.Raise(line);
+}
 
 void Machine::ScheduleKeyBytes(VirtualTime t, std::vector<uint8_t> bytes) {
   events_.Schedule(std::max(t, now_), [this, bytes = std::move(bytes)](VirtualTime) {
@@ -224,7 +227,8 @@ uint8_t Machine::InWhile(uint16_t port, uint8_t mask, uint8_t match) {
     VirtualTime target = now_ + kIoCycle;
     if (idleSkipping_ && IsStatusPort(port)) {
       VirtualTime change = events_.NextDue();
-      if (port == ports::kInputStatus) change = std::min(change, Vga::NextInputStatusChange(now_, mask));
+      if (port == ports::kInputStatus)
+        change = std::min(change, Vga::NextInputStatusChange(now_, mask));
       target = NextStep(change);
     }
     lastAccess_ = static_cast<uint32_t>(Access::kIn) | port;
@@ -305,7 +309,6 @@ void Machine::UnregisterCallback(FarPtr address) {
 bool Machine::IsCallback(FarPtr address) const {
   return address.seg == 0xF000 && callbacks_.count(address.off);
 }
-
 
 void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args,
                           const char* how, int vector) {

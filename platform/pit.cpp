@@ -50,8 +50,8 @@ uint8_t Pit::In(uint16_t port, VirtualTime now) {
   if (latched_) {
     value = latch_;
   } else {
-    uint32_t elapsed = static_cast<uint32_t>(
-        (static_cast<Int128>(now - loadedAt_) * kInputHz / kSecond) % count_);
+    uint32_t elapsed =
+        static_cast<uint32_t>((static_cast<Int128>(now - loadedAt_) * kInputHz / kSecond) % count_);
     value = static_cast<uint16_t>(count_ - elapsed);
   }
   if (!latchHighNext_) {

@@ -38,7 +38,7 @@ class Pit {
  private:
   uint32_t count_ = 65536;
   VirtualTime loadedAt_ = 0;
-  uint8_t accessMode_ = 3;   // 1 low, 2 high, 3 low then high
+  uint8_t accessMode_ = 3;  // 1 low, 2 high, 3 low then high
   bool highNext_ = false;
   uint8_t lowByte_ = 0;
   bool reloaded_ = false;

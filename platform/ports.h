@@ -37,9 +37,9 @@ inline constexpr uint16_t kPitControl = 0x43;   // mode/command register
 inline constexpr uint8_t kPitChannel0SquareWave = 0x36;
 
 // --- Keyboard controller (8042) --------------------------------------------------
-inline constexpr uint16_t kKeyboardData = 0x60;     // the scan code of the last key event
-inline constexpr uint16_t kKeyboardControl = 0x61;  // port B: bit 7 acknowledges the key
-inline constexpr uint16_t kKeyboardStatus = 0x64;   // status register
+inline constexpr uint16_t kKeyboardData = 0x60;        // the scan code of the last key event
+inline constexpr uint16_t kKeyboardControl = 0x61;     // port B: bit 7 acknowledges the key
+inline constexpr uint16_t kKeyboardStatus = 0x64;      // status register
 inline constexpr uint8_t kKeyboardStatusIdle = 0x1C;   // 64h: unlocked, self-tested, command
 inline constexpr uint8_t kOutputBufferFull = 0x01;     // 64h bit 0: a byte waits at 60h
 inline constexpr uint8_t kKeyboardAcknowledge = 0x80;  // 61h bit 7, pulsed high then low
@@ -47,17 +47,17 @@ inline constexpr uint8_t kKeyReleased = 0x80;          // set 1: release code = 
 inline constexpr uint8_t kExtendedKeyPrefix = 0xE0;    // set 1: prefix of the grey keys
 
 // --- VGA ports -------------------------------------------------------------------
-inline constexpr uint16_t kVgaFirstPort = 0x3C0;   // 3C0h-3CFh: the VGA's own block
+inline constexpr uint16_t kVgaFirstPort = 0x3C0;  // 3C0h-3CFh: the VGA's own block
 inline constexpr uint16_t kVgaLastPort = 0x3CF;
-inline constexpr uint16_t kAttribute = 0x3C0;      // attribute controller: index, then data
-inline constexpr uint16_t kAttributeRead = 0x3C1;  // attribute controller: data read
-inline constexpr uint16_t kMiscOutput = 0x3C2;     // miscellaneous output, write
-inline constexpr uint16_t kSequencer = 0x3C4;      // sequencer index
-inline constexpr uint16_t kSequencerData = 0x3C5;  // sequencer data
-inline constexpr uint16_t kPelMask = 0x3C6;        // DAC pel mask, ANDed with every pixel
-inline constexpr uint16_t kDacReadIndex = 0x3C7;   // DAC read index (write); DAC state (read)
-inline constexpr uint16_t kDacWriteIndex = 0x3C8;  // DAC write index
-inline constexpr uint16_t kDacData = 0x3C9;        // DAC data: red, green, blue in turn
+inline constexpr uint16_t kAttribute = 0x3C0;       // attribute controller: index, then data
+inline constexpr uint16_t kAttributeRead = 0x3C1;   // attribute controller: data read
+inline constexpr uint16_t kMiscOutput = 0x3C2;      // miscellaneous output, write
+inline constexpr uint16_t kSequencer = 0x3C4;       // sequencer index
+inline constexpr uint16_t kSequencerData = 0x3C5;   // sequencer data
+inline constexpr uint16_t kPelMask = 0x3C6;         // DAC pel mask, ANDed with every pixel
+inline constexpr uint16_t kDacReadIndex = 0x3C7;    // DAC read index (write); DAC state (read)
+inline constexpr uint16_t kDacWriteIndex = 0x3C8;   // DAC write index
+inline constexpr uint16_t kDacData = 0x3C9;         // DAC data: red, green, blue in turn
 inline constexpr uint16_t kFeatureControl = 0x3CA;  // feature control, read
 inline constexpr uint16_t kMiscOutputRead = 0x3CC;  // miscellaneous output, read
 inline constexpr uint16_t kGraphics = 0x3CE;        // graphics controller index
@@ -76,14 +76,14 @@ inline constexpr uint8_t kDacStateRead = 0x03;
 inline constexpr uint8_t kDacComponentMask = 0x3F;  // 6 bits of each component count
 
 // Sequencer indices and bits.
-inline constexpr uint8_t kSeqReset = 0x00;              // synchronous reset
-inline constexpr uint8_t kSeqResetSynchronous = 0x01;   //   halt, registers kept
-inline constexpr uint8_t kSeqResetRunning = 0x03;       //   both resets off
-inline constexpr uint8_t kMapMaskIndex = 0x02;          // map mask: planes a write reaches
-inline constexpr uint8_t kAllPlanes = 0x0F;             //   all four planes
-inline constexpr uint8_t kSeqMemoryMode = 0x04;         // memory mode
-inline constexpr uint8_t kChain4 = 0x08;                //   bit 3: chain-4 addressing
-inline constexpr uint8_t kMemoryModeUnchained = 0x06;   //   chain-4 and odd/even off, 256 KiB
+inline constexpr uint8_t kSeqReset = 0x00;             // synchronous reset
+inline constexpr uint8_t kSeqResetSynchronous = 0x01;  //   halt, registers kept
+inline constexpr uint8_t kSeqResetRunning = 0x03;      //   both resets off
+inline constexpr uint8_t kMapMaskIndex = 0x02;         // map mask: planes a write reaches
+inline constexpr uint8_t kAllPlanes = 0x0F;            //   all four planes
+inline constexpr uint8_t kSeqMemoryMode = 0x04;        // memory mode
+inline constexpr uint8_t kChain4 = 0x08;               //   bit 3: chain-4 addressing
+inline constexpr uint8_t kMemoryModeUnchained = 0x06;  //   chain-4 and odd/even off, 256 KiB
 
 // Graphics controller indices.
 inline constexpr uint8_t kGcReadMapSelect = 0x04;  // bits 0-1: the plane CPU reads return

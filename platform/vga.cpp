@@ -45,7 +45,9 @@ constexpr ModeRegisters kMode03 = {
 
 }  // namespace
 
-Vga::Vga(Memory& memory) : memory_(memory) { SetMode(0x03); }
+Vga::Vga(Memory& memory) : memory_(memory) {
+  SetMode(0x03);
+}
 
 bool Vga::Handles(uint16_t port) {
   return (port >= kVgaFirstPort && port <= kVgaLastPort) || port == kCrtc || port == kCrtcData ||
@@ -54,43 +56,83 @@ bool Vga::Handles(uint16_t port) {
 
 uint8_t Vga::In(uint16_t port, VirtualTime now) {
   switch (port) {
-    case kAttribute: return attrIndex_;
-    case kAttributeRead: return ReadRegister(attr_, static_cast<uint8_t>(attrIndex_ & kAttrIndexMask));
-    case kSequencer: return seqIndex_;
-    case kSequencerData: return ReadRegister(seq_, seqIndex_);
-    case kPelMask: return pelMask_;
-    case kDacReadIndex: return dacLastWasRead_ ? kDacStateRead : kDacStateWrite;
-    case kDacWriteIndex: return dacWriteIndex_;
-    case kDacData: return ReadDacData();
-    case kFeatureControl: return 0x00;
-    case kMiscOutputRead: return misc_;
-    case kGraphics: return gcIndex_;
-    case kGraphicsData: return ReadRegister(gc_, gcIndex_);
-    case kCrtc: return crtcIndex_;
-    case kCrtcData: return ReadRegister(crtc_, crtcIndex_);
+    case kAttribute:
+      return attrIndex_;
+    case kAttributeRead:
+      return ReadRegister(attr_, static_cast<uint8_t>(attrIndex_ & kAttrIndexMask));
+    case kSequencer:
+      return seqIndex_;
+    case kSequencerData:
+      return ReadRegister(seq_, seqIndex_);
+    case kPelMask:
+      return pelMask_;
+    case kDacReadIndex:
+      return dacLastWasRead_ ? kDacStateRead : kDacStateWrite;
+    case kDacWriteIndex:
+      return dacWriteIndex_;
+    case kDacData:
+      return ReadDacData();
+    case kFeatureControl:
+      return 0x00;
+    case kMiscOutputRead:
+      return misc_;
+    case kGraphics:
+      return gcIndex_;
+    case kGraphicsData:
+      return ReadRegister(gc_, gcIndex_);
+    case kCrtc:
+      return crtcIndex_;
+    case kCrtcData:
+      return ReadRegister(crtc_, crtcIndex_);
     case kInputStatus:
       attrFlipFlopData_ = false;
       return InputStatus(now);
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
 void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
   changed_ = true;
   switch (port) {
-    case kAttribute: WriteAttribute(value); break;
-    case kMiscOutput: misc_ = value; break;
-    case kSequencer: seqIndex_ = value; break;
-    case kSequencerData: WriteRegister(seq_, seqIndex_, value); break;
-    case kPelMask: pelMask_ = value; break;
-    case kDacReadIndex: SetDacReadIndex(value); break;
-    case kDacWriteIndex: SetDacWriteIndex(value); break;
-    case kDacData: WriteDacData(value); break;
-    case kGraphics: gcIndex_ = value; break;
-    case kGraphicsData: WriteRegister(gc_, gcIndex_, value); break;
-    case kCrtc: crtcIndex_ = value; break;
-    case kCrtcData: WriteCrtcData(value); break;
-    default: break;
+    case kAttribute:
+      WriteAttribute(value);
+      break;
+    case kMiscOutput:
+      misc_ = value;
+      break;
+    case kSequencer:
+      seqIndex_ = value;
+      break;
+    case kSequencerData:
+      WriteRegister(seq_, seqIndex_, value);
+      break;
+    case kPelMask:
+      pelMask_ = value;
+      break;
+    case kDacReadIndex:
+      SetDacReadIndex(value);
+      break;
+    case kDacWriteIndex:
+      SetDacWriteIndex(value);
+      break;
+    case kDacData:
+      WriteDacData(value);
+      break;
+    case kGraphics:
+      gcIndex_ = value;
+      break;
+    case kGraphicsData:
+      WriteRegister(gc_, gcIndex_, value);
+      break;
+    case kCrtc:
+      crtcIndex_ = value;
+      break;
+    case kCrtcData:
+      WriteCrtcData(value);
+      break;
+    default:
+      break;
   }
 }
 

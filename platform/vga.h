@@ -27,7 +27,9 @@ class Vga {
   // Dots elapsed at time t (floor), and the first time at which dot d has begun.
   static constexpr int64_t DotAt(VirtualTime t) { return t * 1007 / 40000; }
   static constexpr VirtualTime TimeOfDot(int64_t d) { return (d * 40000 + 1006) / 1007; }
-  static constexpr VirtualTime FrameStart(int64_t frame) { return TimeOfDot(frame * kDotsPerFrame); }
+  static constexpr VirtualTime FrameStart(int64_t frame) {
+    return TimeOfDot(frame * kDotsPerFrame);
+  }
   static constexpr VirtualTime RetraceStart(int64_t frame) {
     return TimeOfDot(frame * kDotsPerFrame + kRetraceStartLine * kDotsPerLine);
   }
@@ -79,18 +81,18 @@ class Vga {
   static const Glyph& GlyphOf(uint8_t code);
 
  private:
-  static const std::array<Glyph, 256>& Font();        // vga_font.cpp
-  void LoadDefaultPalette256();                       // vga_palettes.cpp
-  void LoadEgaPalette();                              // vga_palettes.cpp
-  void WriteAttribute(uint8_t value);  // vga_attribute.cpp
-  void WriteCrtcData(uint8_t value);   // vga_crtc.cpp
-  void SetDacReadIndex(uint8_t value);   // vga_dac.cpp
-  void SetDacWriteIndex(uint8_t value);  // vga_dac.cpp
-  void WriteDacData(uint8_t value);      // vga_dac.cpp
-  uint8_t ReadDacData();                 // vga_dac.cpp
-  void ScanOutBlank(Frame& frame) const;     // vga_scanout.cpp
-  void ScanOutGraphics(Frame& frame) const;  // vga_scanout.cpp
-  void ScanOutText(Frame& frame) const;      // vga_scanout.cpp
+  static const std::array<Glyph, 256>& Font();  // vga_font.cpp
+  void LoadDefaultPalette256();                 // vga_palettes.cpp
+  void LoadEgaPalette();                        // vga_palettes.cpp
+  void WriteAttribute(uint8_t value);           // vga_attribute.cpp
+  void WriteCrtcData(uint8_t value);            // vga_crtc.cpp
+  void SetDacReadIndex(uint8_t value);          // vga_dac.cpp
+  void SetDacWriteIndex(uint8_t value);         // vga_dac.cpp
+  void WriteDacData(uint8_t value);             // vga_dac.cpp
+  uint8_t ReadDacData();                        // vga_dac.cpp
+  void ScanOutBlank(Frame& frame) const;        // vga_scanout.cpp
+  void ScanOutGraphics(Frame& frame) const;     // vga_scanout.cpp
+  void ScanOutText(Frame& frame) const;         // vga_scanout.cpp
 
   Memory& memory_;
   uint8_t mode_ = 0x03;

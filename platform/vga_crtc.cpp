@@ -10,8 +10,8 @@ void Vga::WriteCrtcData(uint8_t value) {
   if (crtcIndex_ <= kCrtcOverflow && (crtc_[kCrtcVerticalRetraceEnd] & kCrtcProtect)) {
     // Protected: only the line compare bit of the overflow register gets through.
     if (crtcIndex_ == kCrtcOverflow) {
-      crtc_[kCrtcOverflow] = static_cast<uint8_t>((crtc_[kCrtcOverflow] & ~kOverflowLineCompareBit) |
-                                                  (value & kOverflowLineCompareBit));
+      crtc_[kCrtcOverflow] = static_cast<uint8_t>(
+          (crtc_[kCrtcOverflow] & ~kOverflowLineCompareBit) | (value & kOverflowLineCompareBit));
     }
     return;
   }

@@ -153,15 +153,18 @@ void Vga::ScanOutText(Frame& frame) const {
   // With blinking off, attribute bit 7 is the fourth background bit; with it on
   // we show the blinking cells steadily.
   const uint8_t backgroundMask = (modeControl & kAttrBlink) ? 0x07 : 0x0F;
-  const uint8_t colourSelect = static_cast<uint8_t>((attr_[kAttrColourSelect] & kColourSelectHigh) << 4);
+  const uint8_t colourSelect =
+      static_cast<uint8_t>((attr_[kAttrColourSelect] & kColourSelectHigh) << 4);
   auto dacIndex = [&](int colour) {
-    return static_cast<uint8_t>((colourSelect | (attr_[static_cast<size_t>(colour)] & kAttrPaletteMask)) & pelMask_);
+    return static_cast<uint8_t>(
+        (colourSelect | (attr_[static_cast<size_t>(colour)] & kAttrPaletteMask)) & pelMask_);
   };
   const std::array<Glyph, 256>& font = Font();
 
   for (int row = 0; row < kTextRows; ++row) {
     for (int col = 0; col < kTextColumns; ++col) {
-      const uint16_t cell = static_cast<uint16_t>((latchedStart_ + row * rowStride + col) & (kTextMemoryWords - 1));
+      const uint16_t cell =
+          static_cast<uint16_t>((latchedStart_ + row * rowStride + col) & (kTextMemoryWords - 1));
       const uint8_t code = text[2 * cell];
       const uint8_t attribute = text[2 * cell + 1];
       const uint8_t fg = dacIndex(attribute & 0x0F);

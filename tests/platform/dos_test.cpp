@@ -1,4 +1,6 @@
 // The DOS kernel: exec and return codes, run-time errors, memory, environment, time.
+#include "platform/dos.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos.h"
 #include "platform/machine.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,7 +22,9 @@ class Scripted : public Program {
   static inline std::function<void(Machine&, std::string_view)> body;
   void Main(Machine& pc, std::string_view tail) override { body(pc, tail); }
 };
-std::unique_ptr<Program> MakeScripted() { return std::make_unique<Scripted>(); }
+std::unique_ptr<Program> MakeScripted() {
+  return std::make_unique<Scripted>();
+}
 
 class DosTest : public ::testing::Test {
  protected:
@@ -37,7 +40,8 @@ class DosTest : public ::testing::Test {
 
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(root_ / "show" / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
   kalvero::testing::TempDir root_{"kalvero-dos"};
@@ -92,9 +96,9 @@ TEST_F(DosTest, MemoryAndFilesOfAProgramAreFreedWhenItEnds) {
 TEST_F(DosTest, AVectorLeftHookedIsReportedAndPutBack) {
   int calls = 0;
   Scripted::body = [&calls](Machine& pc, std::string_view) {
-    pc.SetVector(0x1C, pc.RegisterCallback("forgotten", [&calls](Registers&, std::span<const uint16_t>) {
-      ++calls;
-    }));
+    pc.SetVector(0x1C,
+                 pc.RegisterCallback("forgotten",
+                                     [&calls](Registers&, std::span<const uint16_t>) { ++calls; }));
   };
   FarPtr before = pc_.GetVector(0x1C);
   std::string diagnostic;
@@ -116,7 +120,7 @@ TEST_F(DosTest, ProgramsStartWithInterruptsOnAndParentsKeepTheirFlag) {
       // Start the child through INT 21h 4B00h, then end by 4Ch from inside INT 21h.
       const char name[] = "CHILD.EXE";
       pc.memory().WriteBlock({0x7000, 0}, name, sizeof name);
-      pc.memory().Write8({0x7000, 0x40}, 0);          // empty command tail
+      pc.memory().Write8({0x7000, 0x40}, 0);  // empty command tail
       pc.memory().Write8({0x7000, 0x41}, 0x0D);
       pc.memory().WriteFarPtr({0x7000, 0x22}, {0x7000, 0x40});
       Registers r;
