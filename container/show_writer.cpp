@@ -19,9 +19,9 @@ constexpr std::string_view kContainerFile = "KALVERO.EXE";
 
 const std::vector<ProgramFileEntry>& ReleasePrograms() {
   static const std::vector<ProgramFileEntry> kPrograms = {
-      {"KALVERO.EXE", "loader"}, {"KALVERO.000", "setup"},     {"KALVERO.001", "title"},
-      {"KALVERO.002", "cube"},   {"KALVERO.003", "tunnel"},    {"KALVERO.004", "plasma"},
-      {"KALVERO.005", "emblem"}, {"KALVERO.006", "landscape"}, {"KALVERO.007", "morph"},
+      {"KALVERO.EXE", "loader"},    {"KALVERO.000", "setup"},     {"KALVERO.001", "title"},
+      {"KALVERO.002", "cube"},      {"KALVERO.003", "tunnel"},    {"KALVERO.004", "plasma"},
+      {"KALVERO.005", "emblem"},    {"KALVERO.006", "landscape"}, {"KALVERO.007", "morph"},
       {"KALVERO.008", "textpages"}, {"KALVERO.DVT", "player"},
   };
   return kPrograms;
@@ -38,7 +38,8 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
   const std::filesystem::path partial = path.string() + ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + partial.string());
   }
   std::filesystem::rename(partial, path);
@@ -62,7 +63,8 @@ ShowInputs ReadShowInputs(const std::filesystem::path& listFile) {
     } else if (kind == "program" && !name.empty() && !rest.empty()) {
       inputs.programs.push_back({name, rest});
     } else {
-      throw std::runtime_error(listFile.string() + ":" + std::to_string(number) + ": cannot read \"" + line + "\"");
+      throw std::runtime_error(listFile.string() + ":" + std::to_string(number) +
+                               ": cannot read \"" + line + "\"");
     }
   }
   return inputs;
@@ -71,7 +73,9 @@ ShowInputs ReadShowInputs(const std::filesystem::path& listFile) {
 std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntry>& registered) {
   std::vector<ProgramFileEntry> files = ReleasePrograms();
   for (const ProgramFileEntry& program : registered) {
-    auto same = [&](const ProgramFileEntry& f) { return ascii::EqualIgnoringCase(f.fileName, program.fileName); };
+    auto same = [&](const ProgramFileEntry& f) {
+      return ascii::EqualIgnoringCase(f.fileName, program.fileName);
+    };
     auto it = std::find_if(files.begin(), files.end(), same);
     // The show is these eleven files; any other name is a slip in a build file.
     if (it == files.end()) {
@@ -88,7 +92,8 @@ std::string ProgramMessage(const ProgramFileEntry& program) {
     return "KALVERO by Quintavarelle needs the kalvero program, the PC it was made for: "
            "run  kalvero  in this directory to see the show.";
   }
-  return program.fileName + " is a part of the KALVERO show and runs only inside the kalvero program.";
+  return program.fileName +
+         " is a part of the KALVERO show and runs only inside the kalvero program.";
 }
 
 std::vector<uint8_t> BuildContainer(const std::map<std::string, std::vector<uint8_t>>& blobs,

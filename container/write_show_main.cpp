@@ -6,7 +6,8 @@
 #include "support/tool.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5 || std::string_view(argv[1]) != "--inputs" || std::string_view(argv[3]) != "--show") {
+  if (argc != 5 || std::string_view(argv[1]) != "--inputs" ||
+      std::string_view(argv[3]) != "--show") {
     return kalvero::tool::Usage("kalvero_show_writer --inputs LIST --show DIR");
   }
   return kalvero::tool::RunTool("kalvero_show_writer", [&] {

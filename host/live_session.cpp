@@ -88,7 +88,8 @@ void LiveSession::SaveScreenshot() {
   auto path = NextScreenshotName(std::filesystem::current_path(ec));
   std::string error;
   const Frame& frame = pc_.lastFrame();
-  if (png::WritePngFile(path, frame.width, frame.height, png::Colour::kRgb, frame.ToRgb(), &error)) {
+  if (png::WritePngFile(path, frame.width, frame.height, png::Colour::kRgb, frame.ToRgb(),
+                        &error)) {
     Report("screenshot " + path.filename().string());
   } else {
     Report(error);

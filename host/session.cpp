@@ -153,7 +153,7 @@ class Screenshots {
         Take(i, pc);
       } else {
         Report("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
-             SecondsText(end / kMillisecond * kMillisecond) + " s");
+               SecondsText(end / kMillisecond * kMillisecond) + " s");
         ok_ = false;
       }
     }
@@ -224,7 +224,7 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
     const ProgramInfo* program = registry.Find(options.program);
     if (!program) {
       Report("there is no built-in program called " + options.program + "; there are " +
-           ProgramNames(registry));
+             ProgramNames(registry));
       return std::nullopt;
     }
     if (options.sync && program->kind != ProgramKind::kEffectPart) {
@@ -239,7 +239,7 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
     return nullptr;
   }
   Report("the show is not built yet (no " + std::string(kShowProgram) + " in " +
-       options.showDir.string() + "): showing the test card instead");
+         options.showDir.string() + "): showing the test card instead");
   return registry.FindById("testcard");
 }
 
@@ -395,7 +395,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   std::filesystem::create_directories(run.driveC, ec);
   if (!std::filesystem::is_directory(run.driveC, ec)) {
     Report("cannot create the drive C directory " + run.driveC.string() +
-         (ec ? ": " + ec.message() : std::string()));
+           (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
 
@@ -465,7 +465,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   bool capturesOk = capturesStarted && captures.Finish(pc.Now());
   if (cue && !cue->reached() && !InterruptSignal()) {
     Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
-         " s without starting " + cue->fileName());
+           " s without starting " + cue->fileName());
     result.status = 1;
   }
   if (run.timeline) {

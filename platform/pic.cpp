@@ -5,16 +5,22 @@
 namespace kalvero {
 
 namespace {
-constexpr uint16_t Bit(int line) { return static_cast<uint16_t>(1u << line); }
+constexpr uint16_t Bit(int line) {
+  return static_cast<uint16_t>(1u << line);
+}
 constexpr uint16_t kMasterLines = 0x00FF;
 constexpr uint16_t kSlaveLines = 0xFF00;
 constexpr int kCascadeLine = 2;
 
 // Master-level priority: slave lines share the cascade line's place.
-int Level(int line) { return line >= 8 ? kCascadeLine : line; }
+int Level(int line) {
+  return line >= 8 ? kCascadeLine : line;
+}
 }  // namespace
 
-int Pic::Priority(int line) { return line >= 8 ? kCascadeLine * 16 + (line - 8) : line * 16; }
+int Pic::Priority(int line) {
+  return line >= 8 ? kCascadeLine * 16 + (line - 8) : line * 16;
+}
 
 void Pic::Raise(int line) {
   if (line < 0 || line > 15 || line == kCascadeLine) return;
@@ -99,7 +105,8 @@ void Pic::Out(uint16_t port, uint8_t value) {
 uint8_t Pic::In(uint16_t port) const {
   bool slave = port >= ports::kSlavePicCommand;
   int shift = slave ? 8 : 0;
-  if (port == ports::kPicMask || port == ports::kSlavePicMask) return static_cast<uint8_t>(imr_ >> shift);
+  if (port == ports::kPicMask || port == ports::kSlavePicMask)
+    return static_cast<uint8_t>(imr_ >> shift);
   return static_cast<uint8_t>((readIsr_[slave] ? isr_ : irr_) >> shift);
 }
 

@@ -21,8 +21,8 @@
 namespace kalvero::setup {
 
 namespace {
-using artwork::setup_background::BackgroundPicture;
 using artwork::setup_background::BackgroundPalette;
+using artwork::setup_background::BackgroundPicture;
 using artwork::setup_background::kFlashColour;
 using artwork::setup_background::PictureBytes;
 

@@ -35,7 +35,9 @@ std::string SourceText() {
   return text;
 }
 
-int Usage() { return kalvero::tool::Usage("kalvero_font_maker --source FILE [--previews DIR]"); }
+int Usage() {
+  return kalvero::tool::Usage("kalvero_font_maker --source FILE [--previews DIR]");
+}
 
 }  // namespace
 

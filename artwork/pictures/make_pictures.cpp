@@ -41,7 +41,9 @@ Picture HeightMapPreview(const std::vector<std::uint8_t>& heights) {
   return preview;
 }
 
-int Usage() { return kalvero::tool::Usage("kalvero_make_pictures --out DIR [--png DIR]"); }
+int Usage() {
+  return kalvero::tool::Usage("kalvero_make_pictures --out DIR [--png DIR]");
+}
 
 }  // namespace
 

@@ -20,7 +20,8 @@ void WritePicturePng(const std::string& path, const Picture& picture, int scale)
     }
   }
   std::string error;
-  if (!png::WritePngFile(path, width, height, png::Colour::kRgb, rgb, &error)) throw std::runtime_error(error);
+  if (!png::WritePngFile(path, width, height, png::Colour::kRgb, rgb, &error))
+    throw std::runtime_error(error);
 }
 
 }  // namespace kalvero::artwork

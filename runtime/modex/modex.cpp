@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/machine.h"
-#include "platform/registers.h"
 #include "platform/ports.h"
+#include "platform/registers.h"
 
 namespace kalvero::runtime {
 
@@ -96,10 +96,10 @@ void ModeX::ModeXSetMode(uint16_t mode, uint16_t requestedWidth) {
     }
 
     state_.PhysicalPixelWidth = entry.width;
-    const uint16_t width = static_cast<int16_t>(requestedWidth) >=
-                                   static_cast<int16_t>(state_.PhysicalPixelWidth)
-                               ? requestedWidth
-                               : state_.PhysicalPixelWidth;
+    const uint16_t width =
+        static_cast<int16_t>(requestedWidth) >= static_cast<int16_t>(state_.PhysicalPixelWidth)
+            ? requestedWidth
+            : state_.PhysicalPixelWidth;
     const uint16_t offset = static_cast<uint16_t>(width / 8);
     pc_.Out(kCrtc, kCrtcOffset);
     pc_.Out(kCrtcData, static_cast<uint8_t>(offset));
@@ -134,8 +134,7 @@ void ModeX::ModeXSetStart(uint16_t x, uint16_t y) {
   pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
-void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour,
-                          uint16_t pageOffset) {
+void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour, uint16_t pageOffset) {
   const int32_t clipRight = 4 * state_.ClipRightByte;
   const int32_t clipLeft = 4 * state_.ClipLeftByte;
   if (x2 < x1 || y < state_.ClipTop || y > state_.ClipBottom || x1 > clipRight) return;
@@ -187,7 +186,8 @@ void ModeX::ModeXFillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, in
   }
   if (t.y > state_.ClipBottom || b.y < state_.ClipTop) return;
   if (!flatTop) {
-    side = static_cast<int32_t>(int64_t{m.x - t.x} * (b.y - t.y) - int64_t{b.x - t.x} * (m.y - t.y));
+    side =
+        static_cast<int32_t>(int64_t{m.x - t.x} * (b.y - t.y) - int64_t{b.x - t.x} * (m.y - t.y));
     if (side == 0) return;
   }
 

@@ -18,7 +18,9 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 }
 
 // The show directory the build wrote.
-inline std::filesystem::path BuiltShow() { return KALVERO_SHOW_DIR; }
+inline std::filesystem::path BuiltShow() {
+  return KALVERO_SHOW_DIR;
+}
 
 // A fresh directory for one test, removed afterwards.
 using ScratchDir = kalvero::testing::TempDir;

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-constexpr int kCellWidth = 20;   // the test card's bars
+constexpr int kCellWidth = 20;  // the test card's bars
 constexpr int kCellHeight = 11;
 
 // A real window under Xvfb, driven by xdotool and photographed by import;
@@ -43,11 +43,11 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   auto scanOut = ReadPng(root_ / "scratch" / "card.png");
   ASSERT_TRUE(scanOut);
 
-  RunResult session = RunCommand(
-      {"timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-       fs::path(KALVERO_SOURCE_DIR) / "tests/host/window_session.sh", KalveroBinary().string(),
-       (root_ / "show").string(), (root_ / "out").string()},
-      root_ / "out", root_ / "scratch");
+  RunResult session =
+      RunCommand({"timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                  fs::path(KALVERO_SOURCE_DIR) / "tests/host/window_session.sh",
+                  KalveroBinary().string(), (root_ / "show").string(), (root_ / "out").string()},
+                 root_ / "out", root_ / "scratch");
   ASSERT_EQ(session.status, 0) << session.err << session.out;
   const fs::path out = root_ / "out";
 

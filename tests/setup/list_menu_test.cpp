@@ -14,9 +14,9 @@ namespace {
 
 using artwork::setup_background::BackgroundPicture;
 using artwork::setup_background::kFlashColour;
-using artwork::setup_background::PictureBytes;
-using artwork::setup_background::kPictureWidth;
 using artwork::setup_background::kPictureHeight;
+using artwork::setup_background::kPictureWidth;
+using artwork::setup_background::PictureBytes;
 
 using test::Key;
 

@@ -24,9 +24,14 @@ TEST(Ascii, EqualIgnoringCase) {
     bool equal;
   };
   const Case cases[] = {
-      {"kalvero.004", "KALVERO.004", true}, {"Silence", "sILENCE", true}, {"", "", true},
-      {"GUS", "GUS ", false},               {"GUS", "GU", false},         {"@", "`", false},
-      {"[", "{", false},                    {"\xE9", "\xC9", false},
+      {"kalvero.004", "KALVERO.004", true},
+      {"Silence", "sILENCE", true},
+      {"", "", true},
+      {"GUS", "GUS ", false},
+      {"GUS", "GU", false},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"\xE9", "\xC9", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal) << '"' << c.a << "\" \"" << c.b << '"';
