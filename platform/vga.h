@@ -115,23 +115,24 @@ class Vga {
     kMiscOutput,
   };
   void Report(Unmodelled what, const char* where, int index, uint8_t value,
-              const char* meaning);                       // vga.cpp
-  void WriteMiscOutput(uint8_t value);                    // vga.cpp
-  void WriteSequencerData(uint8_t value);                 // vga_sequencer.cpp
-  void WriteGraphicsData(uint8_t value);                  // vga_graphics.cpp
-  uint8_t WriteModeResult(int plane, uint8_t cpu) const;  // vga_graphics.cpp
-  uint8_t CompareColours() const;                         // vga_graphics.cpp
-  void WriteAttribute(uint8_t value);                     // vga_attribute.cpp
-  void CheckAttribute(uint8_t index, uint8_t value);      // vga_attribute.cpp
-  void WriteCrtcData(uint8_t value);                      // vga_crtc.cpp
-  uint16_t LineCompare() const;                           // vga_crtc.cpp
-  void SetDacReadIndex(uint8_t value);                    // vga_dac.cpp
-  void SetDacWriteIndex(uint8_t value);                   // vga_dac.cpp
-  void WriteDacData(uint8_t value);                       // vga_dac.cpp
-  uint8_t ReadDacData();                                  // vga_dac.cpp
-  void ScanOutBlank(Frame& frame) const;                  // vga_scanout.cpp
-  void ScanOutGraphics(Frame& frame) const;               // vga_scanout.cpp
-  void ScanOutText(Frame& frame) const;                   // vga_scanout.cpp
+              const char* meaning);                                // vga.cpp
+  void WriteMiscOutput(uint8_t value);                             // vga.cpp
+  void WriteWindowThroughLatches(uint16_t offset, uint8_t value);  // vga_sequencer.cpp
+  void WriteSequencerData(uint8_t value);                          // vga_sequencer.cpp
+  void WriteGraphicsData(uint8_t value);                           // vga_graphics.cpp
+  uint8_t WriteModeResult(int plane, uint8_t cpu) const;           // vga_graphics.cpp
+  uint8_t CompareColours() const;                                  // vga_graphics.cpp
+  void WriteAttribute(uint8_t value);                              // vga_attribute.cpp
+  void CheckAttribute(uint8_t index, uint8_t value);               // vga_attribute.cpp
+  void WriteCrtcData(uint8_t value);                               // vga_crtc.cpp
+  uint16_t LineCompare() const;                                    // vga_crtc.cpp
+  void SetDacReadIndex(uint8_t value);                             // vga_dac.cpp
+  void SetDacWriteIndex(uint8_t value);                            // vga_dac.cpp
+  void WriteDacData(uint8_t value);                                // vga_dac.cpp
+  uint8_t ReadDacData();                                           // vga_dac.cpp
+  void ScanOutBlank(Frame& frame) const;                           // vga_scanout.cpp
+  void ScanOutGraphics(Frame& frame) const;                        // vga_scanout.cpp
+  void ScanOutText(Frame& frame) const;                            // vga_scanout.cpp
   struct LineSource;
   LineSource SourceOfLine(int line, int rowHeight, int scanDoubling, int lineCompare) const;
 
@@ -157,6 +158,9 @@ class Vga {
   uint8_t pelMask_ = 0xFF;
   uint16_t latchedStart_ = 0;
   uint32_t frames_ = 0;  // retraces since power-on: the cursor and blink counters
+  // Whether the last text scan-out showed the cursor's cell or a blinking cell:
+  // only then does the blink phase change the picture.
+  mutable bool textCursorOnScreen_ = false, textBlinkOnScreen_ = false;
   bool changed_ = true;
   uint32_t reported_ = 0;  // Unmodelled bits already reported
   DiagnosticSink diagnostic_;

@@ -105,8 +105,11 @@ void Vga::LatchAtRetrace() {
   latchedStart_ = start;
   ++frames_;
   // The cursor changes every 8 frames, blinking cells every 16.
-  if (!(attr_[kAttrModeControl] & kAttrGraphics) && frames_ % kCursorBlinkFrames == 0)
+  if (!(attr_[kAttrModeControl] & kAttrGraphics) &&
+      ((textCursorOnScreen_ && frames_ % kCursorBlinkFrames == 0) ||
+       (textBlinkOnScreen_ && frames_ % kCharacterBlinkFrames == 0))) {
     changed_ = true;
+  }
 }
 
 }  // namespace kalvero

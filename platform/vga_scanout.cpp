@@ -1,6 +1,7 @@
 // Scan-out: input status 1 as a function of time, and the picture the
 // monitor shows, built at each frame start from the planes (or text memory),
 // the registers, the latched start address and panning, and the DAC.
+#include <bit>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -128,6 +129,7 @@ void Vga::ScanOutGraphics(Frame& frame) const {
   // pixels; pixels shifted in come from the next clocks.  The compatibility
   // bit leaves the part below the line compare unpanned.
   const int pan = (attr_[kAttrPanning] & kPanningMask) / 2;
+  const int linesPerRow = rowHeight * scanDoubling;
   const int splitPan = (attr_[kAttrModeControl] & kAttrPanBelowSplit) ? 0 : pan;
   constexpr int kFetchClocks = kClocksPerLine + 2;
 
@@ -140,9 +142,11 @@ void Vga::ScanOutGraphics(Frame& frame) const {
   uint8_t* out = frame.pixels.data();
   for (int y = 0; y < kGraphicsHeight; ++y, out += kGraphicsWidth) {
     // Frame row y is scan line 2y of the 400 the monitor shows.
-    const LineSource source = SourceOfLine(2 * y, rowHeight, scanDoubling, lineCompare);
-    const uint16_t rowStart = static_cast<uint16_t>(source.base + source.row * rowStride);
-    const int linePan = source.split ? splitPan : pan;
+    const int lineNumber = 2 * y;
+    const bool split = lineNumber > lineCompare;
+    const int row = (split ? lineNumber - lineCompare - 1 : lineNumber) / linesPerRow;
+    const uint16_t rowStart = static_cast<uint16_t>((split ? 0 : latchedStart_) + row * rowStride);
+    const int linePan = split ? splitPan : pan;
     if (rowStart == shownRowStart && linePan == shownPan) {
       std::memcpy(out, out - kGraphicsWidth, kGraphicsWidth);
       continue;
@@ -167,6 +171,21 @@ void Vga::ScanOutGraphics(Frame& frame) const {
     }
   }
 }
+
+namespace {
+// The eight dots of a glyph line as bytes of FFh (ink) or 00h, dot 0 first in memory.
+constexpr std::array<uint64_t, 256> kDotMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (size_t bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) {
+      if (bits & (0x80u >> x)) masks[bits] |= uint64_t{0xFF} << (8 * x);
+    }
+  }
+  return masks;
+}();
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+static_assert(std::endian::native == std::endian::little, "dot 0 is the lowest byte");
+}  // namespace
 
 // Text is drawn line by line, so the line compare, the cursor lines and the
 // row height fall where the CRTC puts them.
@@ -199,17 +218,20 @@ void Vga::ScanOutText(Frame& frame) const {
   const uint8_t cursorStart = crtc_[kCrtcCursorStart];
   const int cursorFirst = cursorStart & kCursorLineMask;
   const int cursorLast = crtc_[kCrtcCursorEnd] & kCursorLineMask;
-  const bool cursorShown = !(cursorStart & kCursorOff) && cursorFirst <= cursorLast &&
-                           (frames_ / kCursorBlinkFrames) % 2 == 0;
+  const bool cursorEnabled =
+      !(cursorStart & kCursorOff) && cursorFirst <= cursorLast && cursorFirst < rowHeight;
+  const bool cursorShown = cursorEnabled && (frames_ / kCursorBlinkFrames) % 2 == 0;
   const uint16_t cursorAddress =
       static_cast<uint16_t>((crtc_[kCrtcCursorHigh] << 8) | crtc_[kCrtcCursorLow]);
   const std::array<Glyph, 256>& font = Font();
 
   struct Cell {
     const Glyph* glyph;
+    uint64_t fg8, bg8;  // the colours in every byte
     uint8_t fg, bg;
     bool ninth, cursor;
   };
+  bool cursorOnScreen = false, blinkOnScreen = false;
   std::array<Cell, kTextColumns> cells{};
   int decodedRow = -1;
   uint8_t* out = frame.pixels.data();
@@ -227,8 +249,12 @@ void Vga::ScanOutText(Frame& frame) const {
         c.glyph = &font[code];
         c.bg = dacIndex((attribute >> 4) & backgroundMask);
         c.fg = blinkHidden && (attribute & 0x80) ? c.bg : dacIndex(attribute & 0x0F);
+        c.fg8 = c.fg * kEveryByte;
+        c.bg8 = c.bg * kEveryByte;
         c.ninth = lineGraphics && code >= 0xC0 && code <= 0xDF;
         c.cursor = cursorShown && ma == cursorAddress;
+        cursorOnScreen |= cursorEnabled && ma == cursorAddress;
+        blinkOnScreen |= blinking && (attribute & 0x80);
       }
     }
     // Our glyphs have 16 lines; taller cells are blank below them.
@@ -240,12 +266,16 @@ void Vga::ScanOutText(Frame& frame) const {
         std::memset(px, c.fg, kCellWidth);
       } else {
         const uint8_t bits = scan < kCellHeight ? (*c.glyph)[static_cast<size_t>(scan)] : 0;
-        for (int x = 0; x < 8; ++x) px[x] = (bits & (0x80 >> x)) ? c.fg : c.bg;
+        const uint64_t ink = kDotMasks[bits];
+        const uint64_t dots = (ink & c.fg8) | (~ink & c.bg8);
+        std::memcpy(px, &dots, 8);
         px[8] = (c.ninth && (bits & 0x01)) ? c.fg : c.bg;
       }
       px += kCellWidth;
     }
   }
+  textCursorOnScreen_ = cursorOnScreen;
+  textBlinkOnScreen_ = blinkOnScreen;
 }
 
 }  // namespace kalvero

@@ -9,18 +9,24 @@ using namespace vga_internal;
 
 void Vga::WriteWindow(uint16_t offset, uint8_t value) {
   changed_ = true;
+  if (!gcPassThrough_) return WriteWindowThroughLatches(offset, value);
   const uint8_t mapMask = seq_[kMapMaskIndex];
   if (seq_[kSeqMemoryMode] & kChain4) {
     const int plane = offset & 3;
-    if (mapMask & (1 << plane)) {
-      planes_[plane][offset & 0xFFFC] = gcPassThrough_ ? value : WriteModeResult(plane, value);
-    }
+    if (mapMask & (1 << plane)) planes_[plane][offset & 0xFFFC] = value;
     return;
   }
-  if (gcPassThrough_) {
-    for (int plane = 0; plane < 4; ++plane) {
-      if (mapMask & (1 << plane)) planes_[plane][offset] = value;
-    }
+  for (int plane = 0; plane < 4; ++plane) {
+    if (mapMask & (1 << plane)) planes_[plane][offset] = value;
+  }
+}
+
+// The same addressing with the graphics controller's write path in between.
+void Vga::WriteWindowThroughLatches(uint16_t offset, uint8_t value) {
+  const uint8_t mapMask = seq_[kMapMaskIndex];
+  if (seq_[kSeqMemoryMode] & kChain4) {
+    const int plane = offset & 3;
+    if (mapMask & (1 << plane)) planes_[plane][offset & 0xFFFC] = WriteModeResult(plane, value);
     return;
   }
   for (int plane = 0; plane < 4; ++plane) {

@@ -263,6 +263,26 @@ TEST(Frames, PanningWrittenInTheBlankShowsWithTheStartAddressBeforeIt) {
   EXPECT_EQ(shownAfterNextFrameStart(), 10);
 }
 
+// The cursor and blinking cells change the picture by themselves, so those
+// frames are scanned again although nothing was written.
+TEST(Frames, TheCursorAndBlinkingCellsBlinkOnTheMonitor) {
+  Machine pc;  // mode 03h: the cursor at row 0, column 0, lines 13 and 14
+  pc.memory().Write16({0xB800, 2}, 0x87DB);  // column 1: a blinking light grey block
+  struct Seen {
+    int frame;
+    uint8_t cursor, block;
+  };
+  const Seen expected[] = {{1, 7, 7},  {7, 7, 7},  {8, 0, 7},  {15, 0, 7}, {16, 7, 0},
+                           {24, 0, 0}, {31, 0, 0}, {32, 7, 7}, {40, 0, 7}};
+  for (const Seen& e : expected) {
+    pc.IdleUntil(Vga::FrameStart(e.frame));
+    const Frame& f = pc.lastFrame();
+    ASSERT_EQ(f.number, static_cast<uint64_t>(e.frame));
+    EXPECT_EQ(f.pixels[720 * 13 + 4], e.cursor) << "frame " << e.frame;
+    EXPECT_EQ(f.pixels[720 * 8 + 9 + 4], e.block) << "frame " << e.frame;
+  }
+}
+
 // The DAC changes a colour only as its blue component arrives, so a frame that
 // starts between the writes of a triplet still shows the whole old colour.
 TEST(Frames, AFrameStartingInsideADacTripletShowsTheOldColour) {
