@@ -152,7 +152,10 @@ std::vector<std::string> PanelLines(const StudyPanel& p, int columns) {
     lines.push_back("sync - (no player block)");
   }
   lines.push_back(Format("timer %.2f Hz (count %u)", p.TimerHz(), p.timerCount));
-  lines.push_back(Format("video mode %02Xh %s", p.mode, p.chain4 ? "chain-4" : "unchained"));
+  lines.push_back(Format("video mode %02Xh %s", p.mode,
+                         p.mode <= 0x03 ? "text"
+                         : p.chain4     ? "chain-4"
+                                        : "unchained"));
   lines.push_back(Format("crtc start %04Xh (%u) offset %u", p.start, p.start, p.offset));
   for (auto& line : lines) {
     if (static_cast<int>(line.size()) > columns) line.resize(static_cast<size_t>(columns));

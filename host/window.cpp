@@ -74,9 +74,20 @@ void Window::ShowWhole(const Frame& frame) {
 void Window::SetSideWidth(int width) {
   if (width == sideWidth_ || !window_) return;
   if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
-    int w = 0, h = 0;
+    int w = 0, h = 0, x = 0, y = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    SDL_SetWindowSize(window_, std::max(w + width - sideWidth_, 1), h);
+    SDL_GetWindowPosition(window_, &x, &y);
+    int wanted = std::max(w + width - sideWidth_, 1);
+    // Kept on the screen: moved left, or narrower when the screen is.
+    SDL_Rect bounds;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &bounds) == 0) {
+      wanted = std::min(wanted, bounds.w);
+      if (x + wanted > bounds.x + bounds.w) {
+        SDL_SetWindowPosition(window_, std::max(bounds.x, bounds.x + bounds.w - wanted), y);
+      }
+    }
+    SDL_SetWindowSize(window_, wanted, h);
   }
   sideWidth_ = width;
   needsRedraw_ = true;
