@@ -45,7 +45,8 @@ bool ScratchShow::CreateCopy(const std::filesystem::path& showDir,
     if (!entry.is_regular_file(ec)) continue;
     if (!fs::copy_file(entry.path(), showDir_ / entry.path().filename(), ec)) break;
   }
-  if (!ec && fs::is_directory(driveC, ec)) fs::copy(driveC, driveC_, fs::copy_options::recursive, ec);
+  if (!ec && fs::is_directory(driveC, ec))
+    fs::copy(driveC, driveC_, fs::copy_options::recursive, ec);
   if (ec) {
     *error = "cannot copy the show's files for the study view: " + ec.message();
     return false;

@@ -100,8 +100,8 @@ std::string PanelJson(const StudyPanel& p) {
   if (p.block) {
     json += "  \"sync\": " + JsonArray(p.sync) + ",\n";
     json += "  \"notes\": " + JsonArray(p.notes) + ",\n";
-    json += Format("  \"channel_values\": [%u,%u,%u,%u],\n", p.channelValues[0],
-                   p.channelValues[1], p.channelValues[2], p.channelValues[3]);
+    json += Format("  \"channel_values\": [%u,%u,%u,%u],\n", p.channelValues[0], p.channelValues[1],
+                   p.channelValues[2], p.channelValues[3]);
     json += "  \"tick_counter\": " + std::to_string(p.tickCounter) + ",\n";
   } else {
     json += "  \"sync\": null,\n  \"notes\": null,\n  \"channel_values\": null,\n";

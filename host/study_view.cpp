@@ -63,9 +63,9 @@ class Painter {
       if (left + kGlyphW > s_->w || y + kGlyphH > s_->h) break;
       const Vga::Glyph& glyph = Vga::GlyphOf(static_cast<uint8_t>(text[i]));
       for (int row = 0; row < kGlyphH; ++row) {
-        auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s_->pixels) +
-                                                 (y + row) * s_->pitch) +
-                     left;
+        auto* line =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s_->pixels) + (y + row) * s_->pitch) +
+            left;
         for (int bit = 0; bit < kGlyphW; ++bit) {
           if (glyph[static_cast<size_t>(row)] & (0x80 >> bit)) line[bit] = colour;
         }
@@ -92,7 +92,8 @@ class Painter {
       SDL_Rect clipped;
       if (SDL_IntersectRect(&r, &all, &clipped)) rects.push_back(clipped);
     }
-    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    if (!rects.empty())
+      SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
   }
 
  private:
@@ -229,8 +230,7 @@ bool StudyView::Hidden(const Frame& frame) {
   const int64_t wall = WallNow() - seekWallStart_;
   char text[96];
   std::snprintf(text, sizeof text, "seek to frame %llu took %.2f s",
-                static_cast<unsigned long long>(frame.number),
-                static_cast<double>(wall) / 1e9);
+                static_cast<unsigned long long>(frame.number), static_cast<double>(wall) / 1e9);
   seekNote_ = text;
   Note(seekNote_);
   seekTo_.reset();
@@ -286,15 +286,16 @@ void StudyView::DrawSide(bool all) {
   }
   const StudyPanel panel = probe_.Read(*pc_);
   std::vector<std::string> lines;
-  lines.push_back(paused_ ? "STUDY VIEW   paused" : stepping() ? "STUDY VIEW   stepping"
-                                                             : "STUDY VIEW   running");
+  lines.push_back(paused_      ? "STUDY VIEW   paused"
+                  : stepping() ? "STUDY VIEW   stepping"
+                               : "STUDY VIEW   running");
   for (auto& line : PanelLines(panel, kColumns)) lines.push_back(line);
   lines.resize(std::max<size_t>(lines.size(), kPanelLines), "");
   lines.resize(kPanelLines);
   lines[kPanelLines - 2] = seekNote_;
   lines[kPanelLines - 1] = std::string("view: ") + (view_ == View::kPicture  ? "picture"
-                                                     : view_ == View::kPlanes ? "the four planes"
-                                                                              : "all 256 KB");
+                                                    : view_ == View::kPlanes ? "the four planes"
+                                                                             : "all 256 KB");
   lines.push_back("palette");
   std::string entry;
   if (hovered_) {
@@ -326,9 +327,9 @@ void StudyView::DrawSide(bool all) {
   if (!dacDrawn_ || panel.dac != drawnDac_) {
     for (int i = 0; i < 256; ++i) {
       const size_t k = static_cast<size_t>(i) * 3;
-      const uint32_t rgb = static_cast<uint32_t>(DacTo8Bit(panel.dac[k]) << 16 |
-                                                 DacTo8Bit(panel.dac[k + 1]) << 8 |
-                                                 DacTo8Bit(panel.dac[k + 2]));
+      const uint32_t rgb =
+          static_cast<uint32_t>(DacTo8Bit(panel.dac[k]) << 16 | DacTo8Bit(panel.dac[k + 1]) << 8 |
+                                DacTo8Bit(panel.dac[k + 2]));
       paint.Fill({left + kMargin + (i % 16) * kSwatch, gridTop + (i / 16) * kSwatch, kSwatch - 1,
                   kSwatch - 1},
                  rgb);

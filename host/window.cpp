@@ -62,7 +62,9 @@ std::pair<int, int> Window::ChangedRows(const Frame& frame) const {
   return {first, last};
 }
 
-void Window::Show(const Frame& frame) { Draw(frame, aspect_); }
+void Window::Show(const Frame& frame) {
+  Draw(frame, aspect_);
+}
 
 void Window::ShowWhole(const Frame& frame) {
   needsRedraw_ = true;
@@ -94,7 +96,9 @@ void Window::SetSideWidth(int width) {
   sideDamaged_ = true;
 }
 
-void Window::ShowCursor(bool on) { SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE); }
+void Window::ShowCursor(bool on) {
+  SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void Window::Draw(const Frame& frame, Aspect aspect) {
   if (!window_ || frame.pixels.empty()) return;

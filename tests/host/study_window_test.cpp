@@ -34,9 +34,8 @@ std::optional<Picture> HeadlessFrame(const fs::path& root, uint64_t n) {
   const std::string file = "frame" + std::to_string(n) + ".png";
   RunResult run = RunCommand(
       {KalveroBinary().string(), "--headless", "--program", "KALVERO.003", "--sync", "3=1@600",
-       "--until", seconds(at + 10 * kMillisecond), "--screenshot",
-       time + ":" + file, "--show-dir", (fs::path(KALVERO_BINARY_DIR) / "show").string(),
-       "--drive-c", (root / "c").string()},
+       "--until", seconds(at + 10 * kMillisecond), "--screenshot", time + ":" + file, "--show-dir",
+       (fs::path(KALVERO_BINARY_DIR) / "show").string(), "--drive-c", (root / "c").string()},
       root / "scratch", root / "scratch");
   if (run.status != 0) return std::nullopt;
   return ReadPng(root / "scratch" / file);
