@@ -16,6 +16,8 @@
 #include "host/show_programs.h"
 #include "host/show_timeline.h"
 #include "host/sound_timeline.h"
+#include "host/study_dump.h"
+#include "host/study_panel.h"
 #include "host/testcard.h"
 #include "host/text_screen.h"
 #include "host/time_text.h"
@@ -401,83 +403,122 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
 
   Machine::Config config;
   config.timeOfDay = run.clock ? *run.clock : run.headless ? 0 : LocalTimeOfDay();
-  Machine pc(config);
-  SetUpMachine(pc, run, registry);
 
   std::unique_ptr<LiveSession> live;
+  // The files as the run finds them at power-on, for the study view's seeks.
+  ScratchShow powerOnFiles;
+  std::unique_ptr<ScratchShow> seekFiles;
   if (!run.headless) {
-    live = std::make_unique<LiveSession>(
-        pc, LiveSession::Settings{run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs});
+    live = std::make_unique<LiveSession>(LiveSession::Settings{
+        run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs, run.study});
     std::string error;
+    if (!powerOnFiles.CreateCopy(run.showDir, run.driveC, &error)) {
+      Report(error);
+      return 1;
+    }
     if (!live->Open(&error)) {
       Report(error + " (use --headless)");
       return 1;
     }
   }
-  Captures captures;
-  std::optional<Screenshots> screenshots;
-  bool capturesStarted = false;
-  auto startWatching = [&](VirtualTime origin) {
-    capturesStarted = captures.Start(run, pc);
-    if (!capturesStarted) pc.PowerOffNow();
-    screenshots.emplace(run.screenshots, pc, origin);
-  };
-  ShowTimeline timeline;
-  if (run.timeline) {
-    timeline.Listen(pc, registry);
-    // Standard output is the timeline's: what the programs print goes to errors.
-    pc.dos().SetStdout(
-        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
-  }
-  if (cue) {
-    pc.AddMilestoneListener([&](const Machine::Milestone& m) {
-      if (!cue->Reached(m)) return;
-      std::vector<ScriptedKey> keys = options.keys;
-      for (auto& scripted : keys) scripted.time += m.time;
-      ScheduleKeys(pc, keys);
-      run.keys.insert(run.keys.end(), keys.begin(), keys.end());
-      if (options.until) {
-        run.until = m.time + *options.until;
-        pc.PowerOffAt(*run.until);
-      }
-      startWatching(m.time);
+  bool filesOk = true;  // what a run abandoned for a seek wrote
+
+  // A seek runs the show again from power-on: each pass is one power-on.
+  for (;;) {
+    Machine pc(config);
+    SetUpMachine(pc, run, registry);
+    if (live) live->Attach(pc, registry);
+    StudyProbe probe;
+    if (!run.studyDumps.empty()) probe.Listen(pc, registry);
+
+    Captures captures;
+    std::optional<Screenshots> screenshots;
+    std::optional<StudyDumps> dumps;
+    bool capturesStarted = false;
+    auto startWatching = [&](VirtualTime origin) {
+      capturesStarted = captures.Start(run, pc);
+      if (!capturesStarted) pc.PowerOffNow();
+      screenshots.emplace(run.screenshots, pc, origin);
+      dumps.emplace(run.studyDumps, pc, probe, origin);
+    };
+    ShowTimeline timeline;
+    if (run.timeline) {
+      timeline.Listen(pc, registry);
+      // Standard output is the timeline's: what the programs print goes to errors.
+      pc.dos().SetStdout(
+          [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
+    }
+    if (cue) {
+      pc.AddMilestoneListener([&](const Machine::Milestone& m) {
+        if (!cue->Reached(m)) return;
+        std::vector<ScriptedKey> keys = options.keys;
+        for (auto& scripted : keys) scripted.time += m.time;
+        ScheduleKeys(pc, keys);
+        run.keys.insert(run.keys.end(), keys.begin(), keys.end());
+        if (options.until) {
+          run.until = m.time + *options.until;
+          pc.PowerOffAt(*run.until);
+        }
+        startWatching(m.time);
+      });
+    } else {
+      startWatching(0);
+      if (!capturesStarted) return 1;
+    }
+    auto watching = [&] { return !cue || cue->reached(); };
+
+    pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
+      if (!watching()) return;
+      captures.Play(format, samples, pc.Now());
+      if (live) live->Play(format, samples);
     });
-  } else {
-    startWatching(0);
-    if (!capturesStarted) return 1;
-  }
-  auto watching = [&] { return !cue || cue->reached(); };
+    pc.AddFrameListener([&](const Frame& frame) {
+      if (InterruptSignal()) pc.PowerOffNow();
+      if (!watching()) return;
+      captures.AddFrame(frame);
+      if (live) live->OnFrame(frame);
+    });
 
-  pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
-    if (!watching()) return;
-    captures.Play(format, samples, pc.Now());
-    if (live) live->Play(format, samples);
-  });
-  pc.AddFrameListener([&](const Frame& frame) {
-    if (InterruptSignal()) pc.PowerOffNow();
-    if (!watching()) return;
-    captures.AddFrame(frame);
-    if (live) live->OnFrame(frame);
-  });
-
-  RunResult result = RunProgram(pc, run, *program, live.get());
-  bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
-  bool capturesOk = capturesStarted && captures.Finish(pc.Now());
-  if (cue && !cue->reached() && !InterruptSignal()) {
-    Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
-           " s without starting " + cue->fileName());
-    result.status = 1;
+    RunResult result = RunProgram(pc, run, *program, live.get());
+    bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
+    bool capturesOk = capturesStarted && captures.Finish(pc.Now());
+    bool dumpsOk = dumps ? dumps->Finish(pc) : run.studyDumps.empty();
+    if (live && live->SeekAsked() && !InterruptSignal()) {
+      // The files and pictures the run was making end with it; the run again
+      // starts from the files found at power-on, every input at its time.
+      filesOk = filesOk && screenshotsOk && capturesOk && dumpsOk;
+      run.record.clear();
+      run.wav.clear();
+      run.screenshots.clear();
+      run.studyDumps.clear();
+      cue.reset();
+      auto files = std::make_unique<ScratchShow>();
+      std::string error;
+      if (!files->CreateCopy(powerOnFiles.showDir(), powerOnFiles.driveC(), &error)) {
+        Report(error);
+        return 1;
+      }
+      run.showDir = files->showDir();
+      run.driveC = files->driveC();
+      seekFiles = std::move(files);
+      continue;
+    }
+    if (cue && !cue->reached() && !InterruptSignal()) {
+      Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
+             " s without starting " + cue->fileName());
+      result.status = 1;
+    }
+    if (run.timeline) {
+      const std::string text = timeline.Text();
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+      std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
+    }
+    std::fflush(stdout);
+    if (int signal = InterruptSignal()) return 128 + signal;
+    if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk) return 1;
+    return result.status;
   }
-  if (run.timeline) {
-    const std::string text = timeline.Text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  } else {
-    std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
-  }
-  std::fflush(stdout);
-  if (int signal = InterruptSignal()) return 128 + signal;
-  if (!screenshotsOk || !capturesOk) return 1;
-  return result.status;
 }
 
 }  // namespace kalvero::host
