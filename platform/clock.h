@@ -22,6 +22,13 @@ constexpr VirtualTime kNever = std::numeric_limits<VirtualTime>::max();
 // One ISA I/O cycle: what a port access or a Spin() costs.
 constexpr VirtualTime kIoCycle = kMicrosecond;
 
+// What a DOS disk service costs: each file call (open, create, read, write,
+// seek, close) and each program load takes kDiskCall, plus kDiskByte for every
+// byte it moves (100 MB/s).  Small enough that a part's loading stays well
+// inside a frame, large enough that a loop of calls always moves the clock.
+constexpr VirtualTime kDiskCall = 100 * kMicrosecond;
+constexpr VirtualTime kDiskByte = 10 * kNanosecond;
+
 // Events on the virtual clock, run in time order (ties in scheduling order).
 class EventQueue {
  public:

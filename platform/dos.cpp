@@ -15,20 +15,32 @@ constexpr VirtualTime kDay = 24LL * 3600 * kSecond;
 
 std::string_view RunErrorText(uint16_t code) {
   switch (code) {
-    case 100: return "disk read error (the file is shorter than what was read)";
-    case 101: return "disk write error";
-    case 102: return "file not assigned";
-    case 103: return "file not open";
-    case 200: return "division by zero";
-    case 201: return "range check error";
-    case 202: return "stack overflow";
-    case 203: return "heap overflow (out of memory)";
-    case 204: return "invalid pointer operation";
-    default: return DosErrorText(code);
+    case 100:
+      return "disk read error (the file is shorter than what was read)";
+    case 101:
+      return "disk write error";
+    case 102:
+      return "file not assigned";
+    case 103:
+      return "file not open";
+    case 200:
+      return "division by zero";
+    case 201:
+      return "range check error";
+    case 202:
+      return "stack overflow";
+    case 203:
+      return "heap overflow (out of memory)";
+    case 204:
+      return "invalid pointer operation";
+    default:
+      return DosErrorText(code);
   }
 }
 
-uint16_t Paragraphs(size_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
+uint16_t Paragraphs(size_t bytes) {
+  return static_cast<uint16_t>((bytes + 15) / 16);
+}
 }  // namespace
 
 Dos::Dos(Machine& machine) : machine_(machine) {}
@@ -40,12 +52,20 @@ void Dos::SetRoots(std::filesystem::path showDir, std::filesystem::path driveC) 
 
 // --- Files -----------------------------------------------------------------------
 
+void Dos::DiskTime(size_t bytes, bool mayStop) {
+  if (current_) {
+    machine_.DiskWait(kDiskCall + static_cast<VirtualTime>(bytes) * kDiskByte, mayStop);
+  }
+}
+
 DosResult<uint16_t> Dos::Open(std::string_view name, uint8_t accessMode) {
+  DiskTime(0);
   if (!files_) return {0, dos_error::kPathNotFound};
   return files_->Open(name, accessMode, currentOwner());
 }
 
 DosResult<uint16_t> Dos::Create(std::string_view name) {
+  DiskTime(0);
   if (!files_) return {0, dos_error::kPathNotFound};
   return files_->Create(name, currentOwner());
 }
@@ -53,7 +73,9 @@ DosResult<uint16_t> Dos::Create(std::string_view name) {
 DosResult<uint16_t> Dos::ReadHost(uint16_t handle, std::span<uint8_t> out) {
   if (handle < DosFileSystem::kFirstFileHandle) return {0, dos_error::kNone};  // no input here
   if (!files_) return {0, dos_error::kInvalidHandle};
-  return files_->Read(handle, out);
+  auto r = files_->Read(handle, out);
+  DiskTime(r.value);
+  return r;
 }
 
 DosResult<uint16_t> Dos::WriteHost(uint16_t handle, std::span<const uint8_t> data) {
@@ -63,7 +85,9 @@ DosResult<uint16_t> Dos::WriteHost(uint16_t handle, std::span<const uint8_t> dat
   }
   if (handle < DosFileSystem::kFirstFileHandle) return {static_cast<uint16_t>(data.size())};
   if (!files_) return {0, dos_error::kInvalidHandle};
-  return files_->Write(handle, data);
+  auto r = files_->Write(handle, data);
+  DiskTime(r.value);
+  return r;
 }
 
 DosResult<uint16_t> Dos::Read(uint16_t handle, FarPtr buffer, uint16_t count) {
@@ -80,11 +104,14 @@ DosResult<uint16_t> Dos::Write(uint16_t handle, FarPtr buffer, uint16_t count) {
 }
 
 DosResult<uint32_t> Dos::Seek(uint16_t handle, int32_t offset, uint8_t whence) {
+  if (handle >= DosFileSystem::kFirstFileHandle) DiskTime(0);
   if (!files_) return {0, dos_error::kInvalidHandle};
   return files_->Seek(handle, offset, whence);
 }
 
 uint16_t Dos::Close(uint16_t handle) {
+  // Programs close files in their guards too: a close never ends the program.
+  if (handle >= DosFileSystem::kFirstFileHandle) DiskTime(0, false);
   if (!files_) return dos_error::kInvalidHandle;
   return files_->Close(handle);
 }
@@ -108,7 +135,8 @@ DosResult<uint16_t> Dos::AllocateFor(uint16_t paragraphs, int owner) {
     if (seg - 1u - cursor >= paragraphs + 1u) break;
     cursor = uint32_t{seg} + block.paragraphs;
   }
-  if (kArenaEnd - cursor < paragraphs + 1u) return {LargestFreeBlock(), dos_error::kInsufficientMemory};
+  if (kArenaEnd - cursor < paragraphs + 1u)
+    return {LargestFreeBlock(), dos_error::kInsufficientMemory};
   uint16_t seg = static_cast<uint16_t>(cursor + 1);
   blocks_[seg] = {paragraphs, owner};
   return {seg, dos_error::kNone};
@@ -213,8 +241,8 @@ uint16_t Dos::Exec(std::string_view name, std::string_view commandTail) {
   auto opened = Open(name, 0);
   if (!opened.ok()) return opened.error;
   std::vector<uint8_t> head(kProgramTagWindow);
-  auto got = files_->Read(opened.value, head);
-  files_->Close(opened.value);
+  auto got = ReadHost(opened.value, head);
+  Close(opened.value);
   if (!got.ok()) return got.error;
   head.resize(got.value);
   std::optional<std::string> id = FindProgramTag(head);
@@ -226,6 +254,8 @@ uint16_t Dos::Exec(std::string_view name, std::string_view commandTail) {
 uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail) {
   Memory& m = machine_.memory();
   std::unique_ptr<Program> program = info.make();
+  // Loading the image from the disk.
+  DiskTime(size_t{program->ImageParagraphs()} * 16);
   int pid = nextPid_++;
 
   // Environment: the parent's strings, then the program's own path (DOS 3+).
@@ -315,9 +345,8 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
       m.WriteBlock({0, static_cast<uint16_t>(n * 4)}, &vectors[n * 4], 4);
       report.vectorsLeftHooked.push_back(static_cast<uint8_t>(n));
       char text[128];
-      std::snprintf(text, sizeof text,
-                    "%s left interrupt vector %02Xh hooked; it was put back", info.fileName.c_str(),
-                    n);
+      std::snprintf(text, sizeof text, "%s left interrupt vector %02Xh hooked; it was put back",
+                    info.fileName.c_str(), n);
       machine_.Diagnostic(text);
     }
   }
@@ -333,7 +362,9 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
   return dos_error::kNone;
 }
 
-void Dos::Halt(uint8_t code) { throw ProgramExit{code, 0}; }
+void Dos::Halt(uint8_t code) {
+  throw ProgramExit{code, 0};
+}
 
 void Dos::RunError(uint16_t code) {
   WriteStdout("Runtime error " + std::to_string(code) + "\r\n");

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -117,6 +117,9 @@ class Dos {
     uint16_t psp;
     uint16_t environment;
   };
+  // The disk time of one file call or program load that moves `bytes`;
+  // only a running program waits for the disk.
+  void DiskTime(size_t bytes, bool mayStop = true);
   DosResult<uint16_t> AllocateFor(uint16_t paragraphs, int owner);
   uint16_t FreeAllOf(int owner);
   std::string ReadAsciiz(FarPtr p) const;

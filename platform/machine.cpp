@@ -60,7 +60,8 @@ void Machine::Diagnostic(const std::string& message) const {
 
 // --- Time ------------------------------------------------------------------------
 
-void Machine::ThrowIfPoweredOff() const {
+void Machine::ThrowIfPoweredOff() {
+  if (stopRequest_ && *stopRequest_ != 0) poweredOff_ = true;
   // Never from inside an unwinding: the programs' guards still put things back.
   if (poweredOff_ && std::uncaught_exceptions() == 0) throw PowerOff{};
 }
@@ -135,11 +136,21 @@ void Machine::IdleUntil(VirtualTime t) {
   ThrowIfPoweredOff();
 }
 
+void Machine::DiskWait(VirtualTime duration, bool mayStop) {
+  if (mayStop) ThrowIfPoweredOff();
+  if (poweredOff_) return;
+  lastAccess_ = 0;  // not a repeated status read
+  AdvanceTo(now_ + std::max<VirtualTime>(duration, 0));
+  if (mayStop) ThrowIfPoweredOff();
+}
+
 void Machine::PowerOffAt(VirtualTime t) {
   events_.Schedule(t, [this](VirtualTime) { poweredOff_ = true; });
 }
 
-void Machine::PowerOffNow() { poweredOff_ = true; }
+void Machine::PowerOffNow() {
+  poweredOff_ = true;
+}
 
 // --- Devices ---------------------------------------------------------------------
 
@@ -162,15 +173,17 @@ void Machine::SchedulePitEdge() {
 
 void Machine::ScheduleNextPitEdge() {
   ++pitEdge_;
-  pitEvent_ = events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_),
-                               [this](VirtualTime) {
-                                 pitEvent_ = 0;
-                                 RaiseIrq(0);
-                                 ScheduleNextPitEdge();
-                               });
+  pitEvent_ =
+      events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_), [this](VirtualTime) {
+        pitEvent_ = 0;
+        RaiseIrq(0);
+        ScheduleNextPitEdge();
+      });
 }
 
-void Machine::RaiseIrq(int line) { pic_.Raise(line); }
+void Machine::RaiseIrq(int line) {
+  pic_.Raise(line);
+}
 
 void Machine::ScheduleKeyBytes(VirtualTime t, std::vector<uint8_t> bytes) {
   events_.Schedule(std::max(t, now_), [this, bytes = std::move(bytes)](VirtualTime) {
@@ -290,7 +303,6 @@ void Machine::UnregisterCallback(FarPtr address) {
 bool Machine::IsCallback(FarPtr address) const {
   return address.seg == 0xF000 && callbacks_.count(address.off);
 }
-
 
 void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args,
                           const char* how, int vector) {

@@ -1,12 +1,14 @@
 // The DOS kernel: exec and return codes, run-time errors, memory, environment, time.
+#include "platform/dos.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
-#include "platform/dos.h"
 #include "platform/machine.h"
 
 namespace kalvero {
@@ -20,14 +22,16 @@ class Scripted : public Program {
   static inline std::function<void(Machine&, std::string_view)> body;
   void Main(Machine& pc, std::string_view tail) override { body(pc, tail); }
 };
-std::unique_ptr<Program> MakeScripted() { return std::make_unique<Scripted>(); }
+std::unique_ptr<Program> MakeScripted() {
+  return std::make_unique<Scripted>();
+}
 
 class DosTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kalvero-dos-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ =
+        fs::temp_directory_path() / ("kalvero-dos-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "show");
     fs::create_directories(root_ / "c");
@@ -41,7 +45,8 @@ class DosTest : public testing::Test {
 
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(root_ / "show" / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
   fs::path root_;
@@ -96,9 +101,9 @@ TEST_F(DosTest, MemoryAndFilesOfAProgramAreFreedWhenItEnds) {
 TEST_F(DosTest, AVectorLeftHookedIsReportedAndPutBack) {
   int calls = 0;
   Scripted::body = [&calls](Machine& pc, std::string_view) {
-    pc.SetVector(0x1C, pc.RegisterCallback("forgotten", [&calls](Registers&, std::span<const uint16_t>) {
-      ++calls;
-    }));
+    pc.SetVector(0x1C,
+                 pc.RegisterCallback("forgotten",
+                                     [&calls](Registers&, std::span<const uint16_t>) { ++calls; }));
   };
   FarPtr before = pc_.GetVector(0x1C);
   std::string diagnostic;
@@ -120,7 +125,7 @@ TEST_F(DosTest, ProgramsStartWithInterruptsOnAndParentsKeepTheirFlag) {
       // Start the child through INT 21h 4B00h, then end by 4Ch from inside INT 21h.
       const char name[] = "CHILD.EXE";
       pc.memory().WriteBlock({0x7000, 0}, name, sizeof name);
-      pc.memory().Write8({0x7000, 0x40}, 0);          // empty command tail
+      pc.memory().Write8({0x7000, 0x40}, 0);  // empty command tail
       pc.memory().Write8({0x7000, 0x41}, 0x0D);
       pc.memory().WriteFarPtr({0x7000, 0x22}, {0x7000, 0x40});
       Registers r;
@@ -217,6 +222,91 @@ TEST_F(DosTest, FileServicesThroughInt21) {
   r.dx = 0x200;  // empty name
   pc_.Int(0x21, r);
   EXPECT_TRUE(r.carry());
+}
+
+// A program that ends at once.
+class Quick : public Program {
+ public:
+  void Main(Machine&, std::string_view) override {}
+};
+
+// A loop of programs that end at once, or of file calls that fail at once,
+// must still move the clock, or nothing that waits for a time ever comes.
+TEST_F(DosTest, ProgramLoadsAndFileCallsTakeDiskTime) {
+  registry_.Add({"quick", "QUICK.EXE", [] { return std::unique_ptr<Program>(new Quick); }});
+  WriteFile("QUICK.EXE", MakeProgramFile("quick", "needs kalvero"));
+  struct Case {
+    const char* what;
+    std::function<void(Machine&)> step;
+  };
+  const std::vector<Case> cases = {
+      {"exec of a program that ends at once", [](Machine& pc) { pc.dos().Exec("QUICK.EXE", ""); }},
+      {"exec of a missing program", [](Machine& pc) { pc.dos().Exec("NONE.EXE", ""); }},
+      {"open of a missing file", [](Machine& pc) { pc.dos().Open("NONE.DAT", 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine pc;
+    pc.dos().SetRoots(root_ / "show", root_ / "c");
+    pc.dos().SetPrograms(&registry_);
+    pc.PowerOffAt(2 * kSecond);
+    long steps = 0;
+    Scripted::body = [&](Machine& m, std::string_view) {
+      // Far more than two seconds of any disk; a guard, not a figure.
+      for (; steps < 1'000'000; ++steps) c.step(m);
+      throw std::runtime_error("the clock stood still");
+    };
+    EXPECT_THROW(pc.dos().Exec("CHILD.EXE", ""), PowerOff);
+    EXPECT_GT(steps, 0);
+    EXPECT_GE(pc.Now(), 2 * kSecond);
+  }
+}
+
+TEST_F(DosTest, ALongReadTakesLongerThanAShortOne) {
+  WriteFile("BIG.DAT", std::vector<uint8_t>(60000, 7));
+  VirtualTime shortRead = 0, longRead = 0;
+  Scripted::body = [&](Machine& pc, std::string_view) {
+    auto file = pc.dos().Open("BIG.DAT", 0);
+    ASSERT_TRUE(file.ok());
+    std::vector<uint8_t> buffer(50000);
+    const VirtualTime t0 = pc.Now();
+    pc.dos().ReadHost(file.value, std::span(buffer).first(10));
+    const VirtualTime t1 = pc.Now();
+    pc.dos().ReadHost(file.value, buffer);
+    longRead = pc.Now() - t1;
+    shortRead = t1 - t0;
+    pc.dos().Close(file.value);
+  };
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_GT(shortRead, 0);
+  EXPECT_GT(longRead, shortRead);
+}
+
+// A stop request (what a signal handler sets) is seen at the next DOS call or
+// wait, wherever the machine is, not only at a frame start.
+TEST_F(DosTest, AStopRequestEndsTheRunningProgramAtItsNextCall) {
+  for (bool spin : {false, true}) {
+    SCOPED_TRACE(spin ? "Spin" : "DOS open");
+    Machine pc;
+    pc.dos().SetRoots(root_ / "show", root_ / "c");
+    pc.dos().SetPrograms(&registry_);
+    volatile std::sig_atomic_t stop = 0;
+    pc.WatchStopRequest(&stop);
+    int calls = 0;
+    Scripted::body = [&](Machine& m, std::string_view) {
+      for (; calls < 1'000'000; ++calls) {
+        if (calls == 50) stop = 1;
+        if (spin) {
+          m.Spin();
+        } else {
+          m.dos().Open("NONE.DAT", 0);
+        }
+      }
+    };
+    EXPECT_THROW(pc.dos().Exec("CHILD.EXE", ""), PowerOff);
+    EXPECT_EQ(calls, 50);
+    EXPECT_TRUE(pc.poweredOff());
+  }
 }
 
 TEST(DosTime, FollowsTheVirtualClockFromTheConfiguredTimeOfDay) {
