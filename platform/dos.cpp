@@ -41,6 +41,10 @@ std::string_view RunErrorText(uint16_t code) {
 uint16_t Paragraphs(size_t bytes) {
   return static_cast<uint16_t>((bytes + 15) / 16);
 }
+
+std::string DosErrorWords(uint16_t error) {
+  return std::string(DosErrorText(error)) + " (DOS error " + std::to_string(error) + ")";
+}
 }  // namespace
 
 Dos::Dos(Machine& machine) : machine_(machine) {}
@@ -237,18 +241,41 @@ Dos::Time Dos::GetTime() const {
 
 // --- Programs ------------------------------------------------------------------------
 
+uint16_t Dos::ExecFailed(uint16_t error, std::string_view why) {
+  lastExecError_ = error;
+  lastExecFailure_ = DosErrorWords(error);
+  if (!why.empty()) lastExecFailure_ += ": " + std::string(why);
+  return error;
+}
+
+std::string Dos::ExecFailureText(uint16_t error) const {
+  if (error != dos_error::kNone && error == lastExecError_) return lastExecFailure_;
+  return DosErrorWords(error);
+}
+
 uint16_t Dos::Exec(std::string_view name, std::string_view commandTail) {
+  lastExecError_ = dos_error::kNone;
+  lastExecFailure_.clear();
   auto opened = Open(name, 0);
-  if (!opened.ok()) return opened.error;
+  if (!opened.ok()) {
+    const bool directory = files_ && files_->NamesDirectory(name);
+    return ExecFailed(opened.error, directory ? "it is a directory, not a program file" : "");
+  }
   std::vector<uint8_t> head(kProgramTagWindow);
   auto got = ReadHost(opened.value, head);
   Close(opened.value);
-  if (!got.ok()) return got.error;
+  if (!got.ok()) return ExecFailed(got.error);
   head.resize(got.value);
+  if (head.empty()) return ExecFailed(dos_error::kBadFormat, "the file is empty");
   std::optional<std::string> id = FindProgramTag(head);
-  const ProgramInfo* info = id && programs_ ? programs_->FindById(*id) : nullptr;
-  if (!info) return dos_error::kBadFormat;
-  return ExecProgram(*info, commandTail);
+  if (!id) return ExecFailed(dos_error::kBadFormat, "the file is not a program");
+  const ProgramInfo* info = programs_ ? programs_->FindById(*id) : nullptr;
+  if (!info) {
+    return ExecFailed(dos_error::kBadFormat,
+                      "it is the program \"" + *id + "\", which this PC does not have");
+  }
+  const uint16_t started = ExecProgram(*info, commandTail);
+  return started ? ExecFailed(started) : started;
 }
 
 uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail) {
