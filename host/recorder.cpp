@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/frame_pixels.h"
+#include "host/interrupt_signal.h"
 #include "platform/vga.h"
 
 namespace kalvero::host {
@@ -44,7 +45,9 @@ const OutputKind* KindOf(const std::filesystem::path& output) {
 }
 
 // "file:" keeps ffmpeg from reading a name as an option or a protocol.
-std::string FfmpegPath(const std::filesystem::path& path) { return "file:" + path.string(); }
+std::string FfmpegPath(const std::filesystem::path& path) {
+  return "file:" + path.string();
+}
 
 std::vector<std::string> FfmpegStart(const std::string& ffmpeg) {
   return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
@@ -68,7 +71,8 @@ Recorder::~Recorder() {
 
 bool Recorder::Check(const std::filesystem::path& output, std::string* error) {
   if (FindOnPath("ffmpeg").empty()) {
-    *error = "--record needs the ffmpeg program, and there is none on PATH (Debian: apt install ffmpeg)";
+    *error =
+        "--record needs the ffmpeg program, and there is none on PATH (Debian: apt install ffmpeg)";
     return false;
   }
   if (!KindOf(output)) {
@@ -82,8 +86,12 @@ bool Recorder::Start(const std::filesystem::path& output, std::string* error) {
   output_ = output;
   videoPart_ = output.string() + ".video-part.mkv";
   soundPart_ = output.string() + ".sound-part.wav";
+  // Same extension: ffmpeg picks the container by it.
+  partialOutput_ = output.string() + ".partial" + output.extension().string();
+  for (const auto& part : {videoPart_, soundPart_, partialOutput_}) AddTemporary(part.string());
   if (!wav_.Create(soundPart_)) {
     *error = wav_.error();
+    RemoveParts();
     return false;
   }
   started_ = true;
@@ -160,18 +168,24 @@ bool Recorder::Finish(std::string* error) {
     *error = wav_.error();
   } else {
     std::vector<std::string> argv = FfmpegStart(FindOnPath("ffmpeg"));
-    for (const auto& a : {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"),
-                          FfmpegPath(soundPart_), std::string("-map"), std::string("0:v"),
-                          std::string("-map"), std::string("1:a")}) {
+    for (const auto& a :
+         {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"), FfmpegPath(soundPart_),
+          std::string("-map"), std::string("0:v"), std::string("-map"), std::string("1:a")}) {
       argv.push_back(a);
     }
     for (const char* a : {"-c:v", "copy", "-c:a"}) argv.emplace_back(a);
     argv.emplace_back(KindOf(output_)->soundCodec);
-    argv.push_back(FfmpegPath(output_));
+    argv.push_back(FfmpegPath(partialOutput_));
     Subprocess mux;
     if (mux.Start(argv, false, error)) {
       ok = mux.Wait() == 0;
       if (!ok) *error = "ffmpeg could not write " + output_.string();
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(partialOutput_, output_, ec);
+    if (ec) {
+      ok = false;
+      *error = "cannot write " + output_.string() + ": " + ec.message();
     }
   }
   RemoveParts();
@@ -180,9 +194,11 @@ bool Recorder::Finish(std::string* error) {
 }
 
 void Recorder::RemoveParts() {
-  std::error_code ec;
-  std::filesystem::remove(videoPart_, ec);
-  std::filesystem::remove(soundPart_, ec);
+  for (const auto& part : {videoPart_, soundPart_, partialOutput_}) {
+    std::error_code ec;
+    std::filesystem::remove(part, ec);
+    ForgetTemporary(part.string());
+  }
 }
 
 }  // namespace kalvero::host

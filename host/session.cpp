@@ -1,5 +1,4 @@
 #include "host/session.h"
-#include "host/show_programs.h"
 
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "host/note.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
+#include "host/show_programs.h"
 #include "host/sound_timeline.h"
 #include "host/testcard.h"
 #include "host/text_screen.h"
@@ -110,7 +110,8 @@ class Captures {
         Note(wav_.error());
         ok = false;
       }
-      if (wavTimeline_->changedFormat()) Note("the sound changed its rate; the WAV keeps the first");
+      if (wavTimeline_->changedFormat())
+        Note("the sound changed its rate; the WAV keeps the first");
     }
     if (recorder_.started()) {
       std::string error;
@@ -172,7 +173,8 @@ class Screenshots {
   bool ok_ = true;
 };
 
-std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys, VirtualTime after) {
+std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
+                                           VirtualTime after) {
   std::optional<VirtualTime> next;
   for (const auto& scripted : keys) {
     if (scripted.time > after && (!next || scripted.time < *next)) next = scripted.time;
@@ -211,7 +213,8 @@ std::string ProgramNames(const ProgramRegistry& registry) {
 
 // The program to start; nullptr means KALVERO.EXE from the show directory.
 // Until the show is built, the test card stands in for it.
-std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry, const Options& options) {
+std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
+                                                const Options& options) {
   if (!options.program.empty()) {
     const ProgramInfo* program = FindProgram(registry, options.program);
     if (!program) {
@@ -227,7 +230,7 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
     return nullptr;
   }
   Note("the show is not built yet (no " + std::string(kShowProgram) + " in " +
-           options.showDir.string() + "): showing the test card instead");
+       options.showDir.string() + "): showing the test card instead");
   return registry.FindById("testcard");
 }
 
@@ -315,7 +318,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   std::filesystem::create_directories(options.driveC, ec);
   if (!std::filesystem::is_directory(options.driveC, ec)) {
     Note("cannot create the drive C directory " + options.driveC.string() +
-             (ec ? ": " + ec.message() : std::string()));
+         (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
 
@@ -323,6 +326,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   config.timeOfDay = options.clock ? *options.clock : options.headless ? 0 : LocalTimeOfDay();
   Machine pc(config);
   SetUpMachine(pc, options, registry);
+  pc.WatchStopRequest(StopRequest());
 
   std::unique_ptr<LiveSession> live;
   if (!options.headless) {
