@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "artwork/png_writer.h"
 #include "artwork/pictures/morph_mesh.h"
 #include "artwork/pictures/picture_codec.h"
+#include "artwork/png_writer.h"
 #include "container/layout.h"
 
 namespace kalvero::container {
@@ -38,12 +38,25 @@ struct MeshPoint {
 
 std::vector<uint8_t> ReadContainer(const std::filesystem::path& showDir) {
   const std::filesystem::path path = showDir / "KALVERO.EXE";
+  // The size first: a file of any other size is not the container, however
+  // large, and is not read.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw std::runtime_error(path.string() + " is a directory, not the show's container");
+  }
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) throw std::runtime_error("cannot open " + path.string() + ": " + ec.message());
+  if (size != kContainerSize) {
+    throw std::runtime_error(path.string() + " is " + std::to_string(size) + " bytes, not " +
+                             std::to_string(kContainerSize));
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path.string());
-  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (file.size() != kContainerSize) {
-    throw std::runtime_error(path.string() + " is " + std::to_string(file.size()) + " bytes, not " +
-                             std::to_string(kContainerSize));
+  std::vector<uint8_t> file(kContainerSize);
+  in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  if (in.gcount() != static_cast<std::streamsize>(file.size())) {
+    throw std::runtime_error("cannot read " + path.string() + ": it ends before " +
+                             std::to_string(kContainerSize) + " bytes");
   }
   return file;
 }
@@ -54,12 +67,14 @@ std::span<const uint8_t> StoredBytes(const std::vector<uint8_t>& file, const Blo
 
 // Decoded as the show reads it: the reader's length, surplus and all.
 RgbImage DecodeToRgb(const std::vector<uint8_t>& file, const BlobEntry& entry) {
-  const auto decoded = artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.readLength));
+  const auto decoded =
+      artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.readLength));
   if (!decoded) throw std::runtime_error("picture " + std::string(entry.name) + " does not decode");
   RgbImage image;
   const artwork::Picture& picture = decoded->picture;
   for (size_t i = 0; i < artwork::kPicturePixels; ++i) {
-    std::copy_n(picture.palette.begin() + picture.pixels[i] * 3, 3, image.bytes.begin() + static_cast<long>(i * 3));
+    std::copy_n(picture.palette.begin() + picture.pixels[i] * 3, 3,
+                image.bytes.begin() + static_cast<long>(i * 3));
   }
   return image;
 }
@@ -90,7 +105,9 @@ void DrawLine(RgbImage& image, MeshPoint a, MeshPoint b) {
 // two triangles, with every control point marked.
 void DrawMesh(RgbImage& image, const std::vector<MeshPoint>& points) {
   const int columns = kMeshColumns + 1;
-  auto point = [&](int row, int column) { return points[static_cast<size_t>(row * columns + column)]; };
+  auto point = [&](int row, int column) {
+    return points[static_cast<size_t>(row * columns + column)];
+  };
   for (int row = 0; row <= kMeshRows; ++row) {
     for (int column = 0; column <= kMeshColumns; ++column) {
       if (column < kMeshColumns) DrawLine(image, point(row, column), point(row, column + 1));
@@ -109,7 +126,8 @@ void DrawMesh(RgbImage& image, const std::vector<MeshPoint>& points) {
 
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -120,7 +138,9 @@ std::vector<std::filesystem::path> ExtractShow(const std::filesystem::path& show
   const std::vector<uint8_t> file = ReadContainer(showDir);
   std::filesystem::create_directories(outDir);
   std::vector<std::filesystem::path> written;
-  auto pngPath = [&](const BlobEntry& entry) { return outDir / (std::string(entry.name) + ".png"); };
+  auto pngPath = [&](const BlobEntry& entry) {
+    return outDir / (std::string(entry.name) + ".png");
+  };
 
   for (const BlobEntry& entry : kContainerLayout) {
     switch (entry.format) {
@@ -144,7 +164,8 @@ std::vector<std::filesystem::path> ExtractShow(const std::filesystem::path& show
         break;
       }
       case BlobFormat::kMesh: {
-        const BlobEntry& picture = Blob(entry.name == "morph_start_mesh" ? "morph_start" : "morph_end");
+        const BlobEntry& picture =
+            Blob(entry.name == "morph_start_mesh" ? "morph_start" : "morph_end");
         RgbImage image = DecodeToRgb(file, picture);
         DrawMesh(image, MeshPoints(entry, StoredBytes(file, entry)));
         written.push_back(pngPath(entry));

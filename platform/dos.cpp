@@ -274,11 +274,18 @@ uint16_t Dos::Exec(std::string_view name, std::string_view commandTail) {
     return ExecFailed(dos_error::kBadFormat,
                       "it is the program \"" + *id + "\", which this PC does not have");
   }
-  const uint16_t started = ExecProgram(*info, commandTail);
-  return started ? ExecFailed(started) : started;
+  return ExecProgram(*info, commandTail);
+}
+
+size_t Dos::EnvironmentSize(const std::vector<std::string>& variables) {
+  size_t size = 1;
+  for (const std::string& variable : variables) size += variable.size() + 1;
+  return size;
 }
 
 uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail) {
+  lastExecError_ = dos_error::kNone;
+  lastExecFailure_.clear();
   Memory& m = machine_.memory();
   std::unique_ptr<Program> program = info.make();
   // Loading the image from the disk.
@@ -298,6 +305,9 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
     }
     if (env.size() == 1) env.push_back(0);
   } else {
+    if (EnvironmentSize(environment_) > kMaxEnvironment) {
+      return ExecFailed(dos_error::kBadEnvironment, "out of environment space");
+    }
     for (const auto& e : environment_) {
       env.insert(env.end(), e.begin(), e.end());
       env.push_back(0);
@@ -312,11 +322,11 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
   env.push_back(0);
 
   auto envBlock = AllocateFor(Paragraphs(env.size()), pid);
-  if (!envBlock.ok()) return dos_error::kInsufficientMemory;
+  if (!envBlock.ok()) return ExecFailed(dos_error::kInsufficientMemory);
   auto image = AllocateFor(std::max<uint16_t>(program->ImageParagraphs(), kPspParagraphs), pid);
   if (!image.ok()) {
     FreeAllOf(pid);
-    return dos_error::kInsufficientMemory;
+    return ExecFailed(dos_error::kInsufficientMemory);
   }
   m.WriteBlock({envBlock.value, 0}, env.data(), env.size());
   uint16_t psp = image.value;

@@ -49,6 +49,10 @@ class Dos {
   // --- Set-up by the host -----------------------------------------------------
   void SetRoots(std::filesystem::path showDir, std::filesystem::path driveC);
   void SetPrograms(const ProgramRegistry* registry) { programs_ = registry; }
+  // What DOS keeps of the variables at most: each string and its NUL, and the
+  // NUL that ends the block.
+  static constexpr size_t kMaxEnvironment = 32768;
+  static size_t EnvironmentSize(const std::vector<std::string>& variables);
   // The master environment that every program gets a copy of ("NAME=VALUE").
   void SetEnvironment(std::vector<std::string> variables) { environment_ = std::move(variables); }
   const std::vector<std::string>& environment() const { return environment_; }

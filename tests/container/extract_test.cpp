@@ -102,8 +102,8 @@ TEST_F(ExtractShowTest, HeightMapIsGreyWithTheUnstoredLastHeightZero) {
 }
 
 TEST_F(ExtractShowTest, MeshesAreDrawnOverTheirPicturesWithEveryPointMarked) {
-  for (auto [mesh, picture] : {std::pair{"morph_start_mesh", "morph_start"},
-                               std::pair{"morph_end_mesh", "morph_end"}}) {
+  for (auto [mesh, picture] :
+       {std::pair{"morph_start_mesh", "morph_start"}, std::pair{"morph_end_mesh", "morph_end"}}) {
     const PngPixels png = ReadPng(out_.path() / (std::string(mesh) + ".png"), PNG_FORMAT_RGB);
     ASSERT_EQ(png.width, 320) << mesh;
     const std::vector<uint8_t> plain = AsRgb(Decoded(Blob(picture)));
@@ -118,6 +118,26 @@ TEST_F(ExtractShowTest, MeshesAreDrawnOverTheirPicturesWithEveryPointMarked) {
       EXPECT_EQ(png.bytes[i + 1], 0) << mesh << " point " << x << "," << y;
     }
   }
+}
+
+// A file of any other size is refused by its size alone, however large: a
+// 5 GiB file is not read into memory first.
+TEST(ExtractShow, RefusesAContainerOfAnotherSizeWithoutReadingIt) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "KALVERO.EXE";
+  std::ofstream(file, std::ios::binary).close();
+  const uintmax_t huge = uintmax_t{5} << 30;
+  std::filesystem::resize_file(file, huge);  // sparse: no disk taken
+  try {
+    ExtractShow(dir.path(), dir.path() / "out");
+    ADD_FAILURE() << "a 5 GiB file was taken for the container";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(std::to_string(huge) + " bytes"), std::string::npos)
+        << e.what();
+  }
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_THROW(ExtractShow(dir.path(), dir.path() / "out"), std::runtime_error);
 }
 
 TEST(ExtractShow, RefusesAMissingOrShortContainer) {

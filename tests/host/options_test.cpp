@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 namespace kalvero::host {
@@ -19,12 +20,39 @@ std::optional<int> Parse(std::vector<const char*> args, Options& options) {
 
 TEST(OptionsTest, EveryOptionReachesTheRun) {
   Options o;
-  auto status = Parse({"--headless", "--program", "KALVERO.004", "--sync", "3=1@20,5=2@31.5",
-                       "--until", "12.5", "--screenshot", "1.5:a.png", "--screenshot", "2:b:c.png",
-                       "--wav", "out.wav", "--record", "out.mkv", "--keys", "Enter@3,Escape@9",
-                       "--clock", "23:59:58", "--env", "BLASTER=", "--env", "TEMP=C:\\",
-                       "--show-dir", "/show", "--drive-c", "/c", "--aspect", "square",
-                       "--fullscreen", "--audio-latency", "80", "--no-sound"},
+  auto status = Parse({"--headless",
+                       "--program",
+                       "KALVERO.004",
+                       "--sync",
+                       "3=1@20,5=2@31.5",
+                       "--until",
+                       "12.5",
+                       "--screenshot",
+                       "1.5:a.png",
+                       "--screenshot",
+                       "2:b:c.png",
+                       "--wav",
+                       "out.wav",
+                       "--record",
+                       "out.mkv",
+                       "--keys",
+                       "Enter@3,Escape@9",
+                       "--clock",
+                       "23:59:58",
+                       "--env",
+                       "BLASTER=",
+                       "--env",
+                       "TEMP=C:\\",
+                       "--show-dir",
+                       "/show",
+                       "--drive-c",
+                       "/c",
+                       "--aspect",
+                       "square",
+                       "--fullscreen",
+                       "--audio-latency",
+                       "80",
+                       "--no-sound"},
                       o);
   EXPECT_FALSE(status);
   EXPECT_TRUE(o.headless);
@@ -98,6 +126,25 @@ TEST(OptionsTest, UsageErrorsLeaveWithStatusTwo) {
   }
 }
 
+// An empty value is not "not given": each value option refuses it.
+TEST(OptionsTest, EmptyValuesAreUsageErrors) {
+  for (const char* option :
+       {"--program", "--sync", "--until", "--screenshot", "--wav", "--record", "--keys", "--clock",
+        "--env", "--show-dir", "--drive-c", "--aspect", "--audio-latency", "--extract"}) {
+    SCOPED_TRACE(option);
+    Options o;
+    std::vector<const char*> args = {"--headless", option, ""};
+    if (std::string_view(option) == "--sync") args = {"--program", "KALVERO.004", option, ""};
+    testing::internal::CaptureStderr();
+    std::vector<const char*> argv = {"kalvero"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto status = ParseOptions(static_cast<int>(argv.size()), argv.data(), o);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(said.find(option), std::string::npos) << said;
+  }
+}
+
 TEST(OptionsTest, HelpAndVersionLeaveWithStatusZero) {
   for (const char* flag : {"--help", "-h", "--version"}) {
     Options o;
@@ -107,9 +154,10 @@ TEST(OptionsTest, HelpAndVersionLeaveWithStatusZero) {
 }
 
 TEST(OptionsTest, EffectPartsAreTheEightPartFiles) {
-  for (const char* name : {"KALVERO.001", "kalvero.004", "KALVERO.008"}) EXPECT_TRUE(IsEffectPart(name)) << name;
-  for (const char* name : {"KALVERO.000", "KALVERO.009", "KALVERO.EXE", "KALVERO.DVT", "testcard",
-                           "KALVERO.0041"}) {
+  for (const char* name : {"KALVERO.001", "kalvero.004", "KALVERO.008"})
+    EXPECT_TRUE(IsEffectPart(name)) << name;
+  for (const char* name :
+       {"KALVERO.000", "KALVERO.009", "KALVERO.EXE", "KALVERO.DVT", "testcard", "KALVERO.0041"}) {
     EXPECT_FALSE(IsEffectPart(name)) << name;
   }
 }

@@ -309,6 +309,20 @@ TEST_F(DosTest, AStopRequestEndsTheRunningProgramAtItsNextCall) {
   }
 }
 
+// DOS holds 32 KB of variables: more is refused, not cut or wrapped.
+TEST_F(DosTest, AnEnvironmentBeyondThirtyTwoKilobytesIsRefused) {
+  std::optional<std::string> seen;
+  Scripted::body = [&](Machine& pc, std::string_view) { seen = pc.dos().GetEnv("LAST"); };
+  const std::string filler = "FILL=" + std::string(16000, 'x');
+  pc_.dos().SetEnvironment({filler, filler, "LAST=here"});
+  EXPECT_EQ(pc_.dos().Exec("CHILD.EXE", ""), dos_error::kBadEnvironment);
+  EXPECT_NE(pc_.dos().lastExecFailure().find("out of environment space"), std::string::npos);
+  EXPECT_FALSE(seen.has_value()) << "the program did not run";
+  pc_.dos().SetEnvironment({filler, "LAST=here"});
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_EQ(seen, std::optional<std::string>("here"));
+}
+
 TEST(DosTime, FollowsTheVirtualClockFromTheConfiguredTimeOfDay) {
   Machine pc(Machine::Config{(23LL * 3600 + 59 * 60 + 59) * kSecond});
   pc.IdleUntil(1500 * kMillisecond);
