@@ -313,7 +313,7 @@ TEST_F(DosTest, AStopRequestEndsTheRunningProgramAtItsNextCall) {
 TEST_F(DosTest, AnEnvironmentBeyondThirtyTwoKilobytesIsRefused) {
   std::optional<std::string> seen;
   Scripted::body = [&](Machine& pc, std::string_view) { seen = pc.dos().GetEnv("LAST"); };
-  const std::string filler = "FILL=" + std::string(16000, 'x');
+  const std::string filler = "FILL=" + std::string(17000, 'x');
   pc_.dos().SetEnvironment({filler, filler, "LAST=here"});
   EXPECT_EQ(pc_.dos().Exec("CHILD.EXE", ""), dos_error::kBadEnvironment);
   EXPECT_NE(pc_.dos().lastExecFailure().find("out of environment space"), std::string::npos);
