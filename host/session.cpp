@@ -113,12 +113,19 @@ class Captures {
   bool Finish(VirtualTime end) {
     bool ok = true;
     if (wavTimeline_) {
-      if (!wavTimeline_->Finish(end)) {
+      // Where the sound ends: silence up to a late power-off is no sound.
+      if (!wavTimeline_->FinishAtSoundEnd(end)) {
         Note(wav_.error());
         ok = false;
       }
-      if (wavTimeline_->changedFormat())
+      if (wav_.full()) {
+        Note("the WAV reached the format's limit of 4 GiB at " +
+             SecondsText(wav_.frames() * kSecond / wav_.rate()) +
+             " s; the sound after that is not in it");
+      }
+      if (wavTimeline_->changedFormat()) {
         Note("the sound changed its rate; the WAV keeps the first");
+      }
     }
     if (recorder_.started()) {
       std::string error;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 
 #include "host/sound_timeline.h"
 #include "host/time_text.h"
@@ -31,10 +31,14 @@ constexpr VirtualTime kPauseTo = 900 * kMillisecond;
 constexpr VirtualTime kToneEnd = 1300 * kMillisecond;
 constexpr uint8_t kToneExitCode = 7;
 
-int64_t FramesAt(VirtualTime t) { return t * kToneRate / kSecond; }
+int64_t FramesAt(VirtualTime t) {
+  return t * kToneRate / kSecond;
+}
 
 // The sample the tone program plays at stream position i with its seed.
-int16_t ToneSample(int64_t i, int seed) { return static_cast<int16_t>((i * (seed + 3) * 37) & 0x3FFF); }
+int16_t ToneSample(int64_t i, int seed) {
+  return static_cast<int16_t>((i * (seed + 3) * 37) & 0x3FFF);
+}
 
 void WaitRetrace(Machine& pc) {
   while (pc.In(0x3DA) & 0x08) {
@@ -94,7 +98,8 @@ class PlayerProbe : public Program {
     r.bx = player::handshake::kRequestBx;
     r.cx = player::handshake::kRequestCx;
     pc.Int(0x2F, r);
-    if (r.bx != player::handshake::kAnswerBx || r.cx != player::handshake::kAnswerCx) pc.dos().Halt(1);
+    if (r.bx != player::handshake::kAnswerBx || r.cx != player::handshake::kAnswerCx)
+      pc.dos().Halt(1);
     FarPtr block = pc.memory().ReadFarPtr({r.es, static_cast<uint16_t>(r.di - 4)});
     auto sync = [&] { return pc.memory().Read8(block + player::block::kSyncBytes + 3); };
     while (sync() == 0 && pc.Now() < 2 * kSecond) pc.Spin();
@@ -126,10 +131,18 @@ class QuitAtOnceProgram : public Program {
   void Main(Machine& pc, std::string_view) override { pc.dos().Halt(3); }
 };
 
-std::unique_ptr<Program> MakeTone() { return std::make_unique<ToneProgram>(); }
-std::unique_ptr<Program> MakeProbe() { return std::make_unique<PlayerProbe>(); }
-std::unique_ptr<Program> MakeEndScreen() { return std::make_unique<EndScreenProgram>(); }
-std::unique_ptr<Program> MakeQuitAtOnce() { return std::make_unique<QuitAtOnceProgram>(); }
+std::unique_ptr<Program> MakeTone() {
+  return std::make_unique<ToneProgram>();
+}
+std::unique_ptr<Program> MakeProbe() {
+  return std::make_unique<PlayerProbe>();
+}
+std::unique_ptr<Program> MakeEndScreen() {
+  return std::make_unique<EndScreenProgram>();
+}
+std::unique_ptr<Program> MakeQuitAtOnce() {
+  return std::make_unique<QuitAtOnceProgram>();
+}
 
 const ProgramInfo kExtras[] = {
     {"tone", "TONE.EXE", &MakeTone},
@@ -144,7 +157,9 @@ std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool HaveFfprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }
+bool HaveFfprobe() {
+  return std::system("command -v ffprobe >/dev/null 2>&1") == 0;
+}
 
 class SessionTest : public testing::Test {
  protected:
@@ -172,9 +187,10 @@ class SessionTest : public testing::Test {
 
   // The video frames ffprobe counts in a recording (-1 when it cannot read it).
   int FramesIn(const std::filesystem::path& recording) const {
-    std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                          "stream=nb_read_frames -of csv=p=0 '" + recording.string() + "' >'" +
-                          (dir_ / "frames").string() + "'";
+    std::string command =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 '" +
+        recording.string() + "' >'" + (dir_ / "frames").string() + "'";
     if (std::system(command.c_str()) != 0) return -1;
     std::ifstream frames(dir_ / "frames");
     int count = -1;
@@ -192,7 +208,8 @@ TEST_F(SessionTest, SameOptionsGiveTheSamePicturesAndSound) {
     o.until = 1500 * kMillisecond;
     o.clock = ParseTimeOfDay(clock);
     o.keys = {{{0x1E, false}, 400 * kMillisecond}, {{0x30, false}, 1000 * kMillisecond}};
-    o.screenshots = {{700 * kMillisecond, dir_ / (tag + "-a.png")}, {1200 * kMillisecond, dir_ / (tag + "-b.png")}};
+    o.screenshots = {{700 * kMillisecond, dir_ / (tag + "-a.png")},
+                     {1200 * kMillisecond, dir_ / (tag + "-b.png")}};
     o.wav = dir_ / (tag + ".wav");
     return o;
   };
@@ -211,7 +228,7 @@ TEST_F(SessionTest, SameOptionsGiveTheSamePicturesAndSound) {
   EXPECT_NE(one->bytes, Bytes(dir_ / "other.wav"));
 }
 
-TEST_F(SessionTest, WavFollowsTheVirtualClockToTheEndOfTheRun) {
+TEST_F(SessionTest, WavFollowsTheVirtualClockToTheEndOfTheSound) {
   Options o = Headless("TONE.EXE");
   o.until = 1500 * kMillisecond;
   o.clock = 0;
@@ -221,8 +238,10 @@ TEST_F(SessionTest, WavFollowsTheVirtualClockToTheEndOfTheRun) {
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->rate, kToneRate);
   EXPECT_EQ(wav->channels, 1);
-  // Through --until, after the program ended at 1.3 s.
-  ASSERT_EQ(wav->samples.size(), static_cast<size_t>(FramesAt(*o.until)));
+  // To the end of the sound (its last frame starts before 1.3 s and plays a
+  // tick ahead), not through --until: silence up to a power-off is no sound.
+  ASSERT_GE(wav->samples.size(), static_cast<size_t>(FramesAt(kToneEnd)));
+  ASSERT_LT(wav->samples.size(), static_cast<size_t>(FramesAt(kToneEnd + 30 * kMillisecond)));
   const VirtualTime kEdge = 50 * kMillisecond;
   auto expectRange = [&](VirtualTime from, VirtualTime to, bool sound) {
     for (int64_t i = FramesAt(from); i < FramesAt(to); ++i) {
@@ -232,7 +251,6 @@ TEST_F(SessionTest, WavFollowsTheVirtualClockToTheEndOfTheRun) {
   expectRange(kEdge, kPauseFrom - kEdge, true);
   expectRange(kPauseFrom + kEdge, kPauseTo - kEdge, false);
   expectRange(kPauseTo + kEdge, kToneEnd - kEdge, true);
-  expectRange(kToneEnd + kEdge, *o.until, false);
 }
 
 TEST_F(SessionTest, EffectPartsRunUnderTheScriptedPlayer) {
@@ -296,7 +314,8 @@ TEST_F(LiveSessionTest, SoundReachesTheDeviceInOrder) {
   int64_t start = 0;
   while (start < FramesAt(kPauseFrom) && ToneSample(start, 0) != device[first]) ++start;
   size_t run = 0;
-  while (first + run < device.size() && device[first + run] == ToneSample(start + static_cast<int64_t>(run), 0)) {
+  while (first + run < device.size() &&
+         device[first + run] == ToneSample(start + static_cast<int64_t>(run), 0)) {
     ++run;
   }
   // At least a quarter of a second without a sample lost or repeated.
@@ -318,14 +337,13 @@ TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
   Options o = Live("END.EXE");
   o.noSound = true;
   o.keys = {{{0x01, false}, 700 * kMillisecond}};
-  // The WAV runs to the end of the run: the key, not the program's end.
-  o.wav = dir_ / "run.wav";
+  // The run lasts to the key, not to the program's end: a picture just
+  // before the key is still taken.
+  o.screenshots = {{650 * kMillisecond, dir_ / "held.png"}};
   testing::internal::CaptureStdout();
   EXPECT_EQ(Run(o), 0) << stderr_;
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
-  auto wav = ReadWav(o.wav);
-  ASSERT_TRUE(wav);
-  EXPECT_EQ(wav->samples.size() / 2, static_cast<size_t>(SoundTimeline::kSilentRate * 7 / 10));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "held.png"));
 }
 
 TEST_F(SessionTest, RecordingKeepsTheEndScreenForAWhile) {
@@ -347,7 +365,7 @@ TEST_F(SessionTest, RunThatEndsAtPowerOnKeepsItsPictures) {
     int status;
   };
   const Case cases[] = {
-      {"TONE.EXE", 0, 0},               // --until 0
+      {"TONE.EXE", 0, 0},             // --until 0
       {"QUIT.EXE", std::nullopt, 3},  // a program that ends at once
   };
   for (const auto& c : cases) {
