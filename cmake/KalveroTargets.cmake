@@ -25,11 +25,29 @@ function(kalvero_library name)
   kalvero_target_options(${name})
 endfunction()
 
-# kalvero_program(target FILE "KALVERO.004" ID plasma FACTORY ns::MakeProgram):
+# kalvero_program(target FILE "KALVERO.004" ID plasma FACTORY ns::MakeProgram
+#                 [PART [SYNC 4 ...]] [SETS_NO_MODE] [ABOUT "what it shows"]):
 # registers a built-in DOS program; the host links every registered program and
 # the container writes a program file for each one into the show directory.
+# PART: an effect part, which needs the resident player; SYNC: the sync bytes
+# whose values end its scenes.  SETS_NO_MODE: a part that draws on the screen the
+# part before it leaves; started alone it is given mode 13h.
 function(kalvero_program target)
-  cmake_parse_arguments(ARG "" "FILE;ID;FACTORY;HEADER" "" ${ARGN})
+  cmake_parse_arguments(ARG "PART;SETS_NO_MODE" "FILE;ID;FACTORY;HEADER;ABOUT" "SYNC" ${ARGN})
+  string(REPLACE ";" "," syncs "${ARG_SYNC}")
+  if(ARG_PART)
+    set(kind "ProgramKind::kEffectPart")
+  else()
+    set(kind "ProgramKind::kProgram")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_KINDS "${kind}")
+  if(ARG_SETS_NO_MODE)
+    set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_NO_MODES "true")
+  else()
+    set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_NO_MODES "false")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_SYNCS "{${syncs}}")
+  set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_ABOUTS "${ARG_ABOUT}")
   set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_TARGETS ${target})
   set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_FILES "${ARG_FILE}")
   set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_IDS "${ARG_ID}")
@@ -44,6 +62,10 @@ function(kalvero_write_program_table out_file)
   get_property(ids GLOBAL PROPERTY KALVERO_PROGRAM_IDS)
   get_property(factories GLOBAL PROPERTY KALVERO_PROGRAM_FACTORIES)
   get_property(headers GLOBAL PROPERTY KALVERO_PROGRAM_HEADERS)
+  get_property(kinds GLOBAL PROPERTY KALVERO_PROGRAM_KINDS)
+  get_property(syncs GLOBAL PROPERTY KALVERO_PROGRAM_SYNCS)
+  get_property(abouts GLOBAL PROPERTY KALVERO_PROGRAM_ABOUTS)
+  get_property(noModes GLOBAL PROPERTY KALVERO_PROGRAM_NO_MODES)
   set(includes "")
   set(entries "")
   list(LENGTH targets count)
@@ -54,8 +76,13 @@ function(kalvero_write_program_table out_file)
       list(GET ids ${i} id)
       list(GET factories ${i} factory)
       list(GET headers ${i} header)
+      list(GET kinds ${i} kind)
+      list(GET syncs ${i} sync)
+      list(GET abouts ${i} about)
+      list(GET noModes ${i} noMode)
       string(APPEND includes "#include \"${header}\"\n")
-      string(APPEND entries "  registry.Add({\"${id}\", \"${file}\", &${factory}});\n")
+      string(APPEND entries
+        "  registry.Add({\"${id}\", \"${file}\", &${factory}, ${kind}, ${sync}, \"${about}\",\n                 ${noMode}});\n")
     endforeach()
   endif()
   file(CONFIGURE OUTPUT ${out_file} CONTENT

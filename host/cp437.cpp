@@ -43,6 +43,8 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
 // clang-format on
 }  // namespace
 
-std::string_view Cp437ToUtf8(uint8_t character) { return kGlyphs[character]; }
+std::string_view Cp437ToUtf8(uint8_t character) {
+  return kGlyphs[character];
+}
 
 }  // namespace kalvero::host

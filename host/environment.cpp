@@ -41,8 +41,8 @@ std::optional<EnvSetting> ParseEnvSetting(std::string_view text) {
 std::vector<std::string> BuildEnvironment(const HostGetenv& hostGetenv,
                                           const std::vector<EnvSetting>& settings) {
   std::vector<std::pair<std::string, std::string>> variables;
-  for (auto [name, fallback] : {std::pair{"ULTRASND", kDefaultUltrasnd},
-                                std::pair{"BLASTER", kDefaultBlaster}}) {
+  for (auto [name, fallback] :
+       {std::pair{"ULTRASND", kDefaultUltrasnd}, std::pair{"BLASTER", kDefaultBlaster}}) {
     auto own = hostGetenv(name);
     Set(variables, name, own && !own->empty() ? *own : std::string(fallback));
   }

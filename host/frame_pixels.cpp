@@ -57,7 +57,8 @@ RowSpan ScaleFrame(const Frame& frame, const std::array<uint32_t, 256>& palette,
       std::memcpy(out, drawn, static_cast<size_t>(placeW) * sizeof(uint32_t));
       continue;
     }
-    const uint8_t* row = &frame.pixels[static_cast<size_t>(sourceRow) * static_cast<size_t>(frame.width)];
+    const uint8_t* row =
+        &frame.pixels[static_cast<size_t>(sourceRow) * static_cast<size_t>(frame.width)];
     for (int x = 0; x < placeW; ++x) out[x] = palette[row[sourceColumn[x]]];
     drawnRow = sourceRow;
     drawn = out;

@@ -75,15 +75,6 @@ std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
 
 }  // namespace
 
-bool IsEffectPart(const std::string& programName) {
-  if (programName.size() != 11) return false;
-  std::string upper;
-  for (char c : programName)
-    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.compare(0, 9, "KALVERO.0") == 0 && upper[9] == '0' && upper[10] >= '1' &&
-         upper[10] <= '8';
-}
-
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
   CLI::App app{"KALVERO, a demo by Quintavarelle, on a virtual PC.", "kalvero"};
   app.set_version_flag("--version", "kalvero " KALVERO_VERSION);
@@ -130,6 +121,16 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                  "sound latency in milliseconds, 10 to 1000 (default 60)")
       ->type_name("MS");
   app.add_flag("--no-sound", options.noSound, "run silent");
+  app.add_option("--part", options.part,
+                 "the whole show from the start of one part (KALVERO.005 or emblem), the setup's "
+                 "defaults taken; --until, --screenshot and --keys times count from the part's "
+                 "start")
+      ->type_name("NAME");
+  app.add_flag("--timeline", options.timeline,
+               "run the whole show headless with the setup's defaults and print when each "
+               "program, module, sync byte and scene begins");
+  app.add_flag("--list", options.list,
+               "list the programs, their files, and what each part's music sets to end it");
   app.add_option("--extract", options.extractDir,
                  "write the show's pictures, height map, meshes and modules into DIR and stop")
       ->type_name("DIR");
@@ -151,6 +152,13 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     if (options.audioLatencyMs < kMinLatencyMs || options.audioLatencyMs > kMaxLatencyMs) {
       throw CLI::ValidationError("--audio-latency", "expected 10 to 1000 milliseconds");
     }
+    if (!options.part.empty() && !program.empty()) {
+      throw CLI::ValidationError("--part", "runs the whole show; it does not go with --program");
+    }
+    if (!options.part.empty() && options.timeline) {
+      throw CLI::ValidationError("--part",
+                                 "does not go with --timeline, which runs the whole show");
+    }
     for (const auto& s : shots) options.screenshots.push_back(ParseScreenshot(s));
     if (!until.empty()) options.until = ParseTimeOption("--until", until);
     if (!clock.empty()) {
@@ -169,9 +177,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
       options.env.push_back(*setting);
     }
     if (!sync.empty()) {
-      if (!IsEffectPart(program)) {
-        throw CLI::ValidationError("--sync", "needs --program KALVERO.001 to KALVERO.008");
-      }
+      if (program.empty())
+        throw CLI::ValidationError("--sync", "needs --program and an effect part");
       auto script = player::ParsePlayerScript(sync);
       if (!script.events) throw CLI::ValidationError("--sync", script.error);
       options.sync = std::move(*script.events);
@@ -180,6 +187,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     int status = app.exit(e);
     return status == 0 ? 0 : 2;
   }
+  if (options.timeline) options.headless = true;
   options.program = program;
   options.aspect = aspect == "square" ? Aspect::kSquare : Aspect::kFourThree;
   options.showDir = showDir.empty() ? DefaultShowDir() : std::filesystem::path(showDir);

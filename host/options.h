@@ -38,10 +38,10 @@ struct Options {
   bool fullscreen = false;
   int audioLatencyMs = 60;
   bool noSound = false;
+  std::string part;       // --part: the whole show, shown from this part's start
+  bool timeline = false;  // print the show's timeline instead of its end screen
+  bool list = false;      // print the programs and stop
 };
-
-// The effect parts, which need a resident player: KALVERO.001 to KALVERO.008.
-bool IsEffectPart(const std::string& programName);
 
 // Parses the command line; on --help, --version or an error returns the exit
 // status to leave with (0, or 2 for a usage error) after printing what to say.

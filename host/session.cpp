@@ -20,7 +20,10 @@
 #include "host/note.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
+#include "host/scratch_show.h"
+#include "host/show_guide.h"
 #include "host/show_programs.h"
+#include "host/show_timeline.h"
 #include "host/sound_timeline.h"
 #include "host/testcard.h"
 #include "host/text_screen.h"
@@ -37,11 +40,9 @@ namespace {
 constexpr const char* kShowProgram = "KALVERO.EXE";
 constexpr int kEndScreenRows = 4;
 constexpr VirtualTime kEndScreenInRecording = 3 * kSecond;
-
-const ProgramInfo* FindProgram(const ProgramRegistry& registry, const std::string& name) {
-  if (const ProgramInfo* p = registry.FindByFileName(name)) return p;
-  return registry.FindById(name);
-}
+// When --part and --timeline take the setup's first choice, RUN DEMO with
+// the settings it found: the menu is up and takes keys by then.
+constexpr VirtualTime kSetupChoiceAt = 3 * kSecond;
 
 VirtualTime LocalTimeOfDay() {
   std::time_t now = std::time(nullptr);
@@ -148,17 +149,18 @@ class Captures {
 // taken after the program; those after the end cannot be.
 class Screenshots {
  public:
-  Screenshots(const std::vector<Screenshot>& shots, Machine& pc)
-      : shots_(shots), taken_(shots.size()) {
+  // Times count from `origin`.
+  Screenshots(const std::vector<Screenshot>& shots, Machine& pc, VirtualTime origin = 0)
+      : shots_(shots), taken_(shots.size()), origin_(origin) {
     for (size_t i = 0; i < shots_.size(); ++i) {
-      pc.events().Schedule(shots_[i].time, [this, i, &pc](VirtualTime) { Take(i, pc); });
+      pc.events().Schedule(origin_ + shots_[i].time, [this, i, &pc](VirtualTime) { Take(i, pc); });
     }
   }
 
   // False when a picture could not be written or the run ended before its time
   // (said on standard error).
   bool Finish(Machine& pc) {
-    VirtualTime end = pc.Now();
+    VirtualTime end = pc.Now() - origin_;
     for (size_t i = 0; i < shots_.size(); ++i) {
       if (taken_[i]) continue;
       if (shots_[i].time <= end) {
@@ -184,6 +186,7 @@ class Screenshots {
 
   const std::vector<Screenshot>& shots_;
   std::vector<bool> taken_;
+  VirtualTime origin_;
   bool ok_ = true;
 };
 
@@ -230,10 +233,14 @@ std::string ProgramNames(const ProgramRegistry& registry) {
 std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
                                                 const Options& options) {
   if (!options.program.empty()) {
-    const ProgramInfo* program = FindProgram(registry, options.program);
+    const ProgramInfo* program = registry.Find(options.program);
     if (!program) {
       Note("there is no built-in program called " + options.program + "; there are " +
            ProgramNames(registry));
+      return std::nullopt;
+    }
+    if (options.sync && program->kind != ProgramKind::kEffectPart) {
+      Note("--sync is for the effect parts; " + options.program + " is not one");
       return std::nullopt;
     }
     return program;
@@ -347,14 +354,18 @@ std::vector<std::string> MasterEnvironment(const Options& options) {
       options.env);
 }
 
+void ScheduleKeys(Machine& pc, const std::vector<ScriptedKey>& keys) {
+  for (const auto& scripted : keys) {
+    pc.ScheduleKeyBytes(scripted.time, MakeBytes(scripted.key));
+    pc.ScheduleKeyBytes(scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
+  }
+}
+
 void SetUpMachine(Machine& pc, const Options& options, const ProgramRegistry& registry) {
   pc.dos().SetRoots(options.showDir, options.driveC);
   pc.dos().SetPrograms(&registry);
   pc.dos().SetEnvironment(MasterEnvironment(options));
-  for (const auto& scripted : options.keys) {
-    pc.ScheduleKeyBytes(scripted.time, MakeBytes(scripted.key));
-    pc.ScheduleKeyBytes(scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
-  }
+  ScheduleKeys(pc, options.keys);
   if (options.until) pc.PowerOffAt(*options.until);
 }
 
@@ -370,13 +381,20 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
   RunResult result;
   // The effect parts find a scripted player instead of the music.
   std::unique_ptr<player::ScriptedPlayer> scriptedPlayer;
-  if (program && IsEffectPart(program->fileName)) {
+  if (program && program->kind == ProgramKind::kEffectPart) {
     player::PlayerScript script;
     if (options.sync) script.events = *options.sync;
     scriptedPlayer = std::make_unique<player::ScriptedPlayer>(pc, std::move(script));
   }
   try {
     uint16_t startError = scriptedPlayer ? scriptedPlayer->Install() : 0;
+    // Started alone, a part that sets no mode finds the screen the show would
+    // hand it: mode 13h, set through the BIOS so that its data area agrees.
+    if (!startError && program && program->setsNoMode) {
+      Registers mode13;
+      mode13.ax = 0x0013;
+      pc.Int(0x10, mode13);
+    }
     if (!startError) {
       startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
     }
@@ -409,6 +427,31 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
   return result;
 }
 
+// --part: the show runs unseen and unheard from power-on until the part
+// starts; from then on it is shown, heard, captured and timed as any run,
+// every time the user gave counting from that moment.
+class PartCue {
+ public:
+  explicit PartCue(std::string fileName) : fileName_(std::move(fileName)) {}
+
+  bool reached() const { return reached_; }
+  VirtualTime time() const { return time_; }
+  const std::string& fileName() const { return fileName_; }
+
+  // True on the milestone that starts the part, once.
+  bool Reached(const Machine::Milestone& m) {
+    if (reached_ || m.kind != "start" || m.text != fileName_) return false;
+    reached_ = true;
+    time_ = m.time;
+    return true;
+  }
+
+ private:
+  std::string fileName_;
+  bool reached_ = false;
+  VirtualTime time_ = 0;
+};
+
 }  // namespace
 
 int RunSession(const Options& options, std::span<const ProgramInfo> extraPrograms) {
@@ -419,13 +462,46 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   for (const auto& extra : extraPrograms) registry.Add(extra);
   RegisterShowPrograms(registry);
   registry.Add({"testcard", "TESTCARD", &MakeTestCard});
-  auto program = ChooseProgram(registry, options);
+  if (options.list) {
+    std::fputs(ProgramList(registry).c_str(), stdout);
+    return 0;
+  }
+
+  // --part and --timeline: the whole show as a new user starts it, the
+  // setup's first choice taken, in a private copy of the show directory.
+  Options run = options;
+  ScratchShow scratch;
+  std::optional<PartCue> cue;
+  if (!options.part.empty() || options.timeline) {
+    if (!options.part.empty()) {
+      const ProgramInfo* part = FindShowPart(registry, options.part);
+      if (!part) {
+        Note("there is no part called " + options.part + " (kalvero --list shows them)");
+        return 2;
+      }
+      cue.emplace(part->fileName);
+      run.keys.clear();
+      run.until.reset();
+    }
+    std::string error;
+    if (!scratch.Create(options.showDir, &error)) {
+      Note(error);
+      return 1;
+    }
+    run.showDir = scratch.showDir();
+    run.driveC = scratch.driveC();
+    run.driveCPrivate = false;
+    run.program.clear();
+    run.keys.push_back({*FindKeyByName("Enter"), kSetupChoiceAt});
+  }
+
+  auto program = ChooseProgram(registry, run);
   if (!program) return 2;
   if (!*program &&
-      !CheckShowContainer(options.showDir / kShowProgram, *registry.FindByFileName(kShowProgram))) {
+      !CheckShowContainer(run.showDir / kShowProgram, *registry.FindByFileName(kShowProgram))) {
     return 1;
   }
-  const size_t environmentSize = Dos::EnvironmentSize(MasterEnvironment(options));
+  const size_t environmentSize = Dos::EnvironmentSize(MasterEnvironment(run));
   if (environmentSize > Dos::kMaxEnvironment) {
     Note("out of environment space: the DOS environment holds " +
          std::to_string(Dos::kMaxEnvironment) + " bytes, and the variables (--env) take " +
@@ -433,35 +509,34 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     return 2;
   }
   ShowDirectoryLock lock;
-  if (!lock.Take(options.showDir)) {
-    Note("another run is using the show directory " + options.showDir.string() +
+  if (!lock.Take(run.showDir)) {
+    Note("another run is using the show directory " + run.showDir.string() +
          "; one run at a time");
     return 1;
   }
 
   std::error_code ec;
-  if (options.driveCPrivate && (!MakePrivateDirectory(options.driveC.parent_path()) ||
-                                !MakePrivateDirectory(options.driveC))) {
+  if (run.driveCPrivate && (!MakePrivateDirectory(run.driveC.parent_path()) ||
+                            !MakePrivateDirectory(run.driveC))) {
     return 1;
   }
-  std::filesystem::create_directories(options.driveC, ec);
-  if (!std::filesystem::is_directory(options.driveC, ec)) {
-    Note("cannot create the drive C directory " + options.driveC.string() +
+  std::filesystem::create_directories(run.driveC, ec);
+  if (!std::filesystem::is_directory(run.driveC, ec)) {
+    Note("cannot create the drive C directory " + run.driveC.string() +
          (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
 
   Machine::Config config;
-  config.timeOfDay = options.clock ? *options.clock : options.headless ? 0 : LocalTimeOfDay();
+  config.timeOfDay = run.clock ? *run.clock : run.headless ? 0 : LocalTimeOfDay();
   Machine pc(config);
-  SetUpMachine(pc, options, registry);
+  SetUpMachine(pc, run, registry);
   pc.WatchStopRequest(StopRequest());
 
   std::unique_ptr<LiveSession> live;
-  if (!options.headless) {
+  if (!run.headless) {
     live = std::make_unique<LiveSession>(
-        pc, LiveSession::Settings{options.aspect, options.fullscreen, !options.noSound,
-                                  options.audioLatencyMs});
+        pc, LiveSession::Settings{run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs});
     std::string error;
     if (!live->Open(&error)) {
       Note(error + " (use --headless)");
@@ -469,23 +544,65 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     }
   }
   Captures captures;
-  if (!captures.Start(options, pc)) return 1;
+  std::optional<Screenshots> screenshots;
+  bool capturesStarted = false;
+  auto startWatching = [&](VirtualTime origin) {
+    capturesStarted = captures.Start(run, pc);
+    if (!capturesStarted) pc.PowerOffNow();
+    screenshots.emplace(run.screenshots, pc, origin);
+  };
+  ShowTimeline timeline;
+  if (run.timeline) {
+    timeline.Listen(pc, registry);
+    // Standard output is the timeline's: what the programs print goes to errors.
+    pc.dos().SetStdout(
+        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
+  }
+  if (cue) {
+    pc.AddMilestoneListener([&](const Machine::Milestone& m) {
+      if (!cue->Reached(m)) return;
+      std::vector<ScriptedKey> keys = options.keys;
+      for (auto& scripted : keys) scripted.time += m.time;
+      ScheduleKeys(pc, keys);
+      run.keys.insert(run.keys.end(), keys.begin(), keys.end());
+      if (options.until) {
+        run.until = m.time + *options.until;
+        pc.PowerOffAt(*run.until);
+      }
+      startWatching(m.time);
+    });
+  } else {
+    startWatching(0);
+    if (!capturesStarted) return 1;
+  }
+  auto watching = [&] { return !cue || cue->reached(); };
 
   pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
+    if (!watching()) return;
     captures.Play(format, samples, pc.Now());
     if (live) live->Play(format, samples);
   });
   pc.AddFrameListener([&](const Frame& frame) {
     if (InterruptSignal()) pc.PowerOffNow();
+    if (!watching()) return;
     captures.AddFrame(frame);
     if (live) live->OnFrame(frame);
   });
-  Screenshots screenshots(options.screenshots, pc);
 
-  RunResult result = RunProgram(pc, options, *program, live.get());
-  bool screenshotsOk = screenshots.Finish(pc);
-  bool capturesOk = captures.Finish(pc.Now());
-  std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
+  RunResult result = RunProgram(pc, run, *program, live.get());
+  bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
+  bool capturesOk = capturesStarted && captures.Finish(pc.Now());
+  if (cue && !cue->reached() && !InterruptSignal()) {
+    Note("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
+         " s without starting " + cue->fileName());
+    result.status = 1;
+  }
+  if (run.timeline) {
+    const std::string text = timeline.Text();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
+  }
   std::fflush(stdout);
   if (int signal = InterruptSignal()) return 128 + signal;
   if (!screenshotsOk || !capturesOk) return 1;

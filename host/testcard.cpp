@@ -85,6 +85,8 @@ class TestCard : public Program {
 
 }  // namespace
 
-std::unique_ptr<Program> MakeTestCard() { return std::make_unique<TestCard>(); }
+std::unique_ptr<Program> MakeTestCard() {
+  return std::make_unique<TestCard>();
+}
 
 }  // namespace kalvero::host

@@ -37,7 +37,8 @@ bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
   DefaultWindowSize(aspect, w, h);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("KALVERO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ =
+      SDL_CreateWindow("KALVERO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -84,7 +85,8 @@ void Window::Show(const Frame& frame) {
   } else {
     // Rare 16- or 24-bit visuals: scale at 32 bits, then let SDL convert.
     staging_.resize(static_cast<size_t>(place.w) * static_cast<size_t>(place.h));
-    drawn = ScaleFrame(frame, argb, staging_.data(), place.w, 0, 0, place.w, place.h, 0, frame.height);
+    drawn =
+        ScaleFrame(frame, argb, staging_.data(), place.w, 0, 0, place.w, place.h, 0, frame.height);
     auto* target = static_cast<uint8_t*>(surface->pixels) + place.y * surface->pitch +
                    place.x * surface->format->BytesPerPixel;
     SDL_ConvertPixels(place.w, place.h, SDL_PIXELFORMAT_ARGB8888, staging_.data(), place.w * 4,

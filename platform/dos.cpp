@@ -360,6 +360,7 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
     current_ = running_.empty() ? nullptr : &running_.back();
     parentInterrupts ? machine_.Sti() : machine_.Cli();
   };
+  machine_.NoteMilestone("start", info.fileName);
   try {
     program->Main(machine_, commandTail.substr(0, tailLength));
   } catch (const ProgramExit& e) {
@@ -395,6 +396,7 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
   }
   report.exitCode = exit.code;
   returnCode_ = static_cast<uint16_t>((exit.type << 8) | exit.code);
+  machine_.NoteMilestone("end", info.fileName + " (exit " + std::to_string(exit.code) + ")");
   lastReport_ = std::move(report);
   return dos_error::kNone;
 }

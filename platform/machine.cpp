@@ -50,6 +50,12 @@ Machine::Machine(Config config) : config_(config), vga_(std::make_unique<Vga>(me
 
 Machine::~Machine() = default;
 
+void Machine::NoteMilestone(std::string_view kind, std::string text) const {
+  if (milestoneListeners_.empty()) return;
+  const Milestone milestone{now_, kind, std::move(text)};
+  for (const auto& listener : milestoneListeners_) listener(milestone);
+}
+
 void Machine::Diagnostic(const std::string& message) const {
   if (diagnostics_) {
     diagnostics_(message);

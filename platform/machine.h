@@ -138,6 +138,20 @@ class Machine {
   void SetDiagnosticSink(DiagnosticSink sink) { diagnostics_ = std::move(sink); }
   void Diagnostic(const std::string& message) const;
 
+  // A moment worth a line on the show's timeline: a program starts or ends,
+  // a module starts, a sync byte is set, a part changes scene.  Costs no
+  // virtual time and changes nothing; the host may listen.
+  struct Milestone {
+    VirtualTime time = 0;
+    std::string_view kind;  // "start", "end", "module", "jump", "sync", "scene"
+    std::string text;
+  };
+  using MilestoneListener = std::function<void(const Milestone&)>;
+  void AddMilestoneListener(MilestoneListener listener) {
+    milestoneListeners_.push_back(std::move(listener));
+  }
+  void NoteMilestone(std::string_view kind, std::string text) const;
+
   // Idle skipping can be turned off to check that it changes nothing.
   void SetIdleSkipping(bool on) { idleSkipping_ = on; }
 
@@ -189,6 +203,7 @@ class Machine {
   uint16_t nextCallback_ = 0x1000;
 
   std::vector<FrameListener> frameListeners_;
+  std::vector<MilestoneListener> milestoneListeners_;
   Frame lastFrame_;
   DiagnosticSink diagnostics_;
 };

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalvero {
@@ -26,10 +27,33 @@ class Program {
 
 using ProgramFactory = std::unique_ptr<Program> (*)();
 
+enum class ProgramKind : uint8_t {
+  kProgram,
+  kEffectPart,  // finds the resident player and follows its sync bytes
+};
+
 struct ProgramInfo {
+  ProgramInfo() = default;
+  ProgramInfo(std::string id_, std::string fileName_, ProgramFactory make_,
+              ProgramKind kind_ = ProgramKind::kProgram, std::vector<uint8_t> syncBytes_ = {},
+              std::string about_ = {}, bool setsNoMode_ = false)
+      : id(std::move(id_)),
+        fileName(std::move(fileName_)),
+        make(make_),
+        kind(kind_),
+        syncBytes(std::move(syncBytes_)),
+        about(std::move(about_)),
+        setsNoMode(setsNoMode_) {}
+
   std::string id;        // the name in the program file's tag ("plasma")
   std::string fileName;  // the file of the show directory ("KALVERO.004")
   ProgramFactory make = nullptr;
+  ProgramKind kind = ProgramKind::kProgram;
+  std::vector<uint8_t> syncBytes;  // an effect part's: the bytes whose values end its scenes
+  std::string about;               // what it shows, in a few words
+  // Draws on the 256-colour screen the part before it leaves: started alone,
+  // it is given mode 13h set through the BIOS.
+  bool setsNoMode = false;
 };
 
 class ProgramRegistry {
@@ -38,6 +62,11 @@ class ProgramRegistry {
   const ProgramInfo* FindById(std::string_view id) const;
   // Case-insensitive.
   const ProgramInfo* FindByFileName(std::string_view fileName) const;
+  // By file name or id, as the command line names programs.
+  const ProgramInfo* Find(std::string_view name) const {
+    const ProgramInfo* program = FindByFileName(name);
+    return program ? program : FindById(name);
+  }
   const std::vector<ProgramInfo>& all() const { return programs_; }
 
  private:
@@ -51,6 +80,7 @@ inline constexpr size_t kProgramTagWindow = 4096;
 std::optional<std::string> FindProgramTag(std::span<const uint8_t> head);
 // A small DOS executable that prints `message` on real DOS and carries the tag,
 // padded with zeros to `size` bytes (0 = no padding).
-std::vector<uint8_t> MakeProgramFile(std::string_view id, std::string_view message, size_t size = 0);
+std::vector<uint8_t> MakeProgramFile(std::string_view id, std::string_view message,
+                                     size_t size = 0);
 
 }  // namespace kalvero

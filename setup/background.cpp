@@ -23,6 +23,13 @@ constexpr int kRampLevels = 16;
 constexpr uint8_t kStripColour = 131;
 constexpr uint8_t kStripEdgeColour = 132;
 
+// The menus stand in the middle of the screen, at most x 40..279 and y 22..177:
+// there the sky stays dark and starless, so the blue cursor and white text read.
+constexpr int kMenuLeft = 40;
+constexpr int kMenuRight = 279;
+constexpr int kMenuTop = 22;
+constexpr int kMenuBottom = 177;
+
 // The status line's dark strip.
 constexpr int kStripTop = 186;
 constexpr int kStripBottom = 198;
@@ -69,13 +76,13 @@ void SetRamp(PaletteBytes& palette, int first, int levels, const std::array<Rgb,
 
 PaletteBytes MakePalette() {
   PaletteBytes palette{};
-  // Night above, a low red glow at the horizon: dark enough behind the menu
-  // for white, blue and grey text alike.
+  // Night above, a low red glow at the horizon, kept to the sides of the screen
+  // (see DrawSky): the middle stays dark for white, blue and grey text alike.
   SetRamp(palette, kSkyFirst, kSkyLevels,
           std::array<Rgb, 4>{{{0, 0, 4}, {6, 2, 12}, {16, 4, 16}, {30, 9, 12}}});
   SetRamp(palette, kStarFirst, kStarLevels, std::array<Rgb, 2>{{{22, 22, 30}, {52, 52, 60}}});
-  SetRamp(palette, kFarHillFirst, kRampLevels, std::array<Rgb, 2>{{{17, 6, 18}, {7, 2, 10}}});
-  SetRamp(palette, kNearHillFirst, kRampLevels, std::array<Rgb, 2>{{{9, 3, 10}, {2, 0, 4}}});
+  SetRamp(palette, kFarHillFirst, kRampLevels, std::array<Rgb, 2>{{{8, 2, 10}, {4, 1, 7}}});
+  SetRamp(palette, kNearHillFirst, kRampLevels, std::array<Rgb, 2>{{{6, 2, 8}, {2, 0, 4}}});
   SetRamp(palette, kPlainFirst, kRampLevels, std::array<Rgb, 2>{{{10, 3, 11}, {1, 0, 3}}});
   SetRamp(palette, kGridFirst, kRampLevels, std::array<Rgb, 2>{{{14, 6, 20}, {18, 12, 38}}});
   SetEntry(palette, kStripColour, {1, 0, 3});
@@ -89,12 +96,22 @@ int Level(double t, int levels) {
   return std::clamp(static_cast<int>(t * levels), 0, levels - 1);
 }
 
+bool BehindTheMenus(int x, int y) {
+  return x >= kMenuLeft && x <= kMenuRight && y >= kMenuTop && y <= kMenuBottom;
+}
+
 void DrawSky(PictureBytes& picture) {
+  // The glow rises from the horizon at the screen's sides; over the middle,
+  // behind the menus, the sky climbs only a quarter of the ramp.
   for (int y = 0; y < kHorizon; ++y) {
-    const auto colour = static_cast<uint8_t>(kSkyFirst + Level(y / double(kHorizon), kSkyLevels));
-    std::fill_n(picture.begin() + y * kPictureWidth, kPictureWidth, colour);
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const double side = std::clamp((std::abs(x - 159.5) - 120) / 40, 0.0, 1.0);
+      const double reach = 0.25 + 0.75 * side * side * (3 - 2 * side);
+      const double t = y / double(kHorizon) * reach;
+      picture[y * kPictureWidth + x] = static_cast<uint8_t>(kSkyFirst + Level(t, kSkyLevels));
+    }
   }
-  // Stars thin out towards the glow.
+  // Stars thin out towards the glow, and keep out of the menus' box.
   uint32_t seed = 0x4B414C56;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -105,6 +122,7 @@ void DrawSky(PictureBytes& picture) {
     const int y = static_cast<int>(next() % 100);
     if (static_cast<int>(next() % 100) < y) continue;
     const auto level = static_cast<int>(next() % kStarLevels);
+    if (BehindTheMenus(x, y)) continue;
     picture[y * kPictureWidth + x] = static_cast<uint8_t>(kStarFirst + level);
   }
 }

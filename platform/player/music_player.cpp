@@ -44,13 +44,16 @@ VirtualTime MusicPlayer::Tick() {
     int row = std::max(resident_.Get(block::kPositionArg2) - 1, 0);
     if (module_) module_->Jump(order, row);
     resident_.Set(block::kPositionRequest, 0);
+    pc_.NoteMilestone("jump", "order " + std::to_string(order) + " row " + std::to_string(row));
   }
 
   int frames = 0;
   if (module_) {
     ModulePlayer::Tick tick = module_->PlayTick(resident_.Get(block::kMasterVolume));
-    for (const SyncCell& cell : tick.syncCells)
+    for (const SyncCell& cell : tick.syncCells) {
       resident_.Set(block::kSyncBytes + cell.index, cell.value);
+      pc_.NoteMilestone("sync", std::to_string(cell.index) + " = " + std::to_string(cell.value));
+    }
     for (int c = 0; c < ModulePlayer::kNoteChannels; ++c) {
       if (!tick.newNotes[c]) continue;
       resident_.Set(block::NoteFlag(c + 1), 1);

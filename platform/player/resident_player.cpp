@@ -163,6 +163,7 @@ void ResidentPlayer::Main(Machine& pc, std::string_view commandTail) {
 
   int programs = 0;
   int ran = 0;
+  int modules = 0;
   for (const PlayEntry& entry : options.entries) {
     if (entry.module) {
       auto module = LoadModule(pc, *entry.module, options, error);
@@ -172,6 +173,7 @@ void ResidentPlayer::Main(Machine& pc, std::string_view commandTail) {
         pc.dos().Halt(kExitModuleFailed);
       }
       player.Play(std::move(module));
+      pc.NoteMilestone("module", std::to_string(++modules));
     }
     if (entry.program.empty()) continue;
     ++programs;

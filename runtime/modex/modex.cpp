@@ -115,6 +115,12 @@ void ModeX::ModeXSetMode(uint16_t mode, uint16_t requestedWidth) {
   pc_.Int(0x10, announce);
 }
 
+void ModeX::ModeXSetClipRows(uint16_t top, uint16_t bottom) {
+  // The row table holds LogicalHeight + 1 rows at most.
+  state_.ClipTop = top;
+  state_.ClipBottom = std::min(bottom, state_.LogicalHeight);
+}
+
 void ModeX::ModeXSetStart(uint16_t x, uint16_t y) {
   const uint16_t address = static_cast<uint16_t>(state_.LogicalByteWidth * y + x / 4);
   const uint8_t pan = PelPanValues[x % 4];

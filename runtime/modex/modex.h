@@ -49,6 +49,10 @@ class ModeX {
   explicit ModeX(Machine& pc, Build build = Build::kKeepBiosMode) : pc_(pc), build_(build) {}
 
   void ModeXSetMode(uint16_t mode, uint16_t requestedWidth);
+  // Narrows the rows the fills may draw to top..bottom (bottom at most
+  // LogicalHeight), so that a program with pages stacked in VGA memory keeps
+  // each fill to its own page.  ModeXSetMode opens the window again.
+  void ModeXSetClipRows(uint16_t top, uint16_t bottom);
   // Shows VGA memory from pixel (x, y) on; returns as the next vertical retrace begins.
   void ModeXSetStart(uint16_t x, uint16_t y);
   void ModeXFillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,

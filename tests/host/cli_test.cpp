@@ -63,6 +63,26 @@ TEST_F(CliTest, OptionErrorsGiveUsageAndStatusTwoAndWriteNothing) {
   }
 }
 
+TEST_F(CliTest, SyncScriptsGoToEffectPartsNamedByFileOrId) {
+  const std::vector<std::string> common = {
+      "--headless", "--show-dir", show_.string(), "--drive-c", "drive-c", "--until", "2"};
+  struct Case {
+    std::string program;
+    int status;
+  };
+  for (const Case& c :
+       {Case{"plasma", 0}, Case{"kalvero.004", 0}, Case{"testcard", 2}, Case{"setup", 2}}) {
+    SCOPED_TRACE(c.program);
+    std::vector<std::string> args = {"--program", c.program, "--sync", "4=1@1"};
+    args.insert(args.end(), common.begin(), common.end());
+    RunResult r = Kalvero(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("not one"), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST_F(CliTest, HelpAndVersion) {
   RunResult help = Kalvero({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -113,7 +113,6 @@ TEST(OptionsTest, UsageErrorsLeaveWithStatusTwo) {
       {"--audio-latency", "5"},
       {"--audio-latency", "fast"},
       {"--sync", "3=1@2"},
-      {"--program", "testcard", "--sync", "3=1@2"},
       {"--program", "KALVERO.004", "--sync", "3=300@2"},
       {"--program", "KALVERO.004", "--sync", "garbage"},
   };
@@ -150,15 +149,6 @@ TEST(OptionsTest, HelpAndVersionLeaveWithStatusZero) {
     Options o;
     SCOPED_TRACE(flag);
     EXPECT_EQ(Parse({flag}, o), 0);
-  }
-}
-
-TEST(OptionsTest, EffectPartsAreTheEightPartFiles) {
-  for (const char* name : {"KALVERO.001", "kalvero.004", "KALVERO.008"})
-    EXPECT_TRUE(IsEffectPart(name)) << name;
-  for (const char* name :
-       {"KALVERO.000", "KALVERO.009", "KALVERO.EXE", "KALVERO.DVT", "testcard", "KALVERO.0041"}) {
-    EXPECT_FALSE(IsEffectPart(name)) << name;
   }
 }
 

@@ -125,31 +125,40 @@ class EndScreenProgram : public Program {
   }
 };
 
+// Ends with the video mode in the BIOS data area when the VGA agrees with it,
+// else with 255.
+class ModeProbe : public Program {
+ public:
+  void Main(Machine& pc, std::string_view) override {
+    const uint8_t mode = pc.memory().Read8(Bios::kVideoMode);
+    pc.dos().Halt(mode == pc.vga().mode() ? mode : 255);
+  }
+};
+
 // Ends with exit code 3 before any time has passed.
 class QuitAtOnceProgram : public Program {
  public:
   void Main(Machine& pc, std::string_view) override { pc.dos().Halt(3); }
 };
 
-std::unique_ptr<Program> MakeTone() {
-  return std::make_unique<ToneProgram>();
+std::unique_ptr<Program> MakeTone() { return std::make_unique<ToneProgram>(); }
+std::unique_ptr<Program> MakeProbe() { return std::make_unique<PlayerProbe>(); }
+std::unique_ptr<Program> MakeEndScreen() { return std::make_unique<EndScreenProgram>(); }
+std::unique_ptr<Program> MakeModeProbe() {
+  return std::make_unique<ModeProbe>();
 }
-std::unique_ptr<Program> MakeProbe() {
-  return std::make_unique<PlayerProbe>();
-}
-std::unique_ptr<Program> MakeEndScreen() {
-  return std::make_unique<EndScreenProgram>();
-}
-std::unique_ptr<Program> MakeQuitAtOnce() {
-  return std::make_unique<QuitAtOnceProgram>();
-}
+std::unique_ptr<Program> MakeQuitAtOnce() { return std::make_unique<QuitAtOnceProgram>(); }
 
 const ProgramInfo kExtras[] = {
     {"tone", "TONE.EXE", &MakeTone},
-    {"probe", "KALVERO.003", &MakeProbe},
+    {"probe", "KALVERO.003", &MakeProbe, ProgramKind::kEffectPart, {3}},
     {"probe-elsewhere", "PROBE.EXE", &MakeProbe},
     {"endscreen", "END.EXE", &MakeEndScreen},
     {"quit", "QUIT.EXE", &MakeQuitAtOnce},
+    {"mode-cube", "KALVERO.002", &MakeModeProbe, ProgramKind::kEffectPart, {2}, "", true},
+    {"mode-plain", "MODE.EXE", &MakeModeProbe, ProgramKind::kProgram, {}, "", true},
+    {"mode-plasma", "KALVERO.004", &MakeModeProbe, ProgramKind::kEffectPart, {4}},
+    {"mode-elsewhere", "OTHER.EXE", &MakeModeProbe},
 };
 
 std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
@@ -261,6 +270,14 @@ TEST_F(SessionTest, EffectPartsRunUnderTheScriptedPlayer) {
   EXPECT_EQ(Run(Headless("KALVERO.003")), 0) << stderr_;
   // Not an effect part: no player to find.
   EXPECT_EQ(Run(Headless("PROBE.EXE")), 1) << stderr_;
+}
+
+TEST_F(SessionTest, ProgramsThatSetNoModeStartInMode13hSetThroughTheBios) {
+  EXPECT_EQ(Run(Headless("KALVERO.002")), 0x13) << stderr_;
+  EXPECT_EQ(Run(Headless("mode-plain")), 0x13) << stderr_;
+  // The others find the power-on text mode.
+  EXPECT_EQ(Run(Headless("KALVERO.004")), 0x03) << stderr_;
+  EXPECT_EQ(Run(Headless("OTHER.EXE")), 0x03) << stderr_;
 }
 
 TEST_F(SessionTest, TextEndScreenIsLeftInTheTerminal) {

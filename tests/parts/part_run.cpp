@@ -104,6 +104,12 @@ PartRun PartRunner::Run(std::optional<player::PlayerScript> script) {
   return run;
 }
 
+void PartRunner::StartInMode13() {
+  Registers r;
+  r.ax = 0x0013;
+  pc.Int(0x10, r);
+}
+
 void PartRunner::SetSyncOnPollingOff(int call, uint8_t index, uint8_t value) {
   syncOnPollingOff_ = SyncOnPollingOff{call, index, value};
 }

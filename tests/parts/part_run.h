@@ -61,6 +61,11 @@ class PartRunner {
   // A part still running `timeLimit` after the start is switched off, and
   // the test fails with "part did not end by ...".
   PartRun Run(std::optional<player::PlayerScript> script);
+  // Sets mode 13h through the BIOS at once, as the part before it in the show
+  // leaves the screen to the parts that set no mode (the cube, the tunnel and
+  // the text pages) and as `kalvero --program` starts them.  Call it before
+  // Run, and before any snapshot the test compares with.
+  void StartInMode13();
   // Sets sync byte `index` to `value` when the part calls the player's control
   // entry with code 0 for the `call`-th time (counting from 1).
   void SetSyncOnPollingOff(int call, uint8_t index, uint8_t value);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kalvero::setup {
@@ -74,6 +75,42 @@ TEST(BackgroundTest, DarkBehindTheMenusAndTheStatusLine) {
   scan(0, 319, 190, 194);
   EXPECT_LT(sum / pixels, 0.25 * 63);
   EXPECT_LT(bright, pixels / 200);
+}
+
+// Relative luminance of a 6-bit DAC colour, as contrast ratios are measured.
+double Luminance(double r, double g, double b) {
+  auto linear = [](double v) {
+    const double c = v / 63;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+TEST(BackgroundTest, SkyBehindTheMenusIsDarkAndStarless) {
+  // The widest menu spans x 40..279, the tallest y 22..177; the sky and hills
+  // end at row 131, where the gridded plain begins.  The cursor is blue
+  // (0, 0, 63): against a dusk glow it fell to a contrast of 1.4 to 2.
+  const PictureBytes& picture = BackgroundPicture();
+  const PaletteBytes& palette = BackgroundPalette();
+  auto at = [&](int x, int y) { return picture[y * kPictureWidth + x]; };
+  const double cursor = Luminance(0, 0, 63);
+  double lowest = 100;
+  int stars = 0;
+  for (int y = 22; y <= 131; ++y) {
+    for (int x = 40; x <= 279; ++x) {
+      const uint8_t c = at(x, y);
+      const double ground = Luminance(palette[3 * c], palette[3 * c + 1], palette[3 * c + 2]);
+      lowest = std::min(lowest, (cursor + 0.05) / (ground + 0.05));
+      // A star: one point brighter than everything round it.
+      const double b = Brightness(palette, c);
+      bool alone = true;
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        alone = alone && Brightness(palette, at(x + dx, y + dy)) < b - 4;
+      stars += alone ? 1 : 0;
+    }
+  }
+  EXPECT_GE(lowest, 2.1);
+  EXPECT_EQ(stars, 0);
 }
 
 }  // namespace

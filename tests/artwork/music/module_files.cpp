@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "artwork/music/song_source.h"
+
 namespace kalvero::music::testing {
 
 const std::vector<ModuleRule>& ModuleRules() {
@@ -43,6 +45,16 @@ std::vector<uint8_t> ReadModuleFile(const std::string& name) {
 
 std::string SourcePath(const std::string& name) {
   return std::string(KALVERO_SOURCE_DIR) + "/artwork/music/" + name + ".song";
+}
+
+OrderRange SectionOrders(const std::string& module, const std::string& section) {
+  const SongSource song = LoadSong(SourcePath(module));
+  size_t order = 0;
+  for (const Section& s : song.sections) {
+    if (s.name == section) return {order, order + s.patterns.size()};
+    order += s.patterns.size();
+  }
+  throw std::runtime_error(module + " has no section '" + section + "'");
 }
 
 }  // namespace kalvero::music::testing

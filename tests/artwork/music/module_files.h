@@ -32,4 +32,11 @@ const std::vector<ModuleRule>& ModuleRules();
 std::vector<uint8_t> ReadModuleFile(const std::string& name);
 std::string SourcePath(const std::string& name);
 
+// Orders [first, last) of a named section of a module's source.
+struct OrderRange {
+  size_t first = 0;
+  size_t last = 0;
+};
+OrderRange SectionOrders(const std::string& module, const std::string& section);
+
 }  // namespace kalvero::music::testing

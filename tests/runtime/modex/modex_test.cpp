@@ -292,6 +292,35 @@ TEST_F(ModeXTest, HugeCornersKeepToTheClipWindow) {
   EXPECT_EQ(got, want) << Describe(got, want);
 }
 
+TEST_F(ModeXTest, ClipRowsKeepAFillToItsPage) {
+  // Corners below page 0: without the narrower window row 200 would be row 0
+  // of the page at 16000.
+  const std::array<std::array<int, 2>, 3> corners{{{10, 150}, {300, 200}, {100, 260}}};
+  modex.ModeXSetClipRows(0, 199);
+  EXPECT_EQ(modex.state().ClipTop, 0);
+  EXPECT_EQ(modex.state().ClipBottom, 199);
+  modex.ModeXFillTriangle(10, 150, 300, 200, 100, 260, 6, 0);
+  // Rows 0..199 as the unclipped rule draws them; nothing below.
+  std::vector<uint8_t> want = ReferenceTriangle(corners, 6, 200);
+  want.resize(static_cast<size_t>(kWidth * 400), 0);
+  const std::vector<uint8_t> got = Page(pc, 0, 400);
+  EXPECT_EQ(got, want) << Describe(got, want);
+
+  // A window from row 180 on, and one past the planes that keeps to 819 rows.
+  modex.ModeXSetClipRows(180, 60000);
+  EXPECT_EQ(modex.state().ClipBottom, 819);
+  pc.Out16(0x3C4, 0x0F02);
+  pc.memory().Fill({0xA000, 0}, 0, 32000);
+  modex.ModeXFillTriangle(10, 150, 300, 200, 100, 260, 6, 0);
+  want = ReferenceTriangle(corners, 6, 400);
+  std::fill(want.begin(), want.begin() + kWidth * 180, 0);
+  EXPECT_EQ(Page(pc, 0, 400), want);
+  // A new mode opens the window again.
+  modex.ModeXSetMode(0, 200);
+  EXPECT_EQ(modex.state().ClipTop, 0);
+  EXPECT_EQ(modex.state().ClipBottom, 819);
+}
+
 TEST_F(ModeXTest, PageOffsetSelectsThePage) {
   modex.ModeXFillTriangle(0, 0, 319, 0, 0, 199, 7, 16000);
   EXPECT_EQ(Page(pc, 0, 200), std::vector<uint8_t>(kWidth * kHeight)) << "page 0 untouched";

@@ -1,0 +1,29 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace kalvero::host {
+
+// A private copy of the show directory, without any option file, and an
+// empty drive C beside it: a run that starts the show the way a new user
+// does, with the setup's defaults, and leaves the user's own files alone.
+// Removed with the object.
+class ScratchShow {
+ public:
+  ScratchShow() = default;
+  ScratchShow(const ScratchShow&) = delete;
+  ScratchShow& operator=(const ScratchShow&) = delete;
+  ~ScratchShow();
+
+  // False with `error` set when the copy cannot be made.
+  bool Create(const std::filesystem::path& showDir, std::string* error);
+  const std::filesystem::path& showDir() const { return showDir_; }
+  const std::filesystem::path& driveC() const { return driveC_; }
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path showDir_;
+  std::filesystem::path driveC_;
+};
+
+}  // namespace kalvero::host
