@@ -24,10 +24,11 @@ constexpr VirtualTime kIoCycle = kMicrosecond;
 
 // What a DOS disk service costs: each file call (open, create, read, write,
 // seek, close) and each program load takes kDiskCall, plus kDiskByte for every
-// byte it moves (100 MB/s).  Small enough that a part's loading stays well
-// inside a frame, large enough that a loop of calls always moves the clock.
-constexpr VirtualTime kDiskCall = 100 * kMicrosecond;
-constexpr VirtualTime kDiskByte = 10 * kNanosecond;
+// byte it moves, as a disk cache would answer.  Large enough that a loop of
+// calls always moves the clock; small enough (the show's loading is well under
+// a millisecond) that a part's frames keep their places against the music.
+constexpr VirtualTime kDiskCall = 10 * kMicrosecond;
+constexpr VirtualTime kDiskByte = 1 * kNanosecond;
 
 // Events on the virtual clock, run in time order (ties in scheduling order).
 class EventQueue {

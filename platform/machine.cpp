@@ -146,7 +146,13 @@ void Machine::DiskWait(VirtualTime duration, bool mayStop) {
   if (mayStop) ThrowIfPoweredOff();
   if (poweredOff_) return;
   lastAccess_ = 0;  // not a repeated status read
-  AdvanceTo(now_ + std::max<VirtualTime>(duration, 0));
+  {
+    // As inside INT 21h: an interrupt that falls due waits for the service
+    // to return, so a program's handlers never run in the middle of a call.
+    InterruptFlagGuard restore(interruptsEnabled_, interruptsEnabled_);
+    interruptsEnabled_ = false;
+    AdvanceTo(now_ + std::max<VirtualTime>(duration, 0));
+  }
   if (mayStop) ThrowIfPoweredOff();
 }
 

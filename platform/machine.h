@@ -112,8 +112,8 @@ class Machine {
   // --- Running and watching ------------------------------------------------
   // Lets time pass with the CPU idle (HLT with interrupts on) until t.
   void IdleUntil(VirtualTime t);
-  // Time a DOS service spends waiting on the disk: the clock moves on, with
-  // interrupts taken as the flag allows.  On a switched-off machine the
+  // Time a DOS service spends waiting on the disk: the clock moves on, and
+  // the interrupts that fall due are taken once the service has returned.  On a switched-off machine the
   // running program unwinds with PowerOff here too, unless `mayStop` is false
   // (a close, which programs also do on their way out).
   void DiskWait(VirtualTime duration, bool mayStop = true);
