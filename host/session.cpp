@@ -510,14 +510,13 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   }
   ShowDirectoryLock lock;
   if (!lock.Take(run.showDir)) {
-    Note("another run is using the show directory " + run.showDir.string() +
-         "; one run at a time");
+    Note("another run is using the show directory " + run.showDir.string() + "; one run at a time");
     return 1;
   }
 
   std::error_code ec;
-  if (run.driveCPrivate && (!MakePrivateDirectory(run.driveC.parent_path()) ||
-                            !MakePrivateDirectory(run.driveC))) {
+  if (run.driveCPrivate &&
+      (!MakePrivateDirectory(run.driveC.parent_path()) || !MakePrivateDirectory(run.driveC))) {
     return 1;
   }
   std::filesystem::create_directories(run.driveC, ec);

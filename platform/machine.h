@@ -113,9 +113,10 @@ class Machine {
   // Lets time pass with the CPU idle (HLT with interrupts on) until t.
   void IdleUntil(VirtualTime t);
   // Time a DOS service spends waiting on the disk: the clock moves on, and
-  // the interrupts that fall due are taken once the service has returned.  On a switched-off machine the
-  // running program unwinds with PowerOff here too, unless `mayStop` is false
-  // (a close, which programs also do on their way out).
+  // the interrupts that fall due are taken once the service has returned.
+  // On a switched-off machine the running program unwinds with PowerOff here
+  // too, unless `mayStop` is false (a close, which programs also do on their
+  // way out).
   void DiskWait(VirtualTime duration, bool mayStop = true);
   // Switches the machine off at t: the running programs unwind with PowerOff
   // from their next wait.
