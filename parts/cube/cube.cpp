@@ -30,6 +30,23 @@ uint16_t AllocatePicture(Dos& dos) {
   if (!block.ok()) dos.RunError(run_error::kHeapOverflow);
   return block.value;
 }
+// The scenes of the script that the music cues, for the show's timeline.
+void NoteScriptState(Machine& pc, uint8_t state) {
+  switch (state) {
+    case 10:
+      pc.NoteMilestone("scene", "cube: the tumble");
+      break;
+    case 11:
+      pc.NoteMilestone("scene", "cube: the tumble's counted frames are done");
+      break;
+    case 12:
+      pc.NoteMilestone("scene", "cube: it recedes");
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void CubePart::Main(Machine& pc, std::string_view) {
@@ -76,11 +93,14 @@ void CubePart::RunCubeScene(Machine& pc, runtime::PlayerLink& link, runtime::Fra
   const CubeBuffers buffers{cubeTexture_, frameBuffer_};
   const auto syncByte = [&link] { return link.PlayerGetSync(kCubeSync); };
   const auto crossFadeStep = [&crossFade] { crossFade.MorphStep(); };
+  pc.NoteMilestone("scene", "cube: the fly-in");
   do {
     DrawCubeFrame(pc, fill, *geometry_, pose_, buffers);
     timer.WaitFrame();
     pc.memory().Copy({ports::kVgaSegment, 0}, {frameBuffer_, 0}, runtime::kPicturePixels);
+    const uint8_t before = script.state;
     script.RunRow(pose_, syncByte, crossFadeStep);
+    if (script.state != before) NoteScriptState(pc, script.state);
   } while (!script.endFlag);
 }
 

@@ -74,6 +74,7 @@ void MorphPart::Main(Machine& pc, std::string_view) {
   dos.Free(workStrip_);
   dos.Free(endPicture_);
   dos.Free(startPicture_);
+  pc.NoteMilestone("scene", "morph: the music fades");
   link.PlayerFadeOut();
 }
 

@@ -270,5 +270,21 @@ TEST_F(Rendered, TheTextPagesIntroIsQuieterThanItsTheme) {
   EXPECT_LE(intro, theme - 3.0);
 }
 
+// The text pages end on the show's last frame: by then the module's last chord
+// has died away, and it was heard before that.
+TEST_F(Rendered, TheTextPagesModulesLastChordHasDiedAwayWhenThePagesEnd) {
+  const std::vector<testing::ShowEvent> events = testing::ReadShowTimeline();
+  const std::vector<double> starts = testing::ModuleStarts(events);
+  ASSERT_EQ(starts.size(), 3u);
+  const double pagesEnd = testing::FirstTime(events, "end", "KALVERO.008") - starts[2];
+  ASSERT_GT(pagesEnd, 0);
+  const std::vector<double> mix = Side(heard_[2]["module3"], 2);
+  const double tail = PowerDb(mix, pagesEnd - 0.3, pagesEnd);
+  const double chord = PowerDb(mix, pagesEnd - 4.0, pagesEnd - 3.0);
+  std::printf("module3: %.2f dB as the pages end, %.2f dB three seconds before\n", tail, chord);
+  EXPECT_LT(tail, -60.0);
+  EXPECT_GT(chord, -40.0);
+}
+
 }  // namespace
 }  // namespace kalvero::music

@@ -39,16 +39,9 @@ class CubePartTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::WriteCubeContainer(runner_.dirs.show()); }
 
-  // The part draws in the mode 13h the title part leaves.
-  void SetMode13() {
-    Registers r;
-    r.ax = 0x0013;
-    runner_.pc.Int(0x10, r);
-  }
-
   PartRun RunWatched(FrameWatch& watch) {
     Machine& pc = runner_.pc;
-    SetMode13();
+    runner_.StartInMode13();
     const FarPtr biosTimer = pc.GetVector(0x08);
     const FarPtr oldUserTick = pc.GetVector(0x1C);
     runtime::PlayerLink link(pc);
@@ -86,7 +79,7 @@ class CubePartTest : public ::testing::Test {
 };
 
 TEST_F(CubePartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
-  SetMode13();
+  runner_.StartInMode13();
   const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
   const int blocks = runner_.pc.dos().BlockCount();
   const uint16_t free = runner_.pc.dos().FreeParagraphs();
