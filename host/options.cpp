@@ -109,6 +109,9 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   app.add_option("--record", options.record,
                  "video and sound of the run in one file (.mkv), through ffmpeg")
       ->type_name("FILE");
+  app.add_option("--digests", options.digests,
+                 "a digest of every frame shown, per program run, and of the --wav file")
+      ->type_name("FILE");
   app.add_option("--keys", keys, "scripted key presses KEY@T, comma-separated (Enter@3,Escape@9.5)")
       ->type_name("SCRIPT");
   app.add_option("--clock", clock,

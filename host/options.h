@@ -30,6 +30,8 @@ struct Options {
   bool driveCPrivate = false;
   std::filesystem::path wav;
   std::filesystem::path record;
+  // Per program run, the digests of every frame shown, and the WAV's digest.
+  std::filesystem::path digests;
   std::filesystem::path extractDir;  // set: extract the container there instead of running
   std::vector<ScriptedKey> keys;
   std::optional<VirtualTime> clock;  // DOS time of day at power-on

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "container/layout.h"
+#include "host/frame_digests.h"
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
 #include "host/recorder.h"
@@ -55,7 +56,7 @@ VirtualTime LocalTimeOfDay() {
 
 // Every file the run writes must have a directory to go into.
 bool OutputDirectoriesExist(const Options& options) {
-  std::vector<std::filesystem::path> outputs = {options.wav, options.record};
+  std::vector<std::filesystem::path> outputs = {options.wav, options.record, options.digests};
   for (const auto& shot : options.screenshots) outputs.push_back(shot.file);
   for (const auto& path : outputs) {
     if (path.empty()) continue;
@@ -193,6 +194,28 @@ class Screenshots {
   VirtualTime origin_;
   bool ok_ = true;
 };
+
+// The frames' digests, then the finished WAV's.
+bool WriteDigests(const Options& run, const FrameDigests& digests) {
+  std::string text = digests.Text();
+  if (!run.wav.empty()) {
+    const std::optional<uint64_t> wav = DigestOfFile(run.wav);
+    if (!wav) {
+      Report("cannot read " + run.wav.string() + " back for its digest");
+      return false;
+    }
+    char line[40];
+    std::snprintf(line, sizeof line, "wav %016llx\n", static_cast<unsigned long long>(*wav));
+    text += line;
+  }
+  std::ofstream out(run.digests, std::ios::binary);
+  out << text;
+  if (!out.flush()) {
+    Report("cannot write " + run.digests.string());
+    return false;
+  }
+  return true;
+}
 
 std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
                                            VirtualTime after) {
@@ -561,6 +584,8 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     if (live) live->Attach(pc, registry);
     StudyProbe probe;
     if (!run.studyDumps.empty()) probe.Listen(pc, registry);
+    FrameDigests digests;
+    if (!run.digests.empty()) digests.Listen(pc);
 
     Captures captures;
     std::optional<Screenshots> screenshots;
@@ -614,6 +639,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
     bool capturesOk = capturesStarted && captures.Finish(pc.Now());
     bool dumpsOk = dumps ? dumps->Finish(pc) : run.studyDumps.empty();
+    if (!run.digests.empty() && !WriteDigests(run, digests)) capturesOk = false;
     if (live && live->SeekAsked() && !InterruptSignal()) {
       // The files and pictures the run was making end with it; the run again
       // starts from the files found at power-on, every input at its time.
@@ -622,6 +648,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
       run.wav.clear();
       run.screenshots.clear();
       run.studyDumps.clear();
+      run.digests.clear();
       cue.reset();
       auto files = std::make_unique<ScratchShow>();
       std::string error;
