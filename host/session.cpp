@@ -33,6 +33,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/scripted_player.h"
+#include "platform/vga.h"
 #include "support/png_file.h"
 #include "support/report.h"
 
@@ -591,7 +592,9 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     std::optional<Screenshots> screenshots;
     std::optional<StudyDumps> dumps;
     bool capturesStarted = false;
+    std::optional<VirtualTime> watchOrigin;
     auto startWatching = [&](VirtualTime origin) {
+      watchOrigin = origin;
       capturesStarted = captures.Start(run, pc);
       if (!capturesStarted) pc.PowerOffNow();
       screenshots.emplace(run.screenshots, pc, origin);
@@ -635,6 +638,22 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
       if (live) live->OnFrame(frame);
     });
 
+    // Headless, only a screenshot's frame is looked at, unless something takes
+    // every frame (the window, a recording, digests, study dumps).
+    if (!live && run.record.empty() && run.digests.empty() && run.studyDumps.empty()) {
+      pc.SetPictureDemand([&](uint64_t number, VirtualTime start) {
+        if (run.screenshots.empty()) return false;
+        // Until the part it waits for starts, a screenshot's time is not known.
+        if (!watchOrigin) return true;
+        // A shot at a frame start may be taken just before or just after it.
+        const VirtualTime next = Vga::FrameStart(static_cast<int64_t>(number) + 1);
+        return std::any_of(run.screenshots.begin(), run.screenshots.end(),
+                           [&](const Screenshot& s) {
+                             const VirtualTime t = *watchOrigin + s.time;
+                             return t >= start && t <= next;
+                           });
+      });
+    }
     RunResult result = RunProgram(pc, run, *program, live.get());
     bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
     bool capturesOk = capturesStarted && captures.Finish(pc.Now());

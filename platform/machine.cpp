@@ -180,7 +180,9 @@ void Machine::PowerOffNow() {
 void Machine::ScheduleFrameEvents(int64_t frame) {
   events_.Schedule(Vga::RetraceStart(frame), [this](VirtualTime) { vga_->LatchAtRetrace(); });
   events_.Schedule(Vga::FrameStart(frame + 1), [this, frame](VirtualTime due) {
-    if (vga_->TakePictureChanged()) vga_->ScanOut(lastFrame_);
+    // A declined frame leaves the VGA's change pending for the next one wanted.
+    const bool wanted = !pictureDemand_ || pictureDemand_(static_cast<uint64_t>(frame + 1), due);
+    if (wanted && vga_->TakePictureChanged()) vga_->ScanOut(lastFrame_);
     lastFrame_.number = static_cast<uint64_t>(frame + 1);
     lastFrame_.time = due;
     ScheduleFrameEvents(frame + 1);

@@ -130,6 +130,12 @@ class Machine {
   using FrameListener = std::function<void(const Frame&)>;
   // Called at every frame start with the picture the monitor shows.
   void AddFrameListener(FrameListener listener) { frameListeners_.push_back(std::move(listener)); }
+  // Whether anyone will look at the picture of frame `number` (starting at
+  // `start`).  Without one every frame is scanned out; with one, a frame it
+  // declines is not built and the listeners get the last one built, which they
+  // must not look at.  Frame 0 is always built.
+  using PictureDemand = std::function<bool(uint64_t number, VirtualTime start)>;
+  void SetPictureDemand(PictureDemand demand) { pictureDemand_ = std::move(demand); }
   const Frame& lastFrame() const { return lastFrame_; }
   uint64_t frameCount() const { return lastFrame_.number; }
 
@@ -205,6 +211,7 @@ class Machine {
   uint16_t nextCallback_ = 0x1000;
 
   std::vector<FrameListener> frameListeners_;
+  PictureDemand pictureDemand_;
   std::vector<MilestoneListener> milestoneListeners_;
   Frame lastFrame_;
   DiagnosticSink diagnostics_;

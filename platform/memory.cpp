@@ -12,10 +12,6 @@ uint8_t Memory::ReadVga(uint32_t a) const {
   return vga_ ? vga_->ReadWindow(static_cast<uint16_t>(a - kVgaWindowStart)) : 0xFF;
 }
 
-void Memory::WriteVga(uint32_t a, uint8_t v) {
-  if (vga_) vga_->WriteWindow(static_cast<uint16_t>(a - kVgaWindowStart), v);
-}
-
 uint16_t Memory::Read16(FarPtr p) const {
   return static_cast<uint16_t>(Read8(p) | (Read8(p + 1) << 8));
 }
@@ -52,6 +48,13 @@ bool IsPlainRange(FarPtr p, uint32_t count) {
 }
 }  // namespace
 
+int32_t Memory::WindowRange(FarPtr dst, uint32_t count) {
+  if (uint32_t{dst.off} + count > 0x10000) return -1;
+  const uint32_t a = dst.Linear();
+  if (a < kVgaWindowStart || a + count > kVgaWindowEnd) return -1;
+  return static_cast<int32_t>(a - kVgaWindowStart);
+}
+
 void Memory::NoteWrite(FarPtr dst, size_t count) {
   uint32_t a = dst.Linear();
   if (a < kVideoEnd && a + count > kVgaWindowEnd) textWritten_ = true;
@@ -61,6 +64,10 @@ void Memory::Fill(FarPtr dst, uint8_t v, uint32_t count) {
   if (IsPlainRange(dst, count)) {
     NoteWrite(dst, count);
     std::memset(bytes_.get() + dst.Linear(), v, count);
+    return;
+  }
+  if (const int32_t window = WindowRange(dst, count); window >= 0) {
+    if (vga_) vga_->FillWindow(static_cast<uint16_t>(window), v, count);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) Write8(dst + static_cast<int>(i), v);
@@ -77,6 +84,12 @@ void Memory::Copy(FarPtr dst, FarPtr src, uint32_t count) {
     } else {
       for (uint32_t i = 0; i < count; ++i) d[i] = s[i];
     }
+    return;
+  }
+  // Into the window from plain memory: one block write (the source cannot overlap).
+  if (const int32_t window = WindowRange(dst, count); window >= 0 && IsPlainRange(src, count)) {
+    if (vga_)
+      vga_->WriteWindowBlock(static_cast<uint16_t>(window), bytes_.get() + src.Linear(), count);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -100,6 +113,11 @@ void Memory::WriteBlock(FarPtr dst, const void* data, size_t count) {
   if (IsPlainRange(dst, static_cast<uint32_t>(count))) {
     NoteWrite(dst, count);
     std::memcpy(bytes_.get() + dst.Linear(), d, count);
+    return;
+  }
+  if (const int32_t window = WindowRange(dst, static_cast<uint32_t>(count)); window >= 0) {
+    if (vga_)
+      vga_->WriteWindowBlock(static_cast<uint16_t>(window), d, static_cast<uint32_t>(count));
     return;
   }
   for (size_t i = 0; i < count; ++i) Write8(dst + static_cast<int>(i), d[i]);

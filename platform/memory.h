@@ -6,10 +6,9 @@
 
 #include "platform/farptr.h"
 #include "platform/ports.h"
+#include "platform/vga.h"
 
 namespace kalvero {
-
-class Vga;
 
 // Real-mode address space: 1 MiB plus the 64 KiB above it that FFFF:FFFF reaches,
 // so any segment:offset stays inside the array.  A000:0000-AFFF:FFFF is the VGA
@@ -47,7 +46,10 @@ class Memory {
   }
   void WriteLinear(uint32_t a, uint8_t v) {
     if (a - kVgaWindowStart < kVideoEnd - kVgaWindowStart) {
-      if (a < kVgaWindowEnd) return WriteVga(a, v);
+      if (a < kVgaWindowEnd) {
+        if (vga_) vga_->WriteWindow(static_cast<uint16_t>(a - kVgaWindowStart), v);
+        return;
+      }
       textWritten_ = true;
     }
     bytes_[a] = v;
@@ -66,7 +68,9 @@ class Memory {
 
  private:
   uint8_t ReadVga(uint32_t a) const;
-  void WriteVga(uint32_t a, uint8_t v);
+  // The window offset of [dst, dst + count) when it lies inside the VGA
+  // window without wrapping its segment; -1 otherwise.
+  static int32_t WindowRange(FarPtr dst, uint32_t count);
   void NoteWrite(FarPtr dst, size_t count);
 
   std::unique_ptr<uint8_t[]> bytes_;

@@ -94,13 +94,18 @@ uint8_t Vga::In(uint16_t port, VirtualTime now) {
   }
 }
 
+// Only the ports the picture depends on mark it changed: the sequencer, the
+// graphics controller and the DAC's indices shape what CPU writes do, never
+// what the display shows.  The CRTC and the attribute controller also move
+// what part of memory it shows.
 void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
-  changed_ = true;
   switch (port) {
     case kAttribute:
+      changed_ = shownStale_ = true;
       WriteAttribute(value);
       break;
     case kMiscOutput:
+      changed_ = true;
       WriteMiscOutput(value);
       break;
     case kSequencer:
@@ -110,6 +115,7 @@ void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
       WriteSequencerData(value);
       break;
     case kPelMask:
+      changed_ = true;
       pelMask_ = value;
       break;
     case kDacReadIndex:
@@ -119,6 +125,7 @@ void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
       SetDacWriteIndex(value);
       break;
     case kDacData:
+      changed_ = true;
       WriteDacData(value);
       break;
     case kGraphics:
@@ -131,6 +138,7 @@ void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
       crtcIndex_ = value;
       break;
     case kCrtcData:
+      changed_ = shownStale_ = true;
       WriteCrtcData(value);
       break;
     default:
@@ -181,7 +189,9 @@ void Vga::SetMode(uint8_t mode) {
   seqIndex_ = gcIndex_ = crtcIndex_ = 0;
   attrIndex_ = kPaletteAddressSource;
   attrFlipFlopData_ = false;
-  for (auto& plane : planes_) plane.fill(0);
+  vram_.fill(0);
+  UpdateWindowPath();
+  shownStale_ = true;
   pelMask_ = 0xFF;
   dacWriteIndex_ = dacReadIndex_ = dacStep_ = 0;
   dacLastWasRead_ = false;

@@ -58,7 +58,21 @@ class Vga {
   // Every read loads the four latches; writes go through the graphics
   // controller's write mode, set/reset, rotate, function and bit mask.
   uint8_t ReadWindow(uint16_t offset);
-  void WriteWindow(uint16_t offset, uint8_t value);
+  void WriteWindow(uint16_t offset, uint8_t value) {
+    // Chain-4 with the plain write path: the CPU byte is the memory byte.
+    if (windowPath_ == WindowPath::kChain4) {
+      if ((seq_[ports::kMapMaskIndex] >> (offset & 3)) & 1) {
+        vram_[offset] = value;
+        NoteWritten(offset);
+      }
+      return;
+    }
+    WriteWindowSlow(offset, value);
+  }
+  // `count` bytes from `data` (or `count` times `value`) to the window from
+  // `offset` on, as that many single writes would; offset + count <= 10000h.
+  void WriteWindowBlock(uint16_t offset, const uint8_t* data, uint32_t count);
+  void FillWindow(uint16_t offset, uint8_t value, uint32_t count);
 
   // BIOS mode set (INT 10h AH=00h): registers to the mode's standard state,
   // planes cleared, pel mask FFh, the mode's palette; mode 03h fills text memory.
@@ -77,7 +91,7 @@ class Vga {
 
   // Inspection for tests and tools.
   const std::array<uint8_t, 768>& dac() const { return dac_; }
-  uint8_t plane(int p, uint16_t offset) const { return planes_[p][offset]; }
+  uint8_t plane(int p, uint16_t offset) const { return vram_[VramIndex(p, offset)]; }
   uint8_t crtc(int index) const { return crtc_[index]; }
   uint8_t sequencer(int index) const { return seq_[index]; }
   uint8_t graphics(int index) const { return gc_[index]; }
@@ -115,30 +129,58 @@ class Vga {
     kMiscOutput,
   };
   void Report(Unmodelled what, const char* where, int index, uint8_t value,
-              const char* meaning);                                // vga.cpp
-  void WriteMiscOutput(uint8_t value);                             // vga.cpp
+              const char* meaning);     // vga.cpp
+  void WriteMiscOutput(uint8_t value);  // vga.cpp
+  // Video memory holds plane p's byte at offset o at VramIndex(p, o): the four
+  // planes of an offset are adjacent, and a chain-4 picture (offsets with the
+  // low two bits clear) lies in CPU order, so scan-out copies whole lines.
+  static constexpr uint32_t kVramSize = 4 * 65536;
+  static constexpr uint32_t VramIndex(int p, uint16_t o) {
+    return ((uint32_t{o} & 3u) << 16) | (uint32_t{o} & 0xFFFCu) | static_cast<uint32_t>(p);
+  }
+  // Which of the window's write paths applies with the registers as they are.
+  enum class WindowPath : uint8_t { kGeneral, kChain4, kUnchained };
+  void UpdateWindowPath();                                         // vga_sequencer.cpp
+  void WriteWindowSlow(uint16_t offset, uint8_t value);            // vga_sequencer.cpp
   void WriteWindowThroughLatches(uint16_t offset, uint8_t value);  // vga_sequencer.cpp
-  void WriteSequencerData(uint8_t value);                          // vga_sequencer.cpp
-  void WriteGraphicsData(uint8_t value);                           // vga_graphics.cpp
-  uint8_t WriteModeResult(int plane, uint8_t cpu) const;           // vga_graphics.cpp
-  uint8_t CompareColours() const;                                  // vga_graphics.cpp
-  void WriteAttribute(uint8_t value);                              // vga_attribute.cpp
-  void CheckAttribute(uint8_t index, uint8_t value);               // vga_attribute.cpp
-  void WriteCrtcData(uint8_t value);                               // vga_crtc.cpp
-  uint16_t LineCompare() const;                                    // vga_crtc.cpp
-  void SetDacReadIndex(uint8_t value);                             // vga_dac.cpp
-  void SetDacWriteIndex(uint8_t value);                            // vga_dac.cpp
-  void WriteDacData(uint8_t value);                                // vga_dac.cpp
-  uint8_t ReadDacData();                                           // vga_dac.cpp
-  void ScanOutBlank(Frame& frame) const;                           // vga_scanout.cpp
-  void ScanOutGraphics(Frame& frame) const;                        // vga_scanout.cpp
-  void ScanOutText(Frame& frame) const;                            // vga_scanout.cpp
+  // A write to video memory at `index` changes the picture only where the
+  // display fetches: `shown_` marks those 256-byte blocks of video memory for
+  // the start address latched and the one waiting, recomputed when the
+  // display registers change.
+  static constexpr int kShownBlockBits = 8;
+  void NoteWritten(uint32_t index) {
+    if (!changed_) NoteWrittenSlow(index);
+  }
+  void NoteWritten(uint32_t first, uint32_t last);  // inclusive, first <= last
+  void NoteWrittenSlow(uint32_t index);
+  void UpdateShown();                     // vga_scanout.cpp
+  void MarkShownFetches(uint16_t start);  // vga_scanout.cpp
+  struct GraphicsGeometry;
+  GraphicsGeometry Geometry() const;                      // vga_scanout.cpp
+  void WriteSequencerData(uint8_t value);                 // vga_sequencer.cpp
+  void WriteGraphicsData(uint8_t value);                  // vga_graphics.cpp
+  uint8_t WriteModeResult(int plane, uint8_t cpu) const;  // vga_graphics.cpp
+  uint8_t CompareColours() const;                         // vga_graphics.cpp
+  void WriteAttribute(uint8_t value);                     // vga_attribute.cpp
+  void CheckAttribute(uint8_t index, uint8_t value);      // vga_attribute.cpp
+  void WriteCrtcData(uint8_t value);                      // vga_crtc.cpp
+  uint16_t LineCompare() const;                           // vga_crtc.cpp
+  void SetDacReadIndex(uint8_t value);                    // vga_dac.cpp
+  void SetDacWriteIndex(uint8_t value);                   // vga_dac.cpp
+  void WriteDacData(uint8_t value);                       // vga_dac.cpp
+  uint8_t ReadDacData();                                  // vga_dac.cpp
+  void ScanOutBlank(Frame& frame) const;                  // vga_scanout.cpp
+  void ScanOutGraphics(Frame& frame) const;               // vga_scanout.cpp
+  void ScanOutText(Frame& frame) const;                   // vga_scanout.cpp
   struct LineSource;
   LineSource SourceOfLine(int line, int rowHeight, int scanDoubling, int lineCompare) const;
 
   Memory& memory_;
   uint8_t mode_ = 0x03;
-  std::array<std::array<uint8_t, 65536>, 4> planes_{};
+  std::array<uint8_t, kVramSize> vram_{};
+  WindowPath windowPath_ = WindowPath::kGeneral;
+  std::array<bool, (kVramSize >> kShownBlockBits)> shown_{};
+  bool shownStale_ = true;
   std::array<uint8_t, 4> latches_{};
   std::array<uint8_t, ports::kSeqRegisters> seq_{};
   std::array<uint8_t, ports::kGcRegisters> gc_{};

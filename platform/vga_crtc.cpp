@@ -101,7 +101,7 @@ uint16_t Vga::LineCompare() const {
 // next frame; the frame counter drives the cursor and blink rates.
 void Vga::LatchAtRetrace() {
   uint16_t start = static_cast<uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
-  if (start != latchedStart_) changed_ = true;
+  if (start != latchedStart_) changed_ = shownStale_ = true;
   latchedStart_ = start;
   ++frames_;
   // The cursor changes every 8 frames, blinking cells every 16.

@@ -2,6 +2,7 @@
 // and the write path: write modes 0-3 with set/reset, data rotate, the
 // logical function and the bit mask.
 #include <bit>
+#include <cstring>
 
 #include "platform/vga.h"
 #include "platform/vga_internal.h"
@@ -19,7 +20,7 @@ constexpr uint8_t Expand(uint8_t field, int plane) {
 uint8_t Vga::ReadWindow(uint16_t offset) {
   const bool chain4 = seq_[kSeqMemoryMode] & kChain4;
   const uint16_t at = chain4 ? static_cast<uint16_t>(offset & 0xFFFC) : offset;
-  for (int p = 0; p < 4; ++p) latches_[static_cast<size_t>(p)] = planes_[p][at];
+  std::memcpy(latches_.data(), &vram_[VramIndex(0, at)], 4);
   if (gc_[kGcMode] & kReadMode1) return CompareColours();
   // Chain-4 ignores read map select.
   return latches_[chain4 ? offset & 3 : gc_[kGcReadMapSelect] & 3];
@@ -79,6 +80,7 @@ void Vga::WriteGraphicsData(uint8_t value) {
   gcPassThrough_ = (gc_[kGcMode] & kWriteModeMask) == 0 && (gc_[kGcEnableSetReset] & 0x0F) == 0 &&
                    (gc_[kGcDataRotate] & (kRotateCountMask | kFunctionMask)) == 0 &&
                    gc_[kGcBitMask] == 0xFF;
+  UpdateWindowPath();
   switch (gcIndex_) {
     case kGcMode:
       // Text mode's own settings (odd/even, no 256-colour shifting) are its text memory.

@@ -113,57 +113,111 @@ Vga::LineSource Vga::SourceOfLine(int line, int rowHeight, int scanDoubling,
   return s;
 }
 
-void Vga::ScanOutGraphics(Frame& frame) const {
-  frame.width = kGraphicsWidth;
-  frame.height = kGraphicsHeight;
-  frame.pixels.resize(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight);
+// Where a 256-colour picture's lines come from, with the registers as they are.
+struct Vga::GraphicsGeometry {
+  int linesPerRow;
+  int rowStride;
+  int lineCompare;
+  int addressShift;  // doubleword: MA x 4; byte: MA; word: MA x 2 with bit 13 into bit 0
+  bool wordWrap;
+  int pan, splitPan;
+  static constexpr int kFetchClocks = kClocksPerLine + 2;  // room for the panning
 
+  // Frame row y is scan line 2y of the 400 the monitor shows.
+  bool Split(int y) const { return 2 * y > lineCompare; }
+  uint16_t RowStart(int y, uint16_t start) const {
+    const int line = 2 * y;
+    const bool split = line > lineCompare;
+    const int row = (split ? line - lineCompare - 1 : line) / linesPerRow;
+    return static_cast<uint16_t>((split ? 0 : start) + row * rowStride);
+  }
+  uint16_t PlaneAddress(uint16_t ma) const {
+    uint16_t p = static_cast<uint16_t>(ma << addressShift);
+    if (wordWrap) p = static_cast<uint16_t>(p | ((ma >> 13) & 1));
+    return p;
+  }
+};
+
+Vga::GraphicsGeometry Vga::Geometry() const {
   const uint8_t maxScanLine = crtc_[kCrtcMaxScanLine];
   const int rowHeight = (maxScanLine & kRowScanLinesMask) + 1;
   const int scanDoubling = (maxScanLine & kScanDoubling) ? 2 : 1;
-  const int rowStride = 2 * crtc_[kCrtcOffset];
-  const int lineCompare = LineCompare();
   const bool doubleword = crtc_[kCrtcUnderline] & kDoublewordMode;
   const bool byteMode = crtc_[kCrtcModeControl] & kByteMode;
   // Panning as it is when the frame starts.  256-colour panning counts half
   // pixels; pixels shifted in come from the next clocks.  The compatibility
   // bit leaves the part below the line compare unpanned.
   const int pan = (attr_[kAttrPanning] & kPanningMask) / 2;
-  const int linesPerRow = rowHeight * scanDoubling;
-  const int splitPan = (attr_[kAttrModeControl] & kAttrPanBelowSplit) ? 0 : pan;
-  constexpr int kFetchClocks = kClocksPerLine + 2;
+  return {rowHeight * scanDoubling,
+          2 * crtc_[kCrtcOffset],
+          LineCompare(),
+          doubleword ? 2
+          : byteMode ? 0
+                     : 1,
+          !doubleword && !byteMode,
+          pan,
+          (attr_[kAttrModeControl] & kAttrPanBelowSplit) ? 0 : pan};
+}
 
-  // Doubleword: MA x 4; byte: MA; word: MA x 2 with bit 13 into bit 0.
-  const int addressShift = doubleword ? 2 : byteMode ? 0 : 1;
-  const bool wordWrap = !doubleword && !byteMode;
+void Vga::UpdateShown() {
+  shownStale_ = false;
+  shown_.fill(false);
+  // In text mode, or with the screen showing only the overscan colour, the
+  // planes are not on screen.
+  if (!(attrIndex_ & kPaletteAddressSource) || !(attr_[kAttrModeControl] & kAttrGraphics)) return;
+  MarkShownFetches(latchedStart_);
+  const auto waiting = static_cast<uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
+  if (waiting != latchedStart_) MarkShownFetches(waiting);
+}
+
+void Vga::MarkShownFetches(uint16_t start) {
+  const GraphicsGeometry g = Geometry();
+  int shownRowStart = -1;
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    const uint16_t rowStart = g.RowStart(y, start);
+    if (rowStart == shownRowStart) continue;
+    shownRowStart = rowStart;
+    for (int c = 0; c < GraphicsGeometry::kFetchClocks; ++c) {
+      const uint32_t at = VramIndex(0, g.PlaneAddress(static_cast<uint16_t>(rowStart + c)));
+      shown_[at >> kShownBlockBits] = true;
+    }
+  }
+}
+
+void Vga::ScanOutGraphics(Frame& frame) const {
+  frame.width = kGraphicsWidth;
+  frame.height = kGraphicsHeight;
+  frame.pixels.resize(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight);
+  const GraphicsGeometry g = Geometry();
+  constexpr int kFetchClocks = GraphicsGeometry::kFetchClocks;
 
   std::array<uint8_t, kFetchClocks * 4> line{};
   int shownRowStart = -1, shownPan = -1;
   uint8_t* out = frame.pixels.data();
   for (int y = 0; y < kGraphicsHeight; ++y, out += kGraphicsWidth) {
-    // Frame row y is scan line 2y of the 400 the monitor shows.
-    const int lineNumber = 2 * y;
-    const bool split = lineNumber > lineCompare;
-    const int row = (split ? lineNumber - lineCompare - 1 : lineNumber) / linesPerRow;
-    const uint16_t rowStart = static_cast<uint16_t>((split ? 0 : latchedStart_) + row * rowStride);
-    const int linePan = split ? splitPan : pan;
+    const uint16_t rowStart = g.RowStart(y, latchedStart_);
+    const int linePan = g.Split(y) ? g.splitPan : g.pan;
     if (rowStart == shownRowStart && linePan == shownPan) {
       std::memcpy(out, out - kGraphicsWidth, kGraphicsWidth);
       continue;
     }
     shownRowStart = rowStart;
     shownPan = linePan;
-    uint8_t* px = line.data();
-    for (int c = 0; c < kFetchClocks; ++c, px += 4) {
-      const uint16_t ma = static_cast<uint16_t>(rowStart + c);
-      uint16_t p = static_cast<uint16_t>(ma << addressShift);
-      if (wordWrap) p = static_cast<uint16_t>(p | ((ma >> 13) & 1));
-      px[0] = planes_[0][p];
-      px[1] = planes_[1][p];
-      px[2] = planes_[2][p];
-      px[3] = planes_[3][p];
+    // Each clock fetches the four planes' bytes at one address: adjacent in
+    // video memory.  In doubleword mode a line's clocks are adjacent too.
+    const uint32_t first = VramIndex(0, g.PlaneAddress(rowStart));
+    const uint8_t* src;
+    if (g.addressShift == 2 && first + kFetchClocks * 4 <= 0x10000) {
+      src = &vram_[first];
+    } else {
+      uint8_t* px = line.data();
+      for (int c = 0; c < kFetchClocks; ++c, px += 4) {
+        const uint16_t ma = static_cast<uint16_t>(rowStart + c);
+        std::memcpy(px, &vram_[VramIndex(0, g.PlaneAddress(ma))], 4);
+      }
+      src = line.data();
     }
-    const uint8_t* src = line.data() + linePan;
+    src += linePan;
     if (pelMask_ == 0xFF) {
       std::memcpy(out, src, kGraphicsWidth);
     } else {

@@ -1,24 +1,68 @@
 // Sequencer: which planes a CPU write reaches (map mask) and how the window's
 // addresses map to them (chain-4 or unchained).  What each plane gets is the
 // graphics controller's (vga_graphics.cpp).
+#include <cstring>
+
 #include "platform/vga.h"
 #include "platform/vga_internal.h"
 
 namespace kalvero {
 using namespace vga_internal;
 
-void Vga::WriteWindow(uint16_t offset, uint8_t value) {
-  changed_ = true;
-  if (!gcPassThrough_) return WriteWindowThroughLatches(offset, value);
-  const uint8_t mapMask = seq_[kMapMaskIndex];
-  if (seq_[kSeqMemoryMode] & kChain4) {
-    const int plane = offset & 3;
-    if (mapMask & (1 << plane)) planes_[plane][offset & 0xFFFC] = value;
+namespace {
+// The four planes' bytes at one offset as a word, plane 0 lowest.
+constexpr uint32_t PlaneBytes(uint8_t mapMask) {
+  uint32_t mask = 0;
+  for (int p = 0; p < 4; ++p) {
+    if (mapMask & (1 << p)) mask |= uint32_t{0xFF} << (8 * p);
+  }
+  return mask;
+}
+}  // namespace
+
+void Vga::UpdateWindowPath() {
+  if (!gcPassThrough_) {
+    windowPath_ = WindowPath::kGeneral;
+  } else {
+    windowPath_ = (seq_[kSeqMemoryMode] & kChain4) ? WindowPath::kChain4 : WindowPath::kUnchained;
+  }
+}
+
+void Vga::NoteWrittenSlow(uint32_t index) {
+  if (shownStale_) UpdateShown();
+  if (shown_[index >> kShownBlockBits]) changed_ = true;
+}
+
+void Vga::NoteWritten(uint32_t first, uint32_t last) {
+  if (changed_) return;
+  if (shownStale_) UpdateShown();
+  for (uint32_t block = first >> kShownBlockBits; block <= last >> kShownBlockBits; ++block) {
+    if (shown_[block]) {
+      changed_ = true;
+      return;
+    }
+  }
+}
+
+void Vga::WriteWindowSlow(uint16_t offset, uint8_t value) {
+  if (windowPath_ == WindowPath::kGeneral) return WriteWindowThroughLatches(offset, value);
+  const uint8_t mapMask = seq_[kMapMaskIndex] & 0x0F;
+  if (windowPath_ == WindowPath::kChain4) {
+    if ((mapMask >> (offset & 3)) & 1) {
+      vram_[offset] = value;
+      NoteWritten(offset);
+    }
     return;
   }
-  for (int plane = 0; plane < 4; ++plane) {
-    if (mapMask & (1 << plane)) planes_[plane][offset] = value;
-  }
+  if (mapMask == 0) return;
+  // Unchained: the value into every plane the map mask enables, one word.
+  const uint32_t at = VramIndex(0, offset);
+  const uint32_t mask = PlaneBytes(mapMask);
+  uint32_t word;
+  std::memcpy(&word, &vram_[at], 4);
+  word = (word & ~mask) | (value * 0x01010101u & mask);
+  std::memcpy(&vram_[at], &word, 4);
+  NoteWritten(at);
 }
 
 // The same addressing with the graphics controller's write path in between.
@@ -26,16 +70,60 @@ void Vga::WriteWindowThroughLatches(uint16_t offset, uint8_t value) {
   const uint8_t mapMask = seq_[kMapMaskIndex];
   if (seq_[kSeqMemoryMode] & kChain4) {
     const int plane = offset & 3;
-    if (mapMask & (1 << plane)) planes_[plane][offset & 0xFFFC] = WriteModeResult(plane, value);
+    if (mapMask & (1 << plane)) {
+      vram_[VramIndex(plane, offset & 0xFFFC)] = WriteModeResult(plane, value);
+      NoteWritten(offset);
+    }
     return;
   }
   for (int plane = 0; plane < 4; ++plane) {
-    if (mapMask & (1 << plane)) planes_[plane][offset] = WriteModeResult(plane, value);
+    if (mapMask & (1 << plane)) {
+      vram_[VramIndex(plane, offset)] = WriteModeResult(plane, value);
+      NoteWritten(VramIndex(plane, offset));
+    }
   }
+}
+
+void Vga::WriteWindowBlock(uint16_t offset, const uint8_t* data, uint32_t count) {
+  if (count == 0) return;
+  const uint8_t mapMask = seq_[kMapMaskIndex] & 0x0F;
+  if (windowPath_ == WindowPath::kChain4 && mapMask == 0x0F) {
+    std::memcpy(&vram_[offset], data, count);
+    NoteWritten(offset, offset + count - 1);
+    return;
+  }
+  if (windowPath_ == WindowPath::kUnchained) {
+    if (mapMask == 0) return;
+    const uint32_t mask = PlaneBytes(mapMask);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t at = VramIndex(0, static_cast<uint16_t>(offset + i));
+      uint32_t word;
+      std::memcpy(&word, &vram_[at], 4);
+      word = (word & ~mask) | (data[i] * 0x01010101u & mask);
+      std::memcpy(&vram_[at], &word, 4);
+    }
+    // The offsets' words lie in four banks by their low two bits.
+    const uint32_t first = offset & 0xFFFCu, last = ((offset + count - 1) & 0xFFFCu) + 3;
+    for (uint32_t bank = 0; bank < 4; ++bank) NoteWritten(bank << 16 | first, bank << 16 | last);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) WriteWindow(static_cast<uint16_t>(offset + i), data[i]);
+}
+
+void Vga::FillWindow(uint16_t offset, uint8_t value, uint32_t count) {
+  if (count == 0) return;
+  const uint8_t mapMask = seq_[kMapMaskIndex] & 0x0F;
+  if (windowPath_ == WindowPath::kChain4 && mapMask == 0x0F) {
+    std::memset(&vram_[offset], value, count);
+    NoteWritten(offset, offset + count - 1);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) WriteWindow(static_cast<uint16_t>(offset + i), value);
 }
 
 void Vga::WriteSequencerData(uint8_t value) {
   WriteRegister(seq_, seqIndex_, value);
+  UpdateWindowPath();
   switch (seqIndex_) {
     case kSeqClockingMode:
       if (value & kSeqUnmodelledClocking) {
