@@ -27,7 +27,7 @@ void Pic::Raise(int line) {
   irr_ |= Bit(line);
 }
 
-std::optional<int> Pic::Pending() const {
+std::optional<int> Pic::PendingRequest() const {
   uint16_t candidates = static_cast<uint16_t>(irr_ & ~imr_);
   if (imr_ & Bit(kCascadeLine)) candidates &= kMasterLines;
   if (!candidates) return std::nullopt;

@@ -14,7 +14,11 @@ class Pic {
  public:
   void Raise(int line);  // edge: latched in the request register
   // Highest-priority pending line that may be delivered now, if any.
-  std::optional<int> Pending() const;
+  std::optional<int> Pending() const {
+    // Asked after every step of the clock: most of the time nothing is requested.
+    if (!(irr_ & ~imr_)) return std::nullopt;
+    return PendingRequest();
+  }
   // Marks the line in service and clears its request; returns its vector.
   uint8_t Acknowledge(int line);
   void Out(uint16_t port, uint8_t value);  // 20h/21h, A0h/A1h
@@ -31,6 +35,7 @@ class Pic {
 
  private:
   static int Priority(int line);  // 0 = highest
+  std::optional<int> PendingRequest() const;
   void EndOfInterrupt(bool slave);
 
   uint16_t irr_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -67,7 +68,19 @@ class Vga {
       }
       return;
     }
-    WriteWindowSlow(offset, value);
+    // Unchained with the plain write path: the value into every plane the map
+    // mask enables, as one word.
+    if (windowPath_ == WindowPath::kUnchained) {
+      if (mapMaskBytes_ == 0) return;
+      const uint32_t at = VramIndex(0, offset);
+      uint32_t word;
+      std::memcpy(&word, &vram_[at], 4);
+      word = (word & ~mapMaskBytes_) | (value * 0x01010101u & mapMaskBytes_);
+      std::memcpy(&vram_[at], &word, 4);
+      NoteWritten(at);
+      return;
+    }
+    WriteWindowThroughLatches(offset, value);
   }
   // `count` bytes from `data` (or `count` times `value`) to the window from
   // `offset` on, as that many single writes would; offset + count <= 10000h.
@@ -141,7 +154,6 @@ class Vga {
   // Which of the window's write paths applies with the registers as they are.
   enum class WindowPath : uint8_t { kGeneral, kChain4, kUnchained };
   void UpdateWindowPath();                                         // vga_sequencer.cpp
-  void WriteWindowSlow(uint16_t offset, uint8_t value);            // vga_sequencer.cpp
   void WriteWindowThroughLatches(uint16_t offset, uint8_t value);  // vga_sequencer.cpp
   // A write to video memory at `index` changes the picture only where the
   // display fetches: `shown_` marks those 256-byte blocks of video memory for
@@ -179,6 +191,7 @@ class Vga {
   uint8_t mode_ = 0x03;
   std::array<uint8_t, kVramSize> vram_{};
   WindowPath windowPath_ = WindowPath::kGeneral;
+  uint32_t mapMaskBytes_ = 0;  // the map mask's planes as bytes of a word, plane 0 lowest
   std::array<bool, (kVramSize >> kShownBlockBits)> shown_{};
   bool shownStale_ = true;
   std::array<uint8_t, 4> latches_{};

@@ -1,6 +1,7 @@
 // Sequencer: which planes a CPU write reaches (map mask) and how the window's
 // addresses map to them (chain-4 or unchained).  What each plane gets is the
 // graphics controller's (vga_graphics.cpp).
+#include <array>
 #include <cstring>
 
 #include "platform/vga.h"
@@ -10,17 +11,20 @@ namespace kalvero {
 using namespace vga_internal;
 
 namespace {
-// The four planes' bytes at one offset as a word, plane 0 lowest.
-constexpr uint32_t PlaneBytes(uint8_t mapMask) {
-  uint32_t mask = 0;
-  for (int p = 0; p < 4; ++p) {
-    if (mapMask & (1 << p)) mask |= uint32_t{0xFF} << (8 * p);
+// The planes a map mask enables as bytes of a word, plane 0 lowest.
+constexpr std::array<uint32_t, 16> kPlaneBytes = [] {
+  std::array<uint32_t, 16> masks{};
+  for (size_t m = 0; m < 16; ++m) {
+    for (int p = 0; p < 4; ++p) {
+      if (m & (1u << p)) masks[m] |= uint32_t{0xFF} << (8 * p);
+    }
   }
-  return mask;
-}
+  return masks;
+}();
 }  // namespace
 
 void Vga::UpdateWindowPath() {
+  mapMaskBytes_ = kPlaneBytes[seq_[kMapMaskIndex] & 0x0F];
   if (!gcPassThrough_) {
     windowPath_ = WindowPath::kGeneral;
   } else {
@@ -42,27 +46,6 @@ void Vga::NoteWritten(uint32_t first, uint32_t last) {
       return;
     }
   }
-}
-
-void Vga::WriteWindowSlow(uint16_t offset, uint8_t value) {
-  if (windowPath_ == WindowPath::kGeneral) return WriteWindowThroughLatches(offset, value);
-  const uint8_t mapMask = seq_[kMapMaskIndex] & 0x0F;
-  if (windowPath_ == WindowPath::kChain4) {
-    if ((mapMask >> (offset & 3)) & 1) {
-      vram_[offset] = value;
-      NoteWritten(offset);
-    }
-    return;
-  }
-  if (mapMask == 0) return;
-  // Unchained: the value into every plane the map mask enables, one word.
-  const uint32_t at = VramIndex(0, offset);
-  const uint32_t mask = PlaneBytes(mapMask);
-  uint32_t word;
-  std::memcpy(&word, &vram_[at], 4);
-  word = (word & ~mask) | (value * 0x01010101u & mask);
-  std::memcpy(&vram_[at], &word, 4);
-  NoteWritten(at);
 }
 
 // The same addressing with the graphics controller's write path in between.
@@ -94,7 +77,7 @@ void Vga::WriteWindowBlock(uint16_t offset, const uint8_t* data, uint32_t count)
   }
   if (windowPath_ == WindowPath::kUnchained) {
     if (mapMask == 0) return;
-    const uint32_t mask = PlaneBytes(mapMask);
+    const uint32_t mask = mapMaskBytes_;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t at = VramIndex(0, static_cast<uint16_t>(offset + i));
       uint32_t word;
