@@ -13,21 +13,13 @@ constexpr int kCaptureCellWidth = 8;
 }  // namespace
 
 std::array<uint32_t, 256> PaletteArgb(const Frame& frame) {
-  std::array<uint32_t, 256> argb{};
-  for (size_t i = 0; i < argb.size(); ++i) {
-    uint32_t word = 0xFF000000u;
-    for (size_t c = 0; c < 3; ++c) {
-      word |= static_cast<uint32_t>(DacTo8Bit(frame.dac[i * 3 + c])) << (16 - 8 * c);
-    }
-    argb[i] = word;
-  }
-  return argb;
+  return frame.PaletteArgb();
 }
 
 void FrameToArgb(const Frame& frame, std::span<uint32_t> out) {
-  auto palette = PaletteArgb(frame);
-  size_t n = std::min(out.size(), frame.pixels.size());
-  for (size_t i = 0; i < n; ++i) out[i] = palette[frame.pixels[i]];
+  const std::array<uint32_t, 256> palette = frame.PaletteArgb();
+  LookUpColours(frame.pixels.data(), std::min(out.size(), frame.pixels.size()), palette.data(),
+                out.data());
 }
 
 RowSpan ScaleFrame(const Frame& frame, const std::array<uint32_t, 256>& palette, uint32_t* target,

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct Frame {
   // 8-bit RGB, three bytes a pixel, each component through DacTo8Bit.
   std::vector<uint8_t> ToRgb() const;
   void ToRgb(uint8_t* out) const;
+  // The DAC as 0xFFRRGGBB words, and the picture as one such word a pixel.
+  std::array<uint32_t, 256> PaletteArgb() const;
+  void ToArgb(uint32_t* out) const;
 };
+
+// out[i] = palette[indices[i]] for i < count: with the host's vector gather
+// where it has one, else the portable loop; both give the same words.
+void LookUpColours(const uint8_t* indices, size_t count, const uint32_t* palette, uint32_t* out);
+void LookUpColoursPortable(const uint8_t* indices, size_t count, const uint32_t* palette,
+                           uint32_t* out);
 
 }  // namespace kalvero

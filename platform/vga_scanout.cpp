@@ -198,7 +198,8 @@ void Vga::ScanOutGraphics(Frame& frame) const {
     const uint16_t rowStart = g.RowStart(y, latchedStart_);
     const int linePan = g.Split(y) ? g.splitPan : g.pan;
     if (rowStart == shownRowStart && linePan == shownPan) {
-      std::memcpy(out, out - kGraphicsWidth, kGraphicsWidth);
+      for (int x = 0; x < kGraphicsWidth; x += 32)
+        std::memcpy(out + x, out - kGraphicsWidth + x, 32);
       continue;
     }
     shownRowStart = rowStart;
@@ -219,7 +220,9 @@ void Vga::ScanOutGraphics(Frame& frame) const {
     }
     src += linePan;
     if (pelMask_ == 0xFF) {
-      std::memcpy(out, src, kGraphicsWidth);
+      // In pieces the compiler keeps in vector registers: a 320-byte memcpy
+      // may become a string move, slow to start for a line this short.
+      for (int x = 0; x < kGraphicsWidth; x += 32) std::memcpy(out + x, src + x, 32);
     } else {
       for (int x = 0; x < kGraphicsWidth; ++x) out[x] = static_cast<uint8_t>(src[x] & pelMask_);
     }

@@ -66,6 +66,45 @@ void BM_ScanOutMode13ToRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanOutMode13ToRgb);
 
+// The same frame turned into 32-bit RGB, against a plain copy of the RGB frame.
+void BM_MemcpyArgbFrame(benchmark::State& state) {
+  std::vector<uint32_t> src(64000, 0xFF5A5A5A), dst(64000);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint32_t));
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemcpyArgbFrame);
+
+void BM_ScanOutMode13ToArgb(benchmark::State& state) {
+  Mode13Screen screen;
+  Frame frame;
+  std::vector<uint32_t> argb(64000);
+  for (auto _ : state) {
+    screen.vga.ScanOut(frame);
+    frame.ToArgb(argb.data());
+    benchmark::DoNotOptimize(argb.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScanOutMode13ToArgb);
+
+void BM_ScanOutMode13ToArgbPortable(benchmark::State& state) {
+  Mode13Screen screen;
+  Frame frame;
+  std::vector<uint32_t> argb(64000);
+  for (auto _ : state) {
+    screen.vga.ScanOut(frame);
+    const auto palette = frame.PaletteArgb();
+    kalvero::LookUpColoursPortable(frame.pixels.data(), frame.pixels.size(), palette.data(),
+                                   argb.data());
+    benchmark::DoNotOptimize(argb.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScanOutMode13ToArgbPortable);
+
 void BM_ScanOutText(benchmark::State& state) {
   Memory mem;
   Vga vga(mem);
@@ -165,6 +204,15 @@ int main(int argc, char** argv) {
     auto it = t.find(name);
     if (it != t.end())
       std::printf("%s / memcpy of 64000 bytes: %.1f\n", name, it->second / copy->second);
+  }
+  auto argbCopy = t.find("BM_MemcpyArgbFrame");
+  if (argbCopy != t.end() && argbCopy->second > 0) {
+    for (const char* name : {"BM_ScanOutMode13ToArgb", "BM_ScanOutMode13ToArgbPortable"}) {
+      auto it = t.find(name);
+      if (it != t.end())
+        std::printf("%s / memcpy of the 32-bit RGB frame: %.2f\n", name,
+                    it->second / argbCopy->second);
+    }
   }
   benchmark::Shutdown();
   return 0;
