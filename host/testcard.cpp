@@ -69,11 +69,11 @@ class TestCard : public Program {
     }
   }
 
+  // The end of any retrace in progress, then the start of the next, with the
+  // masked wait: the same reads as the plain loops, without a stop at every line.
   static void WaitRetrace(Machine& pc) {
-    while (pc.In(ports::kInputStatus) & ports::kVerticalRetrace) {
-    }
-    while (!(pc.In(ports::kInputStatus) & ports::kVerticalRetrace)) {
-    }
+    pc.InWhile(ports::kInputStatus, ports::kVerticalRetrace, ports::kVerticalRetrace);
+    pc.InWhile(ports::kInputStatus, ports::kVerticalRetrace, 0);
   }
 
   static bool KeyWaiting(Machine& pc) {
