@@ -1,5 +1,6 @@
 #include "host/live_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -14,6 +15,14 @@ namespace kalvero::host {
 
 namespace {
 
+constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;
+// Sleeps short enough to keep the window answering and the pictures on time,
+// long enough not to spin.
+constexpr int64_t kLongestSleep = 20 * kMillisecond;
+constexpr int64_t kShortestSleep = kMillisecond / 2;
+// Pictures waiting for their sound, at most: a second of them.
+constexpr size_t kMaxPending = 70;
+
 int64_t WallNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -23,7 +32,10 @@ int64_t WallNow() {
 }  // namespace
 
 LiveSession::LiveSession(Machine& pc, const Settings& settings)
-    : pc_(pc), settings_(settings), audio_(settings.audioLatencyMs) {
+    : pc_(pc),
+      settings_(settings),
+      audio_(settings.audioLatencyMs),
+      clock_(settings.audioLatencyMs * kMillisecond) {
   input_.key = [this](PcKey key, bool down) { OnKey(key, down); };
   input_.close = [this] {
     closed_ = true;
@@ -52,21 +64,61 @@ void LiveSession::WarnSilent(const std::string& why) {
   Note("sound off (" + why + "); the show runs silent");
 }
 
+void LiveSession::SoundOff(const std::string& why) {
+  clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+  audio_.Close();
+  soundOn_ = false;
+  WarnSilent(why);
+}
+
+void LiveSession::ShowDue() {
+  const VirtualTime upTo = clock_.Heard(audio_.QueuedFrames(), WallNow()) + kHalfFrame;
+  std::optional<Frame> due;
+  while (!pending_.empty() && (pending_.front().time <= upTo || pending_.size() > kMaxPending)) {
+    due = std::move(pending_.front());
+    pending_.pop_front();
+  }
+  if (due) window_.Show(*due);
+}
+
 void LiveSession::OnFrame(const Frame& frame) {
-  int64_t sleep = pacer_.SleepBefore(frame.time, WallNow());
-  if (sleep > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(sleep));
-  window_.PollEvents(input_);
+  pending_.push_back(frame);
+  for (;;) {
+    window_.PollEvents(input_);
+    if (closed_) return;
+    PlaybackClock::Step step = clock_.AtFrame(frame.time, audio_.QueuedFrames(), WallNow());
+    if (step.startDevice) audio_.SetPlaying(true);
+    if (step.deviceStuck) SoundOff("the sound device stopped taking sound");
+    ShowDue();
+    if (step.wait == 0) break;
+    int64_t sleep = std::min(step.wait, kLongestSleep);
+    if (!pending_.empty()) {
+      sleep = std::min(sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame,
+                                                audio_.QueuedFrames(), WallNow()));
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(std::max(sleep, kShortestSleep)));
+  }
   if (auto key = typematic_.Due(pc_.Now())) pc_.PressKeyBytesNow(MakeBytes(*key));
-  window_.Show(frame);
 }
 
 void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
-  if (!soundOn_) return;
-  audio_.Play(format, samples);
-  if (!audio_.failure().empty()) {
-    soundOn_ = false;
-    WarnSilent("cannot open the audio device: " + audio_.failure());
+  if (!soundOn_ || samples.empty()) return;
+  if (!clock_.cardOpen() || !audio_.IsOpenFor(format)) {
+    if (!audio_.Open(format)) {
+      SoundOff("cannot open the audio device: " + audio_.failure());
+      return;
+    }
+    clock_.OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_.Now());
   }
+  audio_.Queue(samples);
+  clock_.Queued(pc_.Now(), static_cast<int64_t>(samples.size()) / format.channels);
+}
+
+void LiveSession::CardFormat(const SoundCard::Format& format) {
+  if (format.rate > 0 || !clock_.cardOpen()) return;
+  // What is queued plays out; the wall clock goes on from there.
+  clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+  audio_.SetPlaying(true);
 }
 
 void LiveSession::OnKey(PcKey key, bool down) {

@@ -1,9 +1,10 @@
 #pragma once
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "host/pacer.h"
+#include "host/playback_clock.h"
 #include "host/sdl_audio.h"
 #include "host/typematic.h"
 #include "host/viewport.h"
@@ -19,7 +20,9 @@ class Machine;
 namespace kalvero::host {
 
 // A run in real time: the window, the sound device, keys from the user, and
-// virtual time paced against the wall clock at every frame start.
+// virtual time paced at every frame start by the sound device while the card
+// plays, by the wall clock while it does not (PlaybackClock).  Pictures wait
+// until their sound is heard.
 class LiveSession {
  public:
   struct Settings {
@@ -34,8 +37,9 @@ class LiveSession {
   bool Open(std::string* error);
   // From the machine's frame listener.
   void OnFrame(const Frame& frame);
-  // From the sound card's listener.
+  // From the sound card's listeners.
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples);
+  void CardFormat(const SoundCard::Format& format);
   // Keeps the picture on show, the machine idle, until a key, the window's
   // close, a scripted key (`scriptedKey`, virtual time) or power-off.
   void HoldPicture(std::optional<VirtualTime> scriptedKey);
@@ -44,6 +48,9 @@ class LiveSession {
   void OnKey(PcKey key, bool down);
   void SaveScreenshot();
   void WarnSilent(const std::string& why);
+  void SoundOff(const std::string& why);
+  // Shows the newest picture whose moment is heard.
+  void ShowDue();
 
   // Declared first so that it goes last: SDL_Quit after the window and sound
   // are closed also ends what SDL started behind them (D-Bus).
@@ -56,7 +63,8 @@ class LiveSession {
   SdlAudio audio_;
   bool soundOn_ = false;
   bool warnedSilent_ = false;
-  Pacer pacer_;
+  PlaybackClock clock_;
+  std::deque<Frame> pending_;  // computed, not yet heard
   Typematic typematic_;
   Window::Input input_;
   bool holding_ = false;

@@ -444,6 +444,9 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     captures.Play(format, samples, pc.Now());
     if (live) live->Play(format, samples);
   });
+  pc.sound().SetFormatListener([&](const SoundCard::Format& format) {
+    if (live && watching()) live->CardFormat(format);
+  });
   pc.AddFrameListener([&](const Frame& frame) {
     if (InterruptSignal()) pc.PowerOffNow();
     if (!watching()) return;
