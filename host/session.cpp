@@ -3,16 +3,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <system_error>
 
+#include "host/committed_timeline.h"
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
 #include "host/note.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
+#include "host/run_terminal.h"
 #include "host/scratch_show.h"
 #include "host/show_guide.h"
 #include "host/show_programs.h"
@@ -272,11 +275,21 @@ struct RunResult {
 RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* program,
                      LiveSession* live) {
   RunResult result;
-  // The effect parts find a scripted player instead of the music.
+  // The effect parts find a scripted player instead of the music, which
+  // sets their sync bytes when the show's music would, or as --sync says.
   std::unique_ptr<player::ScriptedPlayer> scriptedPlayer;
   if (program && program->kind == ProgramKind::kEffectPart) {
     player::PlayerScript script;
-    if (options.sync) script.events = *options.sync;
+    if (options.sync) {
+      script.events = *options.sync;
+    } else if (auto fromShow =
+                   PartSyncScript(ParseTimeline(CommittedTimelineText()), program->fileName)) {
+      script.events = std::move(*fromShow);
+    } else {
+      Note(program->fileName +
+           " is not on the show's timeline, so no sync byte will end it; "
+           "give them with --sync, or a length with --until");
+    }
     scriptedPlayer = std::make_unique<player::ScriptedPlayer>(pc, std::move(script));
   }
   try {
@@ -335,6 +348,75 @@ class PartCue {
   std::string fileName_;
   bool reached_ = false;
   VirtualTime time_ = 0;
+};
+
+// A headless run with no key to press leaves the setup's menu waiting for
+// ever: say so once the menu is up, and how to give it one.
+void WarnOfSetupWaiting(Machine& pc, const ProgramRegistry& registry) {
+  const ProgramInfo* setup = registry.FindById("setup");
+  if (!setup) return;
+  auto running = std::make_shared<bool>(false);
+  pc.AddMilestoneListener([&pc, running, file = setup->fileName](const Machine::Milestone& m) {
+    if (m.text != file) return;
+    if (m.kind == "end") *running = false;
+    if (m.kind != "start") return;
+    *running = true;
+    pc.events().Schedule(m.time + kSetupChoiceAt, [running, file](VirtualTime) {
+      if (!*running) return;
+      Note("the setup (" + file +
+           ") waits for a key, and nothing presses one in a headless "
+           "run: give keys with --keys, such as --keys Enter@3 to take RUN DEMO");
+    });
+  });
+}
+
+// How long the run should last, when that is known: --until, or the
+// committed timeline's length of the show or the part.
+std::optional<VirtualTime> RunLength(const Options& run, const ProgramInfo* program) {
+  if (run.until) return run.until;
+  const std::vector<TimelineEntry> timeline = ParseTimeline(CommittedTimelineText());
+  if (!program) return ProgramLength(timeline, kShowProgram);
+  if (program->kind == ProgramKind::kEffectPart) return ProgramLength(timeline, program->fileName);
+  return std::nullopt;
+}
+
+// The progress line of a headless run on a terminal: virtual time, the
+// run's length and how many times faster than real time it goes, a few
+// times a second of wall time.
+class Progress {
+ public:
+  Progress(Machine& pc, RunTerminal& terminal, std::optional<VirtualTime> length)
+      : pc_(pc), terminal_(terminal), length_(length), wallStart_(Clock::now()) {}
+
+  void Update() {
+    if (!terminal_.progress()) return;
+    const auto now = Clock::now();
+    if (now < next_) return;
+    next_ = now + kEvery;
+    const double wall = std::chrono::duration<double>(now - wallStart_).count();
+    const double seconds = static_cast<double>(pc_.Now()) / kSecond;
+    char text[96];
+    int at = std::snprintf(text, sizeof text, "kalvero: %.1f s", seconds);
+    if (length_) {
+      at += std::snprintf(text + at, sizeof text - static_cast<size_t>(at), " of %.1f s",
+                          static_cast<double>(*length_) / kSecond);
+    }
+    if (wall > 0) {
+      std::snprintf(text + at, sizeof text - static_cast<size_t>(at), ", %.0fx real time",
+                    seconds / wall);
+    }
+    terminal_.Progress(text);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kEvery = std::chrono::milliseconds(250);
+
+  Machine& pc_;
+  RunTerminal& terminal_;
+  std::optional<VirtualTime> length_;
+  Clock::time_point wallStart_;
+  Clock::time_point next_ = wallStart_ + kEvery;
 };
 
 }  // namespace
@@ -414,12 +496,17 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     screenshots.emplace(run.screenshots, pc, origin);
   };
   ShowTimeline timeline;
-  if (run.timeline) {
-    timeline.Listen(pc, registry);
-    // Standard output is the timeline's: what the programs print goes to errors.
-    pc.dos().SetStdout(
-        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
-  }
+  if (run.timeline) timeline.Listen(pc, registry);
+  // What the programs print goes to standard error as lines: standard output
+  // is the end screen's, or the timeline's.
+  RunTerminal terminal(stderr, run.headless && isatty(STDERR_FILENO));
+  pc.dos().SetStdout([&terminal](std::string_view text) { terminal.DosOutput(text); });
+  NoteInterlude() = [&terminal] { terminal.ClearProgress(); };
+  struct InterludeEnd {
+    ~InterludeEnd() { NoteInterlude() = nullptr; }
+  } interludeEnd;
+  if (run.headless && run.keys.empty()) WarnOfSetupWaiting(pc, registry);
+  Progress progress(pc, terminal, RunLength(run, *program));
   if (cue) {
     pc.AddMilestoneListener([&](const Machine::Milestone& m) {
       if (!cue->Reached(m)) return;
@@ -449,12 +536,14 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   });
   pc.AddFrameListener([&](const Frame& frame) {
     if (InterruptSignal()) pc.PowerOffNow();
+    progress.Update();
     if (!watching()) return;
     captures.AddFrame(frame);
     if (live) live->OnFrame(frame);
   });
 
   RunResult result = RunProgram(pc, run, *program, live.get());
+  terminal.Finish();
   bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
   bool capturesOk = capturesStarted && captures.Finish(pc.Now());
   if (cue && !cue->reached() && !InterruptSignal()) {

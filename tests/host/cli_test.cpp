@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/frame_pixels.h"
 #include "platform/vga.h"
 #include "tests/host/png_reader.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/host/test_dir.h"
+#include "tests/host/wav_reader.h"
 
 namespace kalvero::host {
 namespace {
@@ -77,6 +82,106 @@ TEST_F(CliTest, SyncScriptsGoToEffectPartsNamedByFileOrId) {
       EXPECT_NE(r.err.find("not one"), std::string::npos) << r.err;
     }
   }
+}
+
+// The built show, copied: a run of the show writes its option file there.
+class ShowCliTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    fs::remove_all(show_);
+    fs::copy(fs::path(KALVERO_BINARY_DIR) / "show", show_, fs::copy_options::recursive);
+    fs::remove(show_ / "KALVERO.CFG");
+  }
+  RunResult Show(std::vector<std::string> args) {
+    for (const char* a : {"--headless", "--drive-c", "drive-c", "--show-dir"}) args.emplace_back(a);
+    args.push_back(show_.string());
+    return Kalvero(args, {"ULTRASND=", "BLASTER="});
+  }
+};
+
+// Each part's run in the committed show timeline: from its start to its end.
+std::map<std::string, double> PartLengthsInTheShow() {
+  std::ifstream in(fs::path(KALVERO_SOURCE_DIR) / "artwork" / "music" / "SHOW-TIMELINE.txt");
+  std::map<std::string, double> starts, lengths;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    double seconds = 0;
+    std::string kind, file;
+    fields >> seconds >> kind >> file;
+    if (file.rfind("KALVERO.00", 0) != 0 || file == "KALVERO.000") continue;
+    if (kind == "start") starts[file] = seconds;
+    if (kind == "end" && starts.count(file)) lengths[file] = seconds - starts[file];
+  }
+  return lengths;
+}
+
+TEST_F(ShowCliTest, EffectPartAloneEndsWhenTheShowWouldEndIt) {
+  const auto lengths = PartLengthsInTheShow();
+  ASSERT_FALSE(lengths.empty());
+  for (const auto& [file, length] : lengths) {
+    SCOPED_TRACE(file);
+    RunResult r = Show({"--program", file, "--wav", "part.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto wav = ReadWav(work_ / "part.wav");
+    ASSERT_TRUE(wav);
+    // The run lasts as long as the WAV: the part's time in the show, to a
+    // player tick and a frame.
+    const double ran = static_cast<double>(wav->samples.size() / 2) / wav->rate;
+    EXPECT_NEAR(ran, length, 0.04) << r.err;
+  }
+}
+
+TEST_F(ShowCliTest, HeadlessShowWithoutKeysSaysTheSetupWaitsForOne) {
+  struct Case {
+    std::vector<std::string> args;
+    bool warned;
+  };
+  const Case cases[] = {
+      {{"--until", "5"}, true},
+      {{"--program", "setup", "--until", "5"}, true},
+      {{"--until", "5", "--keys", "Enter@3"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    RunResult r = Show(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const bool warned = r.err.find("waits for a key") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << r.err;
+    if (warned) {
+      EXPECT_NE(r.err.find("--keys Enter@3"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// A terminal sees a progress line that goes when the run ends; a pipe does
+// not, and the programs' own messages come as plain lines.
+TEST_F(ShowCliTest, ProgressLineOnATerminalOnly) {
+  const std::vector<std::string> args = {"--keys", "Enter@3", "--until", "900"};
+  RunResult piped = Show(args);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.find("real time"), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.out.find('\r'), std::string::npos) << piped.out;
+
+  if (FindInPath("script").empty()) GTEST_SKIP() << "no script(1) to make a terminal";
+  std::string command = Quoted(KalveroBinary().string());
+  for (const auto& a : args) command += " " + Quoted(a);
+  const std::vector<std::string> where = {"--headless", "--drive-c", "drive-c", "--show-dir",
+                                          show_.string()};
+  for (const std::string& a : where) {
+    command += " " + Quoted(a);
+  }
+  RunResult tty = RunCommand({"script", "-qec", command + " >/dev/null", "/dev/null"}, work_,
+                             scratch_, {"ULTRASND=", "BLASTER=", "TERM=dumb"});
+  ASSERT_EQ(tty.status, 0) << tty.out;
+  EXPECT_NE(tty.out.find("\r\033[Kkalvero: "), std::string::npos) << tty.out;
+  EXPECT_NE(tty.out.find(" of 900.0 s, "), std::string::npos) << tty.out;
+  // The last thing on the terminal takes the line away.
+  const std::string erase = "\r\033[K";
+  ASSERT_GE(tty.out.size(), erase.size());
+  EXPECT_EQ(tty.out.substr(tty.out.size() - erase.size()), erase) << tty.out;
 }
 
 TEST_F(CliTest, HelpAndVersion) {
