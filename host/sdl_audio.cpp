@@ -20,9 +20,10 @@ Uint16 ChunkFrames(int rate, int latencyMs) {
 }
 
 // What a sound server keeps in its own buffer, on top of the latency, so
-// that SDL's audio thread may come late by a few milliseconds on a busy host.
+// that SDL's audio thread may come late on a busy host (20 ms was not
+// always enough on a loaded machine; 40 ms was).
 int ServerBufferMs(int latencyMs) {
-  return std::max(latencyMs / 3, 10);
+  return std::max(latencyMs * 2 / 3, 20);
 }
 constexpr const char* kPulseLatency = "PULSE_LATENCY_MSEC";
 }  // namespace
