@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/interrupt_signal.h"
 #include "host/note.h"
 #include "host/png_writer.h"
 #include "host/screenshot_name.h"
@@ -42,6 +43,7 @@ LiveSession::LiveSession(Machine& pc, const Settings& settings)
     pc_.PowerOffNow();
   };
   input_.screenshot = [this] { SaveScreenshot(); };
+  input_.pause = [this] { pauseAsked_ = true; };
 }
 
 bool LiveSession::Open(std::string* error) {
@@ -78,13 +80,34 @@ void LiveSession::ShowDue() {
     due = std::move(pending_.front());
     pending_.pop_front();
   }
-  if (due) window_.Show(*due);
+  if (due) {
+    window_.Show(*due);
+    shown_ = std::move(*due);
+  }
+}
+
+void LiveSession::Pause() {
+  pauseAsked_ = false;
+  paused_ = true;
+  clock_.Pause(audio_.QueuedFrames(), WallNow());
+  audio_.SetPlaying(false);
+  while (!pauseAsked_ && !closed_ && !InterruptSignal()) {
+    window_.ShowPaused(shown_.pixels.empty() ? pc_.lastFrame() : shown_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window_.PollEvents(input_);
+  }
+  pauseAsked_ = false;
+  paused_ = false;
+  if (clock_.deviceStarted()) audio_.SetPlaying(true);
+  clock_.Resume(WallNow());
+  window_.Show(shown_.pixels.empty() ? pc_.lastFrame() : shown_);
 }
 
 void LiveSession::OnFrame(const Frame& frame) {
   pending_.push_back(frame);
   for (;;) {
     window_.PollEvents(input_);
+    if (pauseAsked_) Pause();
     if (closed_) return;
     PlaybackClock::Step step = clock_.AtFrame(frame.time, audio_.QueuedFrames(), WallNow());
     if (step.startDevice) audio_.SetPlaying(true);
@@ -122,6 +145,8 @@ void LiveSession::CardFormat(const SoundCard::Format& format) {
 }
 
 void LiveSession::OnKey(PcKey key, bool down) {
+  // A paused PC takes no key presses; a key let go is let go.
+  if (paused_ && down) return;
   if (holding_) {
     if (down) holdEnded_ = true;
     return;

@@ -47,6 +47,9 @@ class LiveSession {
  private:
   void OnKey(PcKey key, bool down);
   void SaveScreenshot();
+  // Alt+Pause: the machine stands still in the frame listener, its sound
+  // device paused, until Alt+Pause again (or the window's close, Ctrl+C).
+  void Pause();
   void WarnSilent(const std::string& why);
   void SoundOff(const std::string& why);
   // Shows the newest picture whose moment is heard.
@@ -70,6 +73,9 @@ class LiveSession {
   bool holding_ = false;
   bool holdEnded_ = false;
   bool closed_ = false;
+  bool pauseAsked_ = false;
+  bool paused_ = false;
+  Frame shown_;  // the picture on show, for the paused window
 };
 
 }  // namespace kalvero::host

@@ -36,6 +36,7 @@ class PlaybackClock {
   // the moment being heard, so the queue plays out before the machine goes on.
   void CloseCard(int64_t queuedFrames, int64_t wallNow);
   bool cardOpen() const { return rate_ > 0; }
+  bool deviceStarted() const { return cardOpen() && started_; }
   // The card's samples of virtual time `now` on were handed to the device.
   void Queued(VirtualTime now, int64_t frames);
 

@@ -16,7 +16,8 @@ namespace kalvero::host {
 
 // The SDL window that shows the virtual PC's monitor: titled KALVERO,
 // resizable, nearest-neighbour scaling at the chosen aspect, fullscreen on
-// Alt+Enter and F11, a screenshot on Ctrl+F5.  Other keys go to the PC.
+// Alt+Enter and F11, a screenshot on Ctrl+F5, pause on Alt+Pause.  Other keys
+// go to the PC.
 //
 // The picture is scaled by us straight into the window's surface: SDL's own
 // stretching, or a GL renderer without a GPU, costs ten times the CPU.
@@ -26,6 +27,7 @@ class Window {
     std::function<void(PcKey key, bool down)> key;
     std::function<void()> close;
     std::function<void()> screenshot;
+    std::function<void()> pause;
   };
 
   Window() = default;
@@ -35,6 +37,9 @@ class Window {
 
   bool Open(Aspect aspect, bool fullscreen, std::string* error);
   void Show(const Frame& frame);
+  // The picture dimmed, with a pause sign over it and "paused" in the title;
+  // Show puts the picture back as it is.
+  void ShowPaused(const Frame& frame);
   void PollEvents(const Input& input);
   void ToggleFullscreen();
   SDL_Window* handle() const { return window_; }
@@ -53,6 +58,7 @@ class Window {
   std::array<uint8_t, 768> shownDac_{};
   int shownWidth_ = 0, shownHeight_ = 0;
   bool needsRedraw_ = true;
+  bool pausedShown_ = false;
   std::set<SDL_Scancode> shortcutKeysDown_;
 };
 

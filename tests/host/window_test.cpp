@@ -95,6 +95,39 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   std::string secondErr = ReadText(out / "second.err");
   EXPECT_EQ(ReadText(out / "second.status"), "130\n") << secondErr;
   EXPECT_EQ(secondErr.find("rror"), std::string::npos) << secondErr;
+
+  // Alt+Pause: the picture dimmed under a white pause sign, then as it was;
+  // the PC's clock stood still meanwhile (its WAV is shorter than the run
+  // by the time paused, 1.7 s at least).
+  EXPECT_EQ(ReadText(out / "third.status"), "0\n") << ReadText(out / "third.err");
+  auto paused = ReadPng(out / "paused.png");
+  auto resumed = ReadPng(out / "resumed.png");
+  ASSERT_TRUE(paused && resumed) << ReadText(out / "third.err");
+  Rect at = PlacePicture(320, 200, paused->width, paused->height, Aspect::kFourThree);
+  const int barX = at.x + at.w / 2 - at.h / 20 - at.h / 40, barY = at.y + at.h / 2;
+  EXPECT_EQ(paused->At(barX, barY), 0xFFFFFFu);
+  auto brightness = [](uint32_t rgb) {
+    return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF);
+  };
+  int dimmer = 0, bars = 0;
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      int x = column * kCellWidth + kCellWidth / 2, y = row * kCellHeight + kCellHeight / 2;
+      int wx = at.x + (2 * x + 1) * at.w / 640, wy = at.y + (2 * y + 1) * at.h / 400;
+      EXPECT_EQ(resumed->At(wx, wy), scanOut->At(x, y)) << "bar " << row * 16 + column;
+      if (brightness(scanOut->At(x, y)) == 0) continue;
+      ++bars;
+      if (brightness(paused->At(wx, wy)) < brightness(scanOut->At(x, y))) ++dimmer;
+    }
+  }
+  EXPECT_GT(dimmer, bars * 9 / 10);
+  auto wav = ReadWav(out / "paused.wav");
+  ASSERT_TRUE(wav);
+  const double virtualSeconds =
+      static_cast<double>(wav->samples.size()) / wav->channels / wav->rate;
+  const double wallSeconds = std::stod(ReadText(out / "wall.ms")) / 1000;
+  EXPECT_LT(virtualSeconds, wallSeconds - 1.7);
+  EXPECT_GT(virtualSeconds, 0.5);
 }
 
 // How the sound a server played lines up with the card's own output: how
