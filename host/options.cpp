@@ -57,6 +57,66 @@ VirtualTime ParseTimeOption(const std::string& name, const std::string& text) {
   return *time;
 }
 
+// Option descriptions wrapped to the columns left beside the names, so that
+// --help fits 80 columns.
+constexpr size_t kNameColumns = 28;
+constexpr size_t kTextColumns = 80 - kNameColumns - 1;
+std::string Wrapped(std::string_view text) {
+  std::string out;
+  size_t lineStart = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t space = text.find(' ', at);
+    if (space == std::string_view::npos) space = text.size();
+    std::string_view word = text.substr(at, space - at);
+    if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > kTextColumns) {
+      out += '\n';
+      lineStart = out.size();
+    } else if (out.size() > lineStart) {
+      out += ' ';
+    }
+    out += word;
+    at = space + 1;
+  }
+  return out;
+}
+
+// After the options: what the window takes, what a run writes, what it
+// passes to the PC and how it ends.  help2man makes the man page's sections
+// of the headed paragraphs.
+constexpr const char* kFooter = R"(Window keys:
+  Alt+Enter, F11     fullscreen on and off
+  Alt+Pause          pause and resume the virtual PC
+  Ctrl+F5            save a screenshot, kalvero-NNNN.png in the current
+                     directory
+  closing the window or Ctrl+C switches the PC off; the setup's menu takes
+  the arrow keys, Enter and Escape
+
+Files:
+  KALVERO.CFG        the option file the setup writes, in the show
+                     directory; on drive C when that cannot be written
+  drive C            $XDG_STATE_HOME/kalvero/drive-c, else
+                     ~/.local/state/kalvero/drive-c (--drive-c)
+  show directory     the one installed with kalvero (--show-dir)
+  --wav, --record and --screenshot write where they are told
+
+Environment:
+  ULTRASND, BLASTER  passed to the PC as they are set here, else as
+                     240,3,3,5,5 and A220 I7 D1 H5 T6; --env sets these and
+                     others
+  XDG_STATE_HOME     where drive C is kept
+  SDL_VIDEODRIVER, SDL_AUDIODRIVER, PULSE_LATENCY_MSEC
+                     SDL's and the sound server's own
+
+Exit status:
+  0                  the run ended; with --program, the program's own exit
+                     code
+  1                  the run could not start, or a file it was to write was
+                     not written
+  2                  a usage error
+  128+N              ended by signal N (130 for Ctrl+C)
+)";
+
 std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
   return std::string("kalvero: ") + e.what() +
          "\nUsage: kalvero [OPTIONS]\nRun with --help for more information.\n";
@@ -68,60 +128,70 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   CLI::App app{"KALVERO, a demo by Quintavarelle, on a virtual PC.", "kalvero"};
   app.set_version_flag("--version", "kalvero " KALVERO_VERSION);
   app.failure_message(UsageFailure);
-  app.get_formatter()->column_width(28);
+  app.get_formatter()->column_width(kNameColumns);
+  app.footer(kFooter);
 
   std::string program, until, clock, keys, sync, aspect = "4:3", showDir, driveC;
   std::vector<std::string> shots, env;
 
   app.add_option("--program", program,
-                 "run one built-in program by its file name (KALVERO.004) or testcard, "
-                 "instead of KALVERO.EXE")
+                 Wrapped("run one built-in program by file name or id (KALVERO.004, plasma, "
+                         "testcard) instead of KALVERO.EXE; an effect part hears the sync bytes "
+                         "the show's music would set, and ends when the show would end it"))
       ->type_name("NAME");
   app.add_option("--sync", sync,
-                 "with --program KALVERO.00n: what the scripted player writes into its block, "
-                 "as index=value@T (3=1@20,5=2@31.5)")
+                 Wrapped("with --program and an effect part: what the scripted player writes into "
+                         "its block instead, as index=value@T (3=1@20,5=2@31.5)"))
       ->type_name("SCRIPT");
-  app.add_flag("--headless", options.headless, "no window and no sound device; not paced");
-  app.add_option("--until", until, "power off at virtual time T seconds")->type_name("T");
-  app.add_option("--screenshot", shots, "PNG of the picture shown at virtual time T (repeatable)")
+  app.add_flag("--headless", options.headless, Wrapped("no window and no sound device; not paced"));
+  app.add_option("--until", until, Wrapped("power off at virtual time T seconds"))->type_name("T");
+  app.add_option("--screenshot", shots,
+                 Wrapped("PNG of the picture shown at virtual time T (repeatable)"))
       ->type_name("T:FILE");
-  app.add_option("--wav", options.wav, "the sound card output as a WAV file")->type_name("FILE");
-  app.add_option("--record", options.record,
-                 "video and sound of the run in one file (.mkv), through ffmpeg")
+  app.add_option("--wav", options.wav, Wrapped("the sound card output as a WAV file"))
       ->type_name("FILE");
-  app.add_option("--keys", keys, "scripted key presses KEY@T, comma-separated (Enter@3,Escape@9.5)")
+  app.add_option("--record", options.record,
+                 Wrapped("video and sound of the run in one file (.mkv), through ffmpeg"))
+      ->type_name("FILE");
+  app.add_option("--keys", keys,
+                 Wrapped("scripted key presses KEY@T, comma-separated (Enter@3,Escape@9.5)"))
       ->type_name("SCRIPT");
   app.add_option("--clock", clock,
-                 "DOS time of day at power-on (default: local time in a window, "
-                 "00:00:00 headless)")
+                 Wrapped("DOS time of day at power-on (default: local time in a window, "
+                         "00:00:00 headless)"))
       ->type_name("HH:MM:SS");
-  app.add_option("--env", env, "set a DOS environment variable; NAME= removes it (repeatable)")
+  app.add_option("--env", env,
+                 Wrapped("set a DOS environment variable; NAME= removes it (repeatable)"))
       ->type_name("NAME=VALUE");
-  app.add_option("--show-dir", showDir, "the show directory (the DOS current directory)")
+  app.add_option("--show-dir", showDir, Wrapped("the show directory (the DOS current directory)"))
       ->type_name("DIR");
   app.add_option("--drive-c", driveC,
-                 "the host directory that is drive C (default "
-                 "$XDG_STATE_HOME/kalvero/drive-c)")
+                 Wrapped("the host directory that is drive C (default "
+                         "$XDG_STATE_HOME/kalvero/drive-c)"))
       ->type_name("DIR");
-  app.add_option("--aspect", aspect, "4:3 (as a VGA monitor shows it) or square pixels")
+  app.add_option("--aspect", aspect, Wrapped("4:3 (as a VGA monitor shows it) or square pixels"))
       ->type_name("4:3|square");
-  app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (Alt+Enter, F11 toggle)");
+  app.add_flag("--fullscreen", options.fullscreen,
+               Wrapped("start in fullscreen (Alt+Enter, F11 toggle)"));
   app.add_option("--audio-latency", options.audioLatencyMs,
-                 "sound latency in milliseconds, 10 to 1000 (default 60)")
+                 Wrapped("sound latency in milliseconds, 10 to 1000 (default 60)"))
       ->type_name("MS");
-  app.add_flag("--no-sound", options.noSound, "run silent");
-  app.add_option("--part", options.part,
-                 "the whole show from the start of one part (KALVERO.005 or emblem), the setup's "
+  app.add_flag("--no-sound", options.noSound, Wrapped("run silent"));
+  app.add_option(
+         "--part", options.part,
+         Wrapped("the whole show from the start of one part (KALVERO.005 or emblem), the setup's "
                  "defaults taken; --until, --screenshot and --keys times count from the part's "
-                 "start")
+                 "start"))
       ->type_name("NAME");
   app.add_flag("--timeline", options.timeline,
-               "run the whole show headless with the setup's defaults and print when each "
-               "program, module, sync byte and scene begins");
-  app.add_flag("--list", options.list,
-               "list the programs, their files, and what each part's music sets to end it");
-  app.add_option("--extract", options.extractDir,
-                 "write the show's pictures, height map, meshes and modules into DIR and stop")
+               Wrapped("run the whole show headless with the setup's defaults and print when each "
+                       "program, module, sync byte and scene begins"));
+  app.add_flag(
+      "--list", options.list,
+      Wrapped("list the programs, their files, and what each part's music sets to end it"));
+  app.add_option(
+         "--extract", options.extractDir,
+         Wrapped("write the show's pictures, height map, meshes and modules into DIR and stop"))
       ->type_name("DIR");
 
   try {

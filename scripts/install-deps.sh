@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   ffmpeg openmpt123 python3-pil
   xvfb xauth xdotool imagemagick
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils help2man
 )
 
 missing=()

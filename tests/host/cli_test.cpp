@@ -188,6 +188,14 @@ TEST_F(CliTest, HelpAndVersion) {
   RunResult help = Kalvero({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--record FILE"), std::string::npos);
+  // 80 columns, and what a user asks besides the options.
+  std::istringstream lines(help.out);
+  std::string line;
+  while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << line;
+  for (const char* says : {"Window keys:", "Alt+Pause", "Ctrl+F5", "Files:", "KALVERO.CFG",
+                           "Environment:", "ULTRASND", "Exit status:", "130"}) {
+    EXPECT_NE(help.out.find(says), std::string::npos) << says;
+  }
   RunResult version = Kalvero({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kalvero ", 0), 0u) << version.out;
