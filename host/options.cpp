@@ -17,15 +17,29 @@ namespace {
 constexpr int kMinLatencyMs = 10;
 constexpr int kMaxLatencyMs = 1000;
 
-std::filesystem::path DefaultShowDir() {
-  // The show directory built next to the program.
+#ifndef KALVERO_INSTALLED_SHOW
+#define KALVERO_INSTALLED_SHOW "../share/kalvero/show"
+#endif
+
+// The show built next to the program, else the one installed with it, else
+// the current directory; `looked` gets the places that had no show.
+std::filesystem::path DefaultShowDir(std::vector<std::filesystem::path>& looked) {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::vector<std::filesystem::path> places;
   if (!ec) {
-    auto built = self.parent_path().parent_path() / "show";
-    if (std::filesystem::is_directory(built, ec)) return built;
+    places.push_back(self.parent_path().parent_path() / "show");
+    places.push_back((self.parent_path() / KALVERO_INSTALLED_SHOW).lexically_normal());
   }
-  return std::filesystem::current_path();
+  places.push_back(std::filesystem::current_path(ec));
+  for (const auto& place : places) {
+    if (std::filesystem::is_regular_file(place / "KALVERO.EXE", ec)) {
+      looked.clear();
+      return place;
+    }
+    looked.push_back(place);
+  }
+  return places.back();
 }
 
 std::filesystem::path DefaultDriveC() {
@@ -240,7 +254,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   if (options.timeline) options.headless = true;
   options.program = program;
   options.aspect = aspect == "square" ? Aspect::kSquare : Aspect::kFourThree;
-  options.showDir = showDir.empty() ? DefaultShowDir() : std::filesystem::path(showDir);
+  options.showDir =
+      showDir.empty() ? DefaultShowDir(options.showDirsLooked) : std::filesystem::path(showDir);
   options.driveC = driveC.empty() ? DefaultDriveC() : std::filesystem::path(driveC);
   return std::nullopt;
 }

@@ -23,6 +23,8 @@ struct Options {
   std::optional<VirtualTime> until;
   std::vector<Screenshot> screenshots;
   std::filesystem::path showDir;
+  // Where the show was looked for and not found, when --show-dir was not given.
+  std::vector<std::filesystem::path> showDirsLooked;
   std::filesystem::path driveC;
   std::filesystem::path wav;
   std::filesystem::path record;

@@ -239,8 +239,20 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
       registry.FindByFileName(kShowProgram)) {
     return nullptr;
   }
-  Note("the show is not built yet (no " + std::string(kShowProgram) + " in " +
-       options.showDir.string() + "): showing the test card instead");
+  if (!options.showDirsLooked.empty()) {
+    std::string places;
+    for (size_t i = 0; i < options.showDirsLooked.size(); ++i) {
+      places += (i == 0                                   ? ""
+                 : i + 1 == options.showDirsLooked.size() ? " or "
+                                                          : ", ") +
+                options.showDirsLooked[i].string();
+    }
+    Note("cannot find the show: there is no " + std::string(kShowProgram) + " in " + places +
+         "; showing the test card instead (--show-dir names the show's directory)");
+  } else {
+    Note("the show is not built yet (no " + std::string(kShowProgram) + " in " +
+         options.showDir.string() + "): showing the test card instead");
+  }
   return registry.FindById("testcard");
 }
 

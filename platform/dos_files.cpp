@@ -163,12 +163,13 @@ DosResult<uint16_t> DosFileSystem::Open(std::string_view dosName, uint8_t access
   // A read-only file refuses the open, as DOS does for its read-only
   // attribute; a read-only directory, like a CD, grants it and refuses only
   // the writes.
-  if (!regular || (mode != kAccessRead && !HasWriteBits(info.st_mode))) {
+  const bool directoryWritable = DirectoryWritable(location.dir);
+  if (!regular || (mode != kAccessRead && directoryWritable && !HasWriteBits(info.st_mode))) {
     ::close(fd);
     return {0, dos_error::kAccessDenied};
   }
-  const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
-  const bool refuseWrites = mode != kAccessRead && (!writable || !DirectoryWritable(location.dir));
+  const bool fdWritable = (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+  const bool refuseWrites = mode != kAccessRead && (!directoryWritable || !fdWritable);
   return Adopt(fd, mode, owner, refuseWrites);
 }
 

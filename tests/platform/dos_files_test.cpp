@@ -327,6 +327,8 @@ TEST_F(DosFilesTest, ReadOnlyFileIsWriteProtected) {
 // only the writes (of bytes, or of none to cut it short).
 TEST_F(DosFilesTest, ReadOnlyDirectoryIsWriteProtected) {
   WriteFile(driveC_ / "KALVERO.CFG", "keep");
+  // Its files may be read-only too, as a CD's are.
+  fs::permissions(driveC_ / "KALVERO.CFG", fs::perms::owner_write, fs::perm_options::remove);
   fs::permissions(driveC_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const DosResult<uint16_t> reading = files().Open("C:\\KALVERO.CFG", 0, kOwner);
