@@ -26,13 +26,14 @@ function(kalvero_library name)
 endfunction()
 
 # kalvero_program(target FILE "KALVERO.004" ID plasma FACTORY ns::MakeProgram
-#                 [PART [SYNC 4 ...]] [ABOUT "what it shows"]):
+#                 [PART [SYNC 4 ...]] [SETS_NO_MODE] [ABOUT "what it shows"]):
 # registers a built-in DOS program; the host links every registered program and
 # the container writes a program file for each one into the show directory.
 # PART: an effect part, which needs the resident player; SYNC: the sync bytes
-# whose values end its scenes.
+# whose values end its scenes.  SETS_NO_MODE: a part that draws on the screen the
+# part before it leaves; started alone it is given mode 13h.
 function(kalvero_program target)
-  cmake_parse_arguments(ARG "PART" "FILE;ID;FACTORY;HEADER;ABOUT" "SYNC" ${ARGN})
+  cmake_parse_arguments(ARG "PART;SETS_NO_MODE" "FILE;ID;FACTORY;HEADER;ABOUT" "SYNC" ${ARGN})
   string(REPLACE ";" "," syncs "${ARG_SYNC}")
   if(ARG_PART)
     set(kind "ProgramKind::kEffectPart")
@@ -40,6 +41,11 @@ function(kalvero_program target)
     set(kind "ProgramKind::kProgram")
   endif()
   set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_KINDS "${kind}")
+  if(ARG_SETS_NO_MODE)
+    set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_NO_MODES "true")
+  else()
+    set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_NO_MODES "false")
+  endif()
   set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_SYNCS "{${syncs}}")
   set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_ABOUTS "${ARG_ABOUT}")
   set_property(GLOBAL APPEND PROPERTY KALVERO_PROGRAM_TARGETS ${target})
@@ -59,6 +65,7 @@ function(kalvero_write_program_table out_file)
   get_property(kinds GLOBAL PROPERTY KALVERO_PROGRAM_KINDS)
   get_property(syncs GLOBAL PROPERTY KALVERO_PROGRAM_SYNCS)
   get_property(abouts GLOBAL PROPERTY KALVERO_PROGRAM_ABOUTS)
+  get_property(noModes GLOBAL PROPERTY KALVERO_PROGRAM_NO_MODES)
   set(includes "")
   set(entries "")
   list(LENGTH targets count)
@@ -72,9 +79,10 @@ function(kalvero_write_program_table out_file)
       list(GET kinds ${i} kind)
       list(GET syncs ${i} sync)
       list(GET abouts ${i} about)
+      list(GET noModes ${i} noMode)
       string(APPEND includes "#include \"${header}\"\n")
       string(APPEND entries
-        "  registry.Add({\"${id}\", \"${file}\", &${factory}, ${kind}, ${sync}, \"${about}\"});\n")
+        "  registry.Add({\"${id}\", \"${file}\", &${factory}, ${kind}, ${sync}, \"${about}\",\n                 ${noMode}});\n")
     endforeach()
   endif()
   file(CONFIGURE OUTPUT ${out_file} CONTENT

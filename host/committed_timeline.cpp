@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/ascii.h"
+#include "support/ascii.h"
 
 namespace kalvero::host {
 
@@ -13,7 +13,7 @@ namespace {
 // "KALVERO.004 plasma" and "KALVERO.004 (exit 0)" name KALVERO.004.
 bool Names(const std::string& text, std::string_view fileName) {
   std::string_view first = std::string_view(text).substr(0, text.find(' '));
-  return EqualsIgnoringAsciiCase(first, fileName);
+  return ascii::EqualIgnoringCase(first, fileName);
 }
 
 struct Span {

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "host/interrupt_signal.h"
-#include "host/note.h"
-#include "host/png_writer.h"
 #include "host/screenshot_name.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "support/png_file.h"
+#include "support/report.h"
 
 namespace kalvero::host {
 
@@ -63,7 +63,7 @@ bool LiveSession::Open(std::string* error) {
 void LiveSession::WarnSilent(const std::string& why) {
   if (warnedSilent_) return;
   warnedSilent_ = true;
-  Note("sound off (" + why + "); the show runs silent");
+  Report("sound off (" + why + "); the show runs silent");
 }
 
 void LiveSession::SoundOff(const std::string& why) {
@@ -164,10 +164,12 @@ void LiveSession::SaveScreenshot() {
   std::error_code ec;
   auto path = NextScreenshotName(std::filesystem::current_path(ec));
   std::string error;
-  if (WritePng(pc_.lastFrame(), path, &error)) {
-    Note("screenshot " + path.filename().string());
+  const Frame& frame = pc_.lastFrame();
+  if (png::WritePngFile(path, frame.width, frame.height, png::Colour::kRgb, frame.ToRgb(),
+                        &error)) {
+    Report("screenshot " + path.filename().string());
   } else {
-    Note(error);
+    Report(error);
   }
 }
 

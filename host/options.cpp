@@ -1,7 +1,6 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <cstdlib>
 
 #include "host/time_text.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "loader/option_file.h"
-#include "platform/ascii.h"
+#include "support/ascii.h"
 
 namespace kalvero::host {
 
@@ -35,7 +35,7 @@ bool ScratchShow::Create(const std::filesystem::path& showDir, std::string* erro
   for (const auto& entry : fs::directory_iterator(showDir, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     const std::string name = entry.path().filename().string();
-    if (EqualsIgnoringAsciiCase(name, loader::kOptionFileName)) continue;
+    if (ascii::EqualIgnoringCase(name, loader::kOptionFileName)) continue;
     if (!fs::copy_file(entry.path(), showDir_ / name, ec)) {
       *error = "cannot copy " + entry.path().string() + ": " + ec.message();
       return false;

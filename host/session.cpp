@@ -12,8 +12,6 @@
 #include "host/committed_timeline.h"
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
-#include "host/note.h"
-#include "host/png_writer.h"
 #include "host/recorder.h"
 #include "host/run_terminal.h"
 #include "host/scratch_show.h"
@@ -28,6 +26,8 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/scripted_player.h"
+#include "support/png_file.h"
+#include "support/report.h"
 
 namespace kalvero::host {
 
@@ -56,7 +56,7 @@ bool OutputDirectoriesExist(const Options& options) {
     std::error_code ec;
     auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     if (!std::filesystem::is_directory(dir, ec)) {
-      Note("cannot write " + path.string() + ": there is no directory " + dir.string());
+      Report("cannot write " + path.string() + ": there is no directory " + dir.string());
       return false;
     }
   }
@@ -80,7 +80,7 @@ class Captures {
   bool Start(const Options& options, Machine& pc) {
     if (!options.wav.empty()) {
       if (!wav_.Create(options.wav)) {
-        Note(wav_.error());
+        Report(wav_.error());
         return false;
       }
       wavTimeline_ = std::make_unique<SoundTimeline>(wav_);
@@ -88,7 +88,7 @@ class Captures {
     if (!options.record.empty()) {
       std::string error;
       if (!recorder_.Start(options.record, &error)) {
-        Note(error);
+        Report(error);
         return false;
       }
       // Frame 0 at once: a run that ends at time 0 still has its picture.
@@ -111,16 +111,16 @@ class Captures {
     bool ok = true;
     if (wavTimeline_) {
       if (!wavTimeline_->Finish(end)) {
-        Note(wav_.error());
+        Report(wav_.error());
         ok = false;
       }
       if (wavTimeline_->changedFormat())
-        Note("the sound changed its rate; the WAV keeps the first");
+        Report("the sound changed its rate; the WAV keeps the first");
     }
     if (recorder_.started()) {
       std::string error;
       if (!recorder_.Finish(&error)) {
-        Note(error);
+        Report(error);
         ok = false;
       }
     }
@@ -155,8 +155,8 @@ class Screenshots {
       if (shots_[i].time <= end) {
         Take(i, pc);
       } else {
-        Note("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
-             SecondsText(end / kMillisecond * kMillisecond) + " s");
+        Report("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
+               SecondsText(end / kMillisecond * kMillisecond) + " s");
         ok_ = false;
       }
     }
@@ -166,9 +166,11 @@ class Screenshots {
  private:
   void Take(size_t i, Machine& pc) {
     taken_[i] = true;
+    const Frame picture = PictureNow(pc);
     std::string message;
-    if (!WritePng(PictureNow(pc), shots_[i].file, &message)) {
-      Note(message);
+    if (!png::WritePngFile(shots_[i].file, picture.width, picture.height, png::Colour::kRgb,
+                           picture.ToRgb(), &message)) {
+      Report(message);
       ok_ = false;
     }
   }
@@ -192,13 +194,13 @@ std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
 bool CheckBeforeWriting(const Options& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(options.showDir, ec)) {
-    Note("the show directory " + options.showDir.string() + " does not exist");
+    Report("the show directory " + options.showDir.string() + " does not exist");
     return false;
   }
   if (!OutputDirectoriesExist(options)) return false;
   std::string error;
   if (!options.record.empty() && !Recorder::Check(options.record, &error)) {
-    Note(error);
+    Report(error);
     return false;
   }
   return true;
@@ -224,12 +226,12 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
   if (!options.program.empty()) {
     const ProgramInfo* program = registry.Find(options.program);
     if (!program) {
-      Note("there is no built-in program called " + options.program + "; there are " +
-           ProgramNames(registry));
+      Report("there is no built-in program called " + options.program + "; there are " +
+             ProgramNames(registry));
       return std::nullopt;
     }
     if (options.sync && program->kind != ProgramKind::kEffectPart) {
-      Note("--sync is for the effect parts; " + options.program + " is not one");
+      Report("--sync is for the effect parts; " + options.program + " is not one");
       return std::nullopt;
     }
     return program;
@@ -247,11 +249,11 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
                                                           : ", ") +
                 options.showDirsLooked[i].string();
     }
-    Note("cannot find the show: there is no " + std::string(kShowProgram) + " in " + places +
-         "; showing the test card instead (--show-dir names the show's directory)");
+    Report("cannot find the show: there is no " + std::string(kShowProgram) + " in " + places +
+           "; showing the test card instead (--show-dir names the show's directory)");
   } else {
-    Note("the show is not built yet (no " + std::string(kShowProgram) + " in " +
-         options.showDir.string() + "): showing the test card instead");
+    Report("the show is not built yet (no " + std::string(kShowProgram) + " in " +
+           options.showDir.string() + "): showing the test card instead");
   }
   return registry.FindById("testcard");
 }
@@ -298,19 +300,26 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
                    PartSyncScript(ParseTimeline(CommittedTimelineText()), program->fileName)) {
       script.events = std::move(*fromShow);
     } else {
-      Note(program->fileName +
-           " is not on the show's timeline, so no sync byte will end it; "
-           "give them with --sync, or a length with --until");
+      Report(program->fileName +
+             " is not on the show's timeline, so no sync byte will end it; "
+             "give them with --sync, or a length with --until");
     }
     scriptedPlayer = std::make_unique<player::ScriptedPlayer>(pc, std::move(script));
   }
   try {
     uint16_t startError = scriptedPlayer ? scriptedPlayer->Install() : 0;
+    // Started alone, a part that sets no mode finds the screen the show would
+    // hand it: mode 13h, set through the BIOS so that its data area agrees.
+    if (!startError && program && program->setsNoMode) {
+      Registers mode13;
+      mode13.ax = 0x0013;
+      pc.Int(0x10, mode13);
+    }
     if (!startError) {
       startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
     }
     if (startError) {
-      Note("cannot start the program: " + std::string(DosErrorText(startError)));
+      Report("cannot start the program: " + std::string(DosErrorText(startError)));
       result.status = 1;
       return result;
     }
@@ -331,7 +340,7 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
   } catch (const PowerOff&) {
     // --until, a closed window or Ctrl+C: the run's own end.
   } catch (const MachineFault& fault) {
-    Note(std::string("the virtual PC crashed: ") + fault.what());
+    Report(std::string("the virtual PC crashed: ") + fault.what());
     result.status = 1;
   }
   return result;
@@ -375,9 +384,9 @@ void WarnOfSetupWaiting(Machine& pc, const ProgramRegistry& registry) {
     *running = true;
     pc.events().Schedule(m.time + kSetupChoiceAt, [running, file](VirtualTime) {
       if (!*running) return;
-      Note("the setup (" + file +
-           ") waits for a key, and nothing presses one in a headless "
-           "run: give keys with --keys, such as --keys Enter@3 to take RUN DEMO");
+      Report("the setup (" + file +
+             ") waits for a key, and nothing presses one in a headless "
+             "run: give keys with --keys, such as --keys Enter@3 to take RUN DEMO");
     });
   });
 }
@@ -455,7 +464,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     if (!options.part.empty()) {
       const ProgramInfo* part = FindShowPart(registry, options.part);
       if (!part) {
-        Note("there is no part called " + options.part + " (kalvero --list shows them)");
+        Report("there is no part called " + options.part + " (kalvero --list shows them)");
         return 2;
       }
       cue.emplace(part->fileName);
@@ -464,7 +473,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     }
     std::string error;
     if (!scratch.Create(options.showDir, &error)) {
-      Note(error);
+      Report(error);
       return 1;
     }
     run.showDir = scratch.showDir();
@@ -479,8 +488,8 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   std::error_code ec;
   std::filesystem::create_directories(run.driveC, ec);
   if (!std::filesystem::is_directory(run.driveC, ec)) {
-    Note("cannot create the drive C directory " + run.driveC.string() +
-         (ec ? ": " + ec.message() : std::string()));
+    Report("cannot create the drive C directory " + run.driveC.string() +
+           (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
 
@@ -495,7 +504,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
         pc, LiveSession::Settings{run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs});
     std::string error;
     if (!live->Open(&error)) {
-      Note(error + " (use --headless)");
+      Report(error + " (use --headless)");
       return 1;
     }
   }
@@ -513,9 +522,9 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   // is the end screen's, or the timeline's.
   RunTerminal terminal(stderr, run.headless && isatty(STDERR_FILENO));
   pc.dos().SetStdout([&terminal](std::string_view text) { terminal.DosOutput(text); });
-  NoteInterlude() = [&terminal] { terminal.ClearProgress(); };
+  SetReportInterlude([&terminal] { terminal.ClearProgress(); });
   struct InterludeEnd {
-    ~InterludeEnd() { NoteInterlude() = nullptr; }
+    ~InterludeEnd() { SetReportInterlude(nullptr); }
   } interludeEnd;
   if (run.headless && run.keys.empty()) WarnOfSetupWaiting(pc, registry);
   Progress progress(pc, terminal, RunLength(run, *program));
@@ -559,8 +568,8 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
   bool capturesOk = capturesStarted && captures.Finish(pc.Now());
   if (cue && !cue->reached() && !InterruptSignal()) {
-    Note("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
-         " s without starting " + cue->fileName());
+    Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
+           " s without starting " + cue->fileName());
     result.status = 1;
   }
   if (run.timeline) {

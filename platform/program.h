@@ -36,13 +36,14 @@ struct ProgramInfo {
   ProgramInfo() = default;
   ProgramInfo(std::string id_, std::string fileName_, ProgramFactory make_,
               ProgramKind kind_ = ProgramKind::kProgram, std::vector<uint8_t> syncBytes_ = {},
-              std::string about_ = {})
+              std::string about_ = {}, bool setsNoMode_ = false)
       : id(std::move(id_)),
         fileName(std::move(fileName_)),
         make(make_),
         kind(kind_),
         syncBytes(std::move(syncBytes_)),
-        about(std::move(about_)) {}
+        about(std::move(about_)),
+        setsNoMode(setsNoMode_) {}
 
   std::string id;        // the name in the program file's tag ("plasma")
   std::string fileName;  // the file of the show directory ("KALVERO.004")
@@ -50,6 +51,9 @@ struct ProgramInfo {
   ProgramKind kind = ProgramKind::kProgram;
   std::vector<uint8_t> syncBytes;  // an effect part's: the bytes whose values end its scenes
   std::string about;               // what it shows, in a few words
+  // Draws on the 256-colour screen the part before it leaves: started alone,
+  // it is given mode 13h set through the BIOS.
+  bool setsNoMode = false;
 };
 
 class ProgramRegistry {

@@ -2,7 +2,6 @@
 // cross-fades into the second through the palette, so both keep to levels 0..14.
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 #include "artwork/pictures/draw.h"
 #include "artwork/pictures/show_pictures.h"
@@ -100,45 +99,74 @@ Picture MakeCubeFace() {
   return p;
 }
 
-// Escape value of c in 0..1 folded so bands climb and fall again; -1 inside the set.
-double Escape(std::complex<double> c) {
-  std::complex<double> z = 0;
-  int n = 0;
-  constexpr int kLimit = 1500;
-  while (n < kLimit && std::norm(z) < 256) z = z * z + c, ++n;
-  if (n == kLimit) return -1;
-  const double smooth = n + 1 - std::log2(std::log2(std::norm(z)) / 2);
-  const double t = std::fmod(std::log(smooth) * 2.4, 2.0);
-  return t < 1 ? t : 2 - t;
+namespace {
+
+// The second face answers the first: where that is a gold K in a ring on a blue
+// sunburst, this is the group's Q in a ring on an eight-pointed star, in fire
+// colours.  Only large shapes, so a turning face shows them without sparkle.
+std::uint8_t Picture2Colour(Vec2 q, const std::vector<Path>& letter) {
+  const Vec2 centre{kFaceWidth / 2.0, 100};
+  auto level = [](double v, int low, int high) {
+    return static_cast<std::uint8_t>(
+        std::clamp(low + static_cast<int>(v * (high - low + 0.99)), low, high));
+  };
+  const double edge = std::min({q.x, kFaceWidth - q.x, q.y, 200 - q.y});
+  if (edge < 9) {
+    // A bevelled frame, its lit sides at the top and left.
+    if (edge < 1.5) return 3;
+    const bool lit = edge == q.x || edge == q.y;
+    return edge > 7 ? 4 : (lit ? 11 : 6);
+  }
+  const Vec2 d = q - centre;
+  const double r = Length(d);
+  if (r < 46) {
+    const double stroke = StrokesDistance(q, letter) - 6;
+    if (stroke < 0) {
+      const double e = 0.8;
+      const Vec2 grad{
+          StrokesDistance(q + Vec2{e, 0}, letter) - StrokesDistance(q - Vec2{e, 0}, letter),
+          StrokesDistance(q + Vec2{0, e}, letter) - StrokesDistance(q - Vec2{0, e}, letter)};
+      if (stroke > -2.5) return level(BevelLight(grad * (1 / (2 * e))), 9, 14);
+      return 12;
+    }
+    if (stroke < 2.5) return 0;  // shadow round the letter
+    return r < 42 ? 2 : 1;
+  }
+  if (r < 55) {
+    // The ring, shaded like a torus.
+    const double across = (r - 50.5) / 4.5;
+    return level(BevelLight(d * (1 / r) * across), 6, 13);
+  }
+  // The star: eight arms, each split along its ridge into a lit and a shaded half.
+  const double angle = std::atan2(d.y, d.x);
+  const double sector = kPi / 4;
+  const double a = std::fmod(angle + 2 * kPi + sector / 2, sector) - sector / 2;  // -22.5..22.5 deg
+  const int arm = static_cast<int>(std::floor((angle + 2 * kPi + sector / 2) / sector)) % 8;
+  const double reach = arm % 2 == 0 ? 96 : 72;
+  const double halfWidth = (1 - r / reach) * 0.42;
+  if (std::abs(a) < halfWidth) {
+    const Vec2 across{-std::sin(angle - a), std::cos(angle - a)};
+    const bool litHalf = Dot(across * (a < 0 ? -1.0 : 1.0), Vec2{-0.7071, -0.7071}) > 0;
+    return arm % 2 == 0 ? (litHalf ? 11 : 6) : (litHalf ? 9 : 5);
+  }
+  // Behind the star: square bands stepping darker towards the frame.
+  const double band = std::max(std::abs(d.x), std::abs(d.y));
+  return static_cast<std::uint8_t>(band < 60 ? 4 : band < 76 ? 3 : band < 90 ? 2 : 1);
 }
 
+}  // namespace
+
 Picture MakeCubePicture2() {
-  // A seahorse of the Mandelbrot set's edge in fire colours, the set itself black.
   Picture p;
   SetRamp(
       p, 0, 15,
       {{0, 0, 0}, {90, 10, 30}, {200, 50, 20}, {255, 150, 30}, {255, 235, 160}, {255, 255, 255}});
-  const std::complex<double> centre{-0.74375, 0.13190};
-  const double scale = 0.000034;
+  const double height = 50;
+  const std::vector<Path> letter =
+      TextStrokes("Q", {kFaceWidth / 2.0 - height * 4 / 12, 100 - height / 2}, height);
   for (int y = 0; y < kPictureHeight; ++y) {
-    for (int x = 0; x < kPictureWidth; ++x) {
-      // Four samples a pixel keep the finest filaments from turning into noise.
-      double sum = 0;
-      int inside = 0;
-      for (const Vec2 o :
-           {Vec2{0.25, 0.25}, Vec2{0.75, 0.25}, Vec2{0.25, 0.75}, Vec2{0.75, 0.75}}) {
-        const double v =
-            Escape(centre + std::complex<double>((x + o.x - 104) * scale, (y + o.y - 100) * scale));
-        if (v < 0)
-          ++inside;
-        else
-          sum += v;
-      }
-      p.At(x, y) =
-          inside >= 3
-              ? 0
-              : static_cast<std::uint8_t>(1 + QuantiseLevel(sum / (4 - inside), 14, x, y, 0));
-    }
+    for (int x = 0; x < kPictureWidth; ++x)
+      p.At(x, y) = x < kFaceWidth ? Picture2Colour({x + 0.5, y + 0.5}, letter) : 1;
   }
   return p;
 }

@@ -11,7 +11,7 @@
 namespace kalvero::artwork {
 namespace {
 
-enum class Part { Outside, Hood, Back, Chest, Cere, UpperBeak, LowerBeak, EyeRing, Eye };
+enum class Part { Outside, Hood, Back, Chest, Cere, Nostril, UpperBeak, LowerBeak, EyeRing, Eye };
 
 struct Falcon {
   Path body = SmoothPath(
@@ -35,23 +35,44 @@ struct Falcon {
                           {262, 140},
                           {236, 100}},
                          true);
-  Path cere = SmoothPath(
-      {{110, 63}, {116, 57}, {123, 55}, {128, 60}, {127, 70}, {122, 75}, {114, 72}}, true);
-  Path upperBeak = SmoothPath({{111, 62},
-                               {103, 67},
-                               {98, 75},
-                               {98, 85},
-                               {100, 94},
-                               {103, 90},
-                               {108, 86},
-                               {116, 84},
-                               {125, 81},
-                               {128, 76},
-                               {122, 75},
-                               {114, 72}},
-                              true);
+  // The cere is the bare saddle the beak grows from: it wraps the beak's root
+  // against the face, with the nostril in it.
+  Path cere = SmoothPath({{117, 56},
+                          {123, 53},
+                          {128, 55},
+                          {129.5, 61},
+                          {129, 70},
+                          {126, 78},
+                          {121, 81},
+                          {117, 78},
+                          {115, 71},
+                          {114, 63}},
+                         true);
+  Vec2 nostril{121, 63};
+  double nostrilRadius = 2.2;
+  // A hooked upper mandible: the ridge curves down to a tip that points down and
+  // back, over the lower mandible, with the falcon's notch behind the tip.
+  Path upperBeak = SmoothPath({{117, 57},
+                               {108, 59},
+                               {100, 64},
+                               {95.5, 71},
+                               {94, 79},
+                               {95.5, 87},
+                               {99, 95},
+                               {101, 91},
+                               {102.5, 87.5},
+                               {104.5, 86.5},
+                               {106.5, 88},
+                               {112, 86.5},
+                               {120, 83.5},
+                               {127, 80.5},
+                               {121, 79},
+                               {117, 74},
+                               {116, 66}},
+                              true, 6);
   Path lowerBeak = SmoothPath(
-      {{104, 91}, {110, 87}, {120, 85}, {128, 82}, {126, 90}, {118, 95}, {109, 96}}, true);
+      {{104, 90}, {110, 88.5}, {120, 86}, {128, 83}, {127, 89}, {119, 94}, {110, 96}, {105, 94}},
+      true);
   Vec2 eye{143, 63};
   double eyeRadius = 7.5;
   double ringRadius = 11.5;
@@ -62,6 +83,7 @@ struct Falcon {
     if (e < ringRadius) return Part::EyeRing;
     if (PolygonContains(p, upperBeak)) return Part::UpperBeak;
     if (PolygonContains(p, lowerBeak)) return Part::LowerBeak;
+    if (Length(p - nostril) < nostrilRadius) return Part::Nostril;
     if (PolygonContains(p, cere)) return Part::Cere;
     if (!PolygonContains(p, body)) return Part::Outside;
     if (PolygonContains(p, hood)) return Part::Hood;
@@ -156,7 +178,7 @@ const FalconMaps& Maps() {
 }
 
 // Photograph colours 0..14.
-constexpr std::uint8_t kSlate[] = {0, 1, 2, 3, 4, 5};
+constexpr std::uint8_t kSlate[] = {1, 2, 3, 4, 5};
 constexpr std::uint8_t kWhite[] = {3, 4, 5, 6, 7, 8};
 constexpr std::uint8_t kYellow[] = {9, 10, 11};
 constexpr std::uint8_t kSky[] = {12, 13, 14};
@@ -177,9 +199,11 @@ std::uint8_t FromRamp(const std::uint8_t (&ramp)[N], double v, double dither = 0
 
 Picture MakeFalconPhoto() {
   Picture p;
-  // Slates 0..5, whites 6..8, yellows 9..11, the backdrop 12..14.
-  const Rgb colours[15] = {{8, 8, 12},      {32, 35, 46},    {56, 61, 76},    {84, 92, 110},
-                           {118, 127, 144}, {156, 162, 174}, {192, 188, 178}, {224, 216, 198},
+  // Fourteen colours: slates 1..5, whites 6..8, yellows 9..11, the backdrop
+  // 12..14.  Level 0 stays unused, so the merged picture never shows the
+  // drawing's paper (level 1) as entry 15, the title screens' lightning core.
+  const Rgb colours[15] = {{0, 0, 0},       {8, 8, 12},      {40, 44, 57},    {72, 79, 96},
+                           {112, 121, 138}, {156, 162, 174}, {192, 188, 178}, {224, 216, 198},
                            {250, 246, 234}, {150, 96, 18},   {230, 176, 38},  {255, 226, 120},
                            {36, 62, 88},    {58, 92, 122},   {88, 126, 156}};
   for (int i = 0; i < 15; ++i) SetColour(p, i, colours[i]);
@@ -213,15 +237,24 @@ Picture MakeFalconPhoto() {
         case Part::EyeRing:
           c = FromRamp(kYellow, light * 1.2, d, x, y);
           break;
-        case Part::UpperBeak:
-          c = FromRamp(kSlate, light * 0.75 * SmoothStep(98, 112, q.x), d, x, y);
+        case Part::Nostril:
+          c = 1;
           break;
+        case Part::UpperBeak: {
+          // Horn grey, darkening to the tip, with a sheen along the ridge.
+          const double ridge = std::abs(PolygonDistance(q, falcon.upperBeak));
+          const double toTip = SmoothStep(95, 118, q.x);
+          double v = light * (0.3 + 0.55 * toTip);
+          if (ridge < 1.6 && q.y < 80 && q.x > 99) v += 0.25;
+          c = FromRamp(kSlate, v, d, x, y);
+          break;
+        }
         case Part::LowerBeak:
           c = FromRamp(kSlate, 0.45 + light * 0.5, d, x, y);
           break;
         case Part::Eye: {
           const double glint = Length(q - (falcon.eye + Vec2{-2.5, -2.5}));
-          c = glint < 1.8 ? 8 : (glint < 3 ? 3 : 0);
+          c = glint < 1.8 ? 8 : (glint < 3 ? 3 : 1);
           break;
         }
       }
@@ -234,11 +267,16 @@ Picture MakeFalconPhoto() {
 Picture MakeFalconDrawing() {
   Picture p;
   const Rgb paper{238, 228, 204}, ink{36, 26, 18}, red{156, 34, 22};
-  // Paper 0, ink 1..6, red ink 7..10, a yellow wash 13 on the bare skin.
+  // Paper 1, ink 2..6, red ink 7..9, a yellow wash 14 on the bare skin.  After
+  // the cross-fade the merged picture (drawing level x 15 + photo level) shows for
+  // a moment in the title logo's palette, whose entries 9..13 are the logo and
+  // 160..207 the gold of the dot logo: no level here lands on either.  Entry 0
+  // is paper too, for the border.
   SetColour(p, 0, paper);
-  for (int i = 1; i <= 6; ++i) SetColour(p, i, MixRgb(paper, ink, i / 6.0));
-  for (int i = 7; i <= 10; ++i) SetColour(p, i, MixRgb(paper, red, (i - 6) / 4.0));
-  SetColour(p, 13, {238, 210, 130});
+  SetColour(p, 1, paper);
+  for (int i = 2; i <= 6; ++i) SetColour(p, i, MixRgb(paper, ink, (i - 1) / 5.0));
+  for (int i = 7; i <= 9; ++i) SetColour(p, i, MixRgb(paper, red, (i - 6) / 3.0));
+  SetColour(p, 14, {238, 210, 130});
 
   const Falcon falcon;
   const FalconMaps& maps = Maps();
@@ -251,6 +289,7 @@ Picture MakeFalconDrawing() {
 
   const std::vector<const Path*> outlines = {&falcon.body, &falcon.hood, &falcon.cere,
                                              &falcon.upperBeak, &falcon.lowerBeak};
+  const double nostrilLine = 0.9;
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
       const Vec2 q{x + 0.5, y + 0.5};
@@ -259,10 +298,17 @@ Picture MakeFalconDrawing() {
       double inkCover = 0;
       if (inCircle) {
         double d = 1e9;
-        for (const Path* outline : outlines)
+        // The beak and the cere hide the head's outline behind them.
+        const bool behindBeak = PolygonDistance(q, falcon.upperBeak) < -1.0 ||
+                                PolygonDistance(q, falcon.lowerBeak) < -1.0 ||
+                                PolygonDistance(q, falcon.cere) < -1.0;
+        for (const Path* outline : outlines) {
+          if (behindBeak && (outline == &falcon.body || outline == &falcon.hood)) continue;
           d = std::min(d, std::abs(PolygonDistance(q, *outline)));
+        }
         d = std::min(d, std::abs(Length(q - falcon.eye) - falcon.eyeRadius));
         d = std::min(d, std::abs(Length(q - falcon.eye) - falcon.ringRadius));
+        d = std::min(d, std::abs(Length(q - falcon.nostril) - falcon.nostrilRadius) - nostrilLine);
         inkCover = CoverageFromDistance(d - 0.6);
         const Part part = PartOf(maps, x, y);
         if (part == Part::Eye && Length(q - (falcon.eye + Vec2{-2.5, -2.5})) > 2.2) inkCover = 1;
@@ -284,13 +330,13 @@ Picture MakeFalconDrawing() {
       double redCover = CoverageFromDistance(ring - 0.7);
       redCover = std::max(redCover, CoverageFromDistance(StrokesDistance(q, captionStrokes) - 0.8));
 
-      std::uint8_t c = 0;
+      std::uint8_t c = 1;
       const Part part = inCircle ? PartOf(maps, x, y) : Part::Outside;
-      if (part == Part::Cere || part == Part::EyeRing) c = 13;
+      if (part == Part::Cere || part == Part::EyeRing) c = 14;
       if (inkCover > 0.08)
-        c = static_cast<std::uint8_t>(1 + std::min(5, static_cast<int>(inkCover * 5.99)));
+        c = static_cast<std::uint8_t>(2 + std::min(4, static_cast<int>(inkCover * 4.99)));
       if (redCover > 0.12)
-        c = static_cast<std::uint8_t>(7 + std::min(3, static_cast<int>(redCover * 3.99)));
+        c = static_cast<std::uint8_t>(7 + std::min(2, static_cast<int>(redCover * 2.99)));
       p.At(x, y) = c;
     }
   }

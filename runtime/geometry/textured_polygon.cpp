@@ -45,15 +45,16 @@ void TexturedPolygonFill::FillPolygon(Variant variant, uint16_t destinationSegme
                                       uint16_t textureSegment) {
   corners_ = static_cast<uint8_t>(std::min<size_t>({n, screen.size(), texture.size()}));
   if (corners_ < 3) return;
-  for (uint8_t i = 1; i <= corners_; ++i) {
+  // Counted in int: an 8-bit counter never passes 255, the most corners.
+  for (int i = 1; i <= corners_; ++i) {
     screen_[i] = screen[i - 1];
     texture_[i] = texture[i - 1];
   }
   topCorner_ = 1;
   bottomCorner_ = 1;
-  for (uint8_t i = 2; i <= corners_; ++i) {
-    if (screen_[i].y < screen_[topCorner_].y) topCorner_ = i;
-    if (screen_[i].y > screen_[bottomCorner_].y) bottomCorner_ = i;
+  for (int i = 2; i <= corners_; ++i) {
+    if (screen_[i].y < screen_[topCorner_].y) topCorner_ = static_cast<uint8_t>(i);
+    if (screen_[i].y > screen_[bottomCorner_].y) bottomCorner_ = static_cast<uint8_t>(i);
   }
   if (screen_[topCorner_].y == screen_[bottomCorner_].y) return;
 
@@ -159,7 +160,8 @@ void TexturedPolygonFill::StoreRow(int16_t y, uint16_t destinationSegment,
   const uint32_t wholeRows = absSy >> 16;
   const uint16_t fraction = static_cast<uint16_t>(absSy & 0xFFFF);
   const uint32_t rowTerm = (wholeRows * kPitch) << 16;
-  const uint32_t step = sy < 0 ? static_cast<uint32_t>(sx) - rowTerm : static_cast<uint32_t>(sx) + rowTerm;
+  const uint32_t step =
+      sy < 0 ? static_cast<uint32_t>(sx) - rowTerm : static_cast<uint32_t>(sx) + rowTerm;
   const uint32_t rowCarry = (sy >= 0 ? uint32_t{kPitch} : 0u - kPitch) << 16;
 
   uint32_t position = (uint32_t{static_cast<uint16_t>(kPitch * ta.y + ta.x)} << 16) + 32767;

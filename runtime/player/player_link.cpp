@@ -93,6 +93,16 @@ uint8_t PlayerLink::PlayerGetSync(uint16_t index) {
   return pc_.memory().Read8(playerBlock_ + LowByte(index));
 }
 
+uint8_t PlayerLink::PlayerWaitSyncWhile(uint16_t index, uint8_t value) {
+  if (!playerPresent_) return 0;
+  uint8_t now = PlayerGetSync(index);
+  while (now == value) {
+    pc_.Spin();
+    now = PlayerGetSync(index);
+  }
+  return now;
+}
+
 void PlayerLink::PlayerSetSync(uint16_t index, uint16_t value) {
   if (!playerPresent_) return;
   pc_.memory().Write8(playerBlock_ + LowByte(index), LowByte(value));

@@ -17,6 +17,21 @@ namespace kalvero::runtime {
 //
 // Byte-sized arguments come as 16-bit values of which only the low byte counts
 // (PlayerSetVolume(0xFFFF) writes 255).
+//
+// Waiting for the player: the tick counter, the sync bytes and the note flags
+// change only in the player's interrupt, and a program's own code takes no
+// virtual time, so a loop that does nothing but read them never sees them
+// change.  Every pass of such a loop calls Machine::Spin(), which lets the
+// interrupts in:
+//
+//   while (link.PlayerGetSync(1) == 0) pc.Spin();
+//
+// A loop whose body is only the read and Spin() idles: from its second pass on
+// the clock jumps straight to the next event (a player tick, a timer tick, a
+// frame), so a wait of minutes costs a few passes per frame.  Reads of the
+// tick counter may sit in such a loop too (CLI and STI are no I/O).  Without a
+// player a read gives 0 for ever: test PlayerPresent, or use
+// PlayerWaitSyncWhile, which does both.
 class PlayerLink {
  public:
   explicit PlayerLink(Machine& pc) : pc_(pc) {}
@@ -33,6 +48,9 @@ class PlayerLink {
   void PlayerWaitHalfTicks(uint16_t n);
   void PlayerRequestPosition(uint16_t first, uint16_t second);
   uint8_t PlayerGetSync(uint16_t index);
+  // Waits while sync byte `index` holds `value`, idling as above, and returns
+  // the value that ended the wait; at once (with 0) when no player is present.
+  uint8_t PlayerWaitSyncWhile(uint16_t index, uint8_t value);
   void PlayerSetSync(uint16_t index, uint16_t value);
   void PlayerSetVolume(uint16_t value);
   bool PlayerTakeNoteFlag(uint16_t channel);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/host/run_kalvero.h"
-#include "tests/host/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -22,10 +22,9 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-class InstallTest : public testing::Test {
+class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = FreshTestDir("kalvero-install");
     prefix_ = root_ / "prefix";
     fs::create_directories(work_ = root_ / "work");
     RunResult installed = RunCommand(
@@ -33,14 +32,8 @@ class InstallTest : public testing::Test {
         root_, root_);
     ASSERT_EQ(installed.status, 0) << installed.err << installed.out;
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(prefix_ / "share" / "kalvero" / "show", fs::perms::owner_all,
-                    fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
-
-  fs::path root_, prefix_, work_;
+  kalvero::testing::TempDir root_{"kalvero-install"};
+  fs::path prefix_, work_;
 };
 
 TEST_F(InstallTest, InstalledShowRunsFromAReadOnlyDirectory) {

@@ -14,7 +14,7 @@
 #include "host/show_programs.h"
 #include "platform/program.h"
 #include "tests/host/run_kalvero.h"
-#include "tests/host/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -66,15 +66,10 @@ std::map<std::string, double> PartStarts(const std::vector<Event>& events) {
 class ShowTimelineRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = FreshTestDir("kalvero-timeline");
     show_ = root_ / "show";
     fs::copy(fs::path(KALVERO_BINARY_DIR) / "show", show_, fs::copy_options::recursive);
     // A run by hand in the build's show directory leaves its option file.
     fs::remove(show_ / "KALVERO.CFG");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   RunResult Kalvero(std::vector<std::string> args, const fs::path& dir) {
@@ -84,7 +79,8 @@ class ShowTimelineRun : public ::testing::Test {
     return RunCommand(args, dir, dir, kDefaultEnv);
   }
 
-  fs::path root_, show_;
+  kalvero::testing::TempDir root_{"kalvero-timeline"};
+  fs::path show_;
 };
 
 TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
@@ -125,14 +121,18 @@ TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
   EXPECT_EQ(measured.back().kind + " " + measured.back().text, "end KALVERO.EXE (exit 0)")
       << "the show ends with the loader, on its end screen";
 
-  // --part: the same moment, shown from the part's own start.
+  // --part: the same moment, shown from the part's own start.  The timeline
+  // gives that start truncated to the millisecond, so the whole show's
+  // picture is the part's at some instant of the millisecond before 1 s.
   for (const auto& [file, start] : starts) {
     SCOPED_TRACE(file);
     const fs::path dir = root_ / ("part-" + file);
-    const RunResult part =
-        Kalvero({"--headless", "--part", file, "--screenshot", "1:part.png", "--until", "1"}, dir);
+    const RunResult part = Kalvero({"--headless", "--part", file, "--screenshot", "0.999:early.png",
+                                    "--screenshot", "1:part.png", "--until", "1"},
+                                   dir);
     EXPECT_EQ(part.status, 0) << part.err;
-    EXPECT_TRUE(ReadText(dir / "part.png") == ReadText(root_ / "first" / (file + ".png")))
+    const std::string whole = ReadText(root_ / "first" / (file + ".png"));
+    EXPECT_TRUE(ReadText(dir / "part.png") == whole || ReadText(dir / "early.png") == whole)
         << "--part shows what the whole show shows a second into the part";
   }
 }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host/viewport.h"
-#include "tests/host/png_reader.h"
 #include "tests/host/run_kalvero.h"
-#include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -26,20 +26,18 @@ constexpr int kCellHeight = 11;
 
 // A real window under Xvfb, driven by xdotool and photographed by import;
 // resized to 1000 x 600 before the picture is taken.
-class WindowTest : public testing::Test {
+class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
       if (FindInPath(tool).empty()) GTEST_SKIP() << "no " << tool;
     }
-    root_ = FreshTestDir("kalvero-window");
     fs::create_directories(root_ / "show");
     fs::create_directories(root_ / "out");
     fs::create_directories(root_ / "scratch");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  fs::path root_;
+  kalvero::testing::TempDir root_{"kalvero-window"};
 };
 
 TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {

@@ -2,7 +2,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
+
+#include "artwork/music/song_source.h"
 
 namespace kalvero::music::testing {
 
@@ -25,10 +28,12 @@ const std::vector<ModuleRule>& ModuleRules() {
         {3, 1, 10.0},
         {4, 1, 10.0},
         {5, 1, 6.3},
-        {5, 2, 4.0},
+        // The bursts out and back (0.9 s), then the second scene spins.
+        {5, 2, 2.5},
         {6, 1, 12.0}},
        5.3,
-       130.0},
+       // The morph's four runs and its fade end the module's part of the show.
+       116.7},
       {"module3", "M.K.", 4, 95528, {}, 0, 234.0},
   };
   return kRules;
@@ -41,8 +46,57 @@ std::vector<uint8_t> ReadModuleFile(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<ShowEvent> ReadShowTimeline() {
+  std::ifstream in(std::string(KALVERO_SOURCE_DIR) + "/artwork/music/SHOW-TIMELINE.txt");
+  std::vector<ShowEvent> events;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    ShowEvent event;
+    fields >> event.seconds >> event.kind >> std::ws;
+    std::getline(fields, event.text);
+    events.push_back(event);
+  }
+  return events;
+}
+
+std::vector<double> ModuleStarts(const std::vector<ShowEvent>& events) {
+  std::vector<double> starts;
+  bool justLoaded = false;
+  for (const ShowEvent& e : events) {
+    if (e.kind == "module") {
+      starts.push_back(e.seconds);
+      justLoaded = true;
+    } else if (e.kind == "jump" && justLoaded && e.text == "order 0 row 0") {
+      starts.back() = e.seconds;
+      justLoaded = false;
+    } else if (e.kind == "sync" || e.kind == "scene") {
+      justLoaded = false;
+    }
+  }
+  return starts;
+}
+
+double FirstTime(const std::vector<ShowEvent>& events, const std::string& kind,
+                 const std::string& text) {
+  for (const ShowEvent& e : events) {
+    if (e.kind == kind && e.text.rfind(text, 0) == 0) return e.seconds;
+  }
+  return -1;
+}
+
 std::string SourcePath(const std::string& name) {
   return std::string(KALVERO_SOURCE_DIR) + "/artwork/music/" + name + ".song";
+}
+
+OrderRange SectionOrders(const std::string& module, const std::string& section) {
+  const SongSource song = LoadSong(SourcePath(module));
+  size_t order = 0;
+  for (const Section& s : song.sections) {
+    if (s.name == section) return {order, order + s.patterns.size()};
+    order += s.patterns.size();
+  }
+  throw std::runtime_error(module + " has no section '" + section + "'");
 }
 
 }  // namespace kalvero::music::testing

@@ -2,9 +2,11 @@
 // committed timeline printout, and an independent player's view of their length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -152,7 +154,8 @@ TEST(TextPagesModule, EveryChannelMovesInEveryBarAcrossManyColumns) {
   const Module module = DecodeModule(ReadModuleFile("module3"));
   std::array<std::set<int>, 4> columns;
   std::vector<std::string> quietBars;
-  for (size_t order = 0; order < module.orders.size(); ++order) {
+  // The closing pattern holds the last chord as it dies away: it rests.
+  for (size_t order = 0; order + 1 < module.orders.size(); ++order) {
     const Pattern& pattern = module.patterns[module.orders[order]];
     for (int channel = 0; channel < 4; ++channel) {
       for (int bar = 0; bar < 4; ++bar) {
@@ -170,11 +173,175 @@ TEST(TextPagesModule, EveryChannelMovesInEveryBarAcrossManyColumns) {
       }
     }
   }
-  // Only the last bar of the closing pattern rests (one channel), to lead back round.
-  EXPECT_LE(quietBars.size(), 1u) << ::testing::PrintToString(quietBars);
+  EXPECT_TRUE(quietBars.empty()) << ::testing::PrintToString(quietBars);
   for (size_t channel = 0; channel < 4; ++channel) {
     EXPECT_GE(columns[channel].size(), 6u) << "channel " << channel + 1;
   }
+}
+
+// A note starting on one channel of the module, in playing order.
+struct NoteEvent {
+  size_t order = 0;
+  int row = 0;
+  int channel = 0;
+  int note = 0;
+  const SampleSlot* sample = nullptr;
+};
+
+std::vector<NoteEvent> NotesInOrder(const Module& module) {
+  std::vector<NoteEvent> events;
+  std::vector<uint8_t> current(static_cast<size_t>(module.channels), 0);
+  for (size_t order = 0; order < module.orders.size(); ++order) {
+    const Pattern& pattern = module.patterns[module.orders[order]];
+    for (int row = 0; row < kRowsPerPattern; ++row) {
+      for (int channel = 0; channel < module.channels; ++channel) {
+        const Cell& cell = pattern.At(row, channel);
+        if (cell.sample != 0) current[static_cast<size_t>(channel)] = cell.sample;
+        const uint8_t s = current[static_cast<size_t>(channel)];
+        if (cell.note != 0 && s != 0)
+          events.push_back({order, row, channel, cell.note, &module.samples[s - 1]});
+      }
+    }
+  }
+  return events;
+}
+
+bool Named(const NoteEvent& event, const std::string& word) {
+  return event.sample->name.find(word) != std::string::npos;
+}
+
+// Rows from a note to the next note on its channel (to the end when none follows).
+int RowsItSounds(const Module& module, const std::vector<NoteEvent>& events, size_t index) {
+  const NoteEvent& at = events[index];
+  const int start = static_cast<int>(at.order) * kRowsPerPattern + at.row;
+  for (size_t i = index + 1; i < events.size(); ++i) {
+    if (events[i].channel == at.channel)
+      return static_cast<int>(events[i].order) * kRowsPerPattern + events[i].row - start;
+  }
+  return static_cast<int>(module.orders.size()) * kRowsPerPattern - start;
+}
+
+// A crash rings out: nothing on its channel cuts it within half a bar, and the
+// sample itself lasts that long at the pitch it is played.
+TEST(Crashes, RingForHalfABarInEveryModule) {
+  constexpr int kHalfBar = 8;
+  constexpr double kHalfBarSeconds = kHalfBar * 6 / 50.0;
+  for (const ModuleRule& rule : ModuleRules()) {
+    SCOPED_TRACE(rule.name);
+    const Module module = DecodeModule(ReadModuleFile(rule.name));
+    const std::vector<NoteEvent> events = NotesInOrder(module);
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (!Named(events[i], "crash")) continue;
+      EXPECT_GE(RowsItSounds(module, events, i), kHalfBar)
+          << "order " << events[i].order << " row " << events[i].row;
+      const double seconds = double(events[i].sample->data.size()) / PlaybackRate(events[i].note);
+      EXPECT_GE(seconds, kHalfBarSeconds) << "order " << events[i].order;
+    }
+  }
+}
+
+// Each of the machine module's sync points is a drop: kick and crash together.
+TEST(MachinesModule, EverySyncDownbeatHasKickAndCrashTogether) {
+  const Module module = DecodeModule(ReadModuleFile("module2"));
+  const Timeline timeline = ComputeTimeline(module);
+  const std::vector<NoteEvent> events = NotesInOrder(module);
+  ASSERT_FALSE(timeline.syncs.empty());
+  for (const SyncPoint& point : timeline.syncs) {
+    SCOPED_TRACE("order " + std::to_string(point.order) + " row " + std::to_string(point.row));
+    std::set<int> kicks;
+    std::set<int> crashes;
+    for (const NoteEvent& e : events) {
+      if (e.order != size_t(point.order) || e.row != point.row) continue;
+      if (Named(e, "kick")) kicks.insert(e.channel);
+      if (Named(e, "crash")) crashes.insert(e.channel);
+    }
+    EXPECT_FALSE(kicks.empty());
+    EXPECT_FALSE(crashes.empty());
+  }
+}
+
+// Over the drive's F and G bars (a bass root of F or G) the triads are major:
+// the major third is played and the minor third never.
+TEST(MachinesModule, DriveBarsOnFAndGPlayMajorTriads) {
+  const Module module = DecodeModule(ReadModuleFile("module2"));
+  const testing::OrderRange drive = testing::SectionOrders("module2", "drive");
+  constexpr int kBassChannel = 1;
+  constexpr int kF = 5;  // pitch classes, C = 0
+  constexpr int kG = 7;
+  int barsSeen = 0;
+  for (size_t order = drive.first; order < drive.last; ++order) {
+    const Pattern& pattern = module.patterns[module.orders[order]];
+    for (int bar = 0; bar < 4; ++bar) {
+      const int root = (pattern.At(bar * 16, kBassChannel).note - 1) % 12;
+      if (root != kF && root != kG) continue;
+      ++barsSeen;
+      std::set<int> classes;
+      for (int row = bar * 16; row < bar * 16 + 16; ++row) {
+        for (int channel = 2; channel < module.channels; ++channel) {
+          const Cell& cell = pattern.At(row, channel);
+          if (cell.note != 0) classes.insert((cell.note - 1) % 12);
+        }
+      }
+      SCOPED_TRACE("order " + std::to_string(order) + " bar " + std::to_string(bar + 1));
+      EXPECT_TRUE(classes.contains((root + 4) % 12)) << "no major third";
+      EXPECT_FALSE(classes.contains((root + 3) % 12)) << "a minor third";
+    }
+  }
+  EXPECT_GE(barsSeen, 2);
+}
+
+// The cloth's columns follow the pitch (semitone / 2): between them, channels
+// 1..4 reach every column, and the drums do not pile into one.
+TEST(TextPagesModule, NotesReachEveryClothColumnAndDrumsSpread) {
+  constexpr int kColumns = 18;
+  const Module module = DecodeModule(ReadModuleFile("module3"));
+  std::set<int> reached;
+  std::map<int, int> drumColumns;
+  int drumNotes = 0;
+  for (const NoteEvent& e : NotesInOrder(module)) {
+    if (e.channel >= 4) continue;
+    const int column = (e.note - 1) / 2;
+    reached.insert(column);
+    if (e.channel == 0) {
+      ++drumColumns[column];
+      ++drumNotes;
+    }
+  }
+  for (int column = 0; column < kColumns; ++column)
+    EXPECT_TRUE(reached.contains(column)) << "column " << column;
+  for (const auto& [column, count] : drumColumns)
+    EXPECT_LE(2 * count, drumNotes) << "most drum notes land in column " << column;
+}
+
+// Four minutes under the text pages: no stretch of 16 bars comes back unchanged,
+// and the drums have many more than the nine bars they once had.
+TEST(TextPagesModule, NoSixteenBarStretchRepeatsAndTheDrumsVary) {
+  const Module module = DecodeModule(ReadModuleFile("module3"));
+  const size_t bars = module.orders.size() * 4;
+  auto bar = [&](size_t index, int firstChannel, int channels) {
+    std::vector<Cell> cells;
+    const Pattern& pattern = module.patterns[module.orders[index / 4]];
+    for (int row = int(index % 4) * 16; row < int(index % 4) * 16 + 16; ++row)
+      for (int c = firstChannel; c < firstChannel + channels; ++c)
+        cells.push_back(pattern.At(row, c));
+    return cells;
+  };
+  std::vector<std::vector<Cell>> whole(bars);
+  for (size_t i = 0; i < bars; ++i) whole[i] = bar(i, 0, module.channels);
+  for (size_t i = 0; i + 16 <= bars; ++i) {
+    for (size_t j = i + 1; j + 16 <= bars; ++j) {
+      EXPECT_FALSE(std::equal(whole.begin() + long(i), whole.begin() + long(i + 16),
+                              whole.begin() + long(j)))
+          << "bars " << i + 1 << ".." << i + 16 << " come back at bar " << j + 1;
+    }
+  }
+  std::vector<std::vector<Cell>> drumBars;
+  for (size_t i = 0; i < bars; ++i) {
+    std::vector<Cell> drums = bar(i, 0, 1);
+    if (std::find(drumBars.begin(), drumBars.end(), drums) == drumBars.end())
+      drumBars.push_back(drums);
+  }
+  EXPECT_GE(drumBars.size(), 2u * 9u);
 }
 
 TEST(TimelinePrintout, MatchesTheCommittedCopy) {

@@ -165,5 +165,126 @@ TEST_F(Rendered, NothingClipsAndTheThreeAreEquallyLoud) {
   }
 }
 
+// Second-order low- or high-pass (bilinear, Butterworth), run twice for 24 dB an octave.
+std::vector<double> Filtered(const std::vector<double>& in, bool lowPass, double hz) {
+  const double w = 2 * 3.141592653589793 * hz / kPlayerRate;
+  const double c = std::cos(w);
+  const double alpha = std::sin(w) / std::sqrt(2.0);
+  const double a0 = 1 + alpha;
+  const double b0 = (lowPass ? (1 - c) : (1 + c)) / 2 / a0;
+  const double b1 = (lowPass ? (1 - c) : -(1 + c)) / a0;
+  const double a1 = -2 * c / a0;
+  const double a2 = (1 - alpha) / a0;
+  std::vector<double> out = in;
+  for (int pass = 0; pass < 2; ++pass) {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : out) {
+      const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = y;
+      v = y;
+    }
+  }
+  return out;
+}
+
+// One side of the stereo output, or both mixed, in full-scale units.
+std::vector<double> Side(const std::vector<int16_t>& stereo, int side) {
+  std::vector<double> out(stereo.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double l = stereo[2 * i] / 32768.0;
+    const double r = stereo[2 * i + 1] / 32768.0;
+    out[i] = side == 0 ? l : side == 1 ? r : (l + r) / 2;
+  }
+  return out;
+}
+
+double PowerDb(const std::vector<double>& x, double fromSeconds, double toSeconds) {
+  const size_t from = static_cast<size_t>(fromSeconds * kPlayerRate);
+  const size_t to = std::min(x.size(), static_cast<size_t>(toSeconds * kPlayerRate));
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += x[i] * x[i];
+  return 10.0 * std::log10(sum / double(std::max<size_t>(1, to - from)) + 1e-30);
+}
+
+// Seconds of a section's first row and of the row after it.
+std::pair<double, double> SectionTimes(const Timeline& timeline, const std::string& module,
+                                       const std::string& section) {
+  const testing::OrderRange orders = testing::SectionOrders(module, section);
+  const double end = orders.last < timeline.orderStart.size() ? timeline.orderStart[orders.last]
+                                                              : timeline.seconds;
+  return {timeline.orderStart[orders.first], end};
+}
+
+// The bass once sat on the right-hand channels, the low end 3 dB to the right.
+TEST_F(Rendered, TheLowEndIsBalancedLeftAndRight) {
+  for (const auto& [name, samples] : heard_[2]) {
+    const double left = PowerDb(Filtered(Side(samples, 0), true, 150), 0, 1e9);
+    const double right = PowerDb(Filtered(Side(samples, 1), true, 150), 0, 1e9);
+    std::printf("%s: below 150 Hz left %.2f dB, right %.2f dB\n", name.c_str(), left, right);
+    EXPECT_NEAR(left, right, 1.0) << name;
+  }
+}
+
+// The machine module's first 11 seconds carry a figure above the bass: above
+// 100 Hz they come within 6 dB of its main theme.
+TEST_F(Rendered, TheMachineIntroCarriesAboveOneHundredHertz) {
+  const std::vector<double> high = Filtered(Side(heard_[2]["module2"], 2), false, 100);
+  const auto [themeFrom, themeTo] = SectionTimes(timelines_["module2"], "module2", "main theme");
+  const double intro = PowerDb(high, 0, 11);
+  const double theme = PowerDb(high, themeFrom, themeTo);
+  std::printf("module2 above 100 Hz: first 11 s %.2f dB, main theme %.2f dB\n", intro, theme);
+  EXPECT_GE(intro, theme - 6.0);
+}
+
+// The title module's drop (sync byte 1, where the dot logo scatters) arrives
+// bigger than the two bars before it.
+TEST_F(Rendered, TheTitleDropIsLouderThanTheBarsBeforeIt) {
+  const Timeline& timeline = timelines_["module1"];
+  const auto drop = std::find_if(timeline.syncs.begin(), timeline.syncs.end(),
+                                 [](const SyncPoint& p) { return p.byte == 1 && p.value == 1; });
+  ASSERT_NE(drop, timeline.syncs.end());
+  const double bar = 16 * 6 * TickSeconds(125);
+  const std::vector<double> mix = Side(heard_[2]["module1"], 2);
+  const double before = PowerDb(mix, drop->seconds - 2 * bar, drop->seconds);
+  const double after = PowerDb(mix, drop->seconds, drop->seconds + bar);
+  std::printf("module1: two bars before the drop %.2f dB, its first bar %.2f dB\n", before, after);
+  EXPECT_GE(after, before + 1.0);
+}
+
+// Under the text pages the intro is clearly quieter than the theme it leads to.
+TEST_F(Rendered, TheTextPagesIntroIsQuieterThanItsTheme) {
+  const Timeline& timeline = timelines_["module3"];
+  const std::vector<int16_t>& samples = heard_[2]["module3"];
+  auto gated = [&](const std::string& section) {
+    const auto [from, to] = SectionTimes(timeline, "module3", section);
+    const auto first = samples.begin() + long(from * kPlayerRate) * 2;
+    const auto last = samples.begin() + long(to * kPlayerRate) * 2;
+    return GatedLoudness(std::vector<int16_t>(first, last), 2);
+  };
+  const double intro = gated("intro");
+  const double theme = gated("main theme");
+  std::printf("module3: intro %.2f dB, main theme %.2f dB\n", intro, theme);
+  EXPECT_LE(intro, theme - 3.0);
+}
+
+// The text pages end on the show's last frame: by then the module's last chord
+// has died away, and it was heard before that.
+TEST_F(Rendered, TheTextPagesModulesLastChordHasDiedAwayWhenThePagesEnd) {
+  const std::vector<testing::ShowEvent> events = testing::ReadShowTimeline();
+  const std::vector<double> starts = testing::ModuleStarts(events);
+  ASSERT_EQ(starts.size(), 3u);
+  const double pagesEnd = testing::FirstTime(events, "end", "KALVERO.008") - starts[2];
+  ASSERT_GT(pagesEnd, 0);
+  const std::vector<double> mix = Side(heard_[2]["module3"], 2);
+  const double tail = PowerDb(mix, pagesEnd - 0.3, pagesEnd);
+  const double chord = PowerDb(mix, pagesEnd - 4.0, pagesEnd - 3.0);
+  std::printf("module3: %.2f dB as the pages end, %.2f dB three seconds before\n", tail, chord);
+  EXPECT_LT(tail, -60.0);
+  EXPECT_GT(chord, -40.0);
+}
+
 }  // namespace
 }  // namespace kalvero::music

@@ -185,6 +185,20 @@ TEST(ShowPictureColours, TitleLogoPaletteHidesWhatTheTitleScreensSwapIn) {
   for (int i = 9; i <= 13; ++i) EXPECT_GE(Brightness(PaletteEntry(logo, i)), 32) << i;
 }
 
+// After the cross-fade the merged falcon (drawing colour x 15 + photo colour)
+// stays on screen for a moment in the title logo's palette: it must stay dark there.
+TEST(ShowPictureColours, MergedFalconStaysDarkInTheLogosPalette) {
+  const Picture& logo = Generated(Entry("title_logo"));
+  const Picture& drawing = Generated(Entry("title_falcon_drawing"));
+  const Picture& photo = Generated(Entry("title_falcon_photo"));
+  std::set<int> lit;
+  for (std::size_t i = 0; i < drawing.pixels.size(); ++i) {
+    const int merged = drawing.pixels[i] * 15 + photo.pixels[i];
+    if (Brightness(PaletteEntry(logo, merged)) > 24) lit.insert(merged);
+  }
+  EXPECT_TRUE(lit.empty()) << ::testing::PrintToString(lit);
+}
+
 TEST(ShowPictureColours, LogoPageLooksTheSameInTheCathedralsPalette) {
   const Picture& logo = Generated(Entry("title_logo"));
   const Picture& cathedral = Generated(Entry("title_cathedral"));
@@ -201,6 +215,34 @@ TEST(ShowPictureColours, MorphSurroundingsKeepTheirColoursUnderEitherPalette) {
   const Picture& end = Generated(Entry("morph_end"));
   EXPECT_TRUE(std::equal(start.palette.begin() + 226 * 3, start.palette.end(),
                          end.palette.begin() + 226 * 3));
+}
+
+// A turning cube face shows x 0..207 of its pictures, shrunk and stretched: lone
+// pixels there sparkle, so both pictures are made of large shapes; the second
+// uses all 15 levels.
+TEST(CubePictures, FacesAreLargeShapesInFifteenLevels) {
+  constexpr int kFaceWidth = 208;
+  for (const char* name : {"cube_face", "cube_picture2"}) {
+    const Picture& picture = Generated(Entry(name));
+    int lonely = 0;
+    std::set<int> levels;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < kFaceWidth; ++x) {
+        const std::uint8_t c = picture.At(x, y);
+        levels.insert(c);
+        bool alone = true;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int u = x + dx, v = y + dy;
+          if (u >= 0 && u < kFaceWidth && v >= 0 && v < 200 && picture.At(u, v) == c) alone = false;
+        }
+        lonely += alone ? 1 : 0;
+      }
+    }
+    EXPECT_LT(lonely, kFaceWidth * 200 / 100) << name << ": isolated pixels";
+    if (std::string(name) == "cube_picture2") {
+      EXPECT_EQ(levels.size(), 15u);
+    }
+  }
 }
 
 TEST(ShowPictureColours, MirrorFloorFillsTheLogoRows) {
@@ -239,6 +281,26 @@ TEST(HeightMap, BlobHoldsAllButTheLastHeight) {
   const std::vector<std::uint8_t> blob = ReadBlob("heightmap");
   ASSERT_EQ(blob.size(), kHeightMapStoredSize);
   EXPECT_TRUE(std::equal(blob.begin(), blob.end(), heights.begin()));
+}
+
+// The landscape colours a hill by height / 2: the brightest reds (above 119)
+// need heights above 238, on a few separate peaks.
+TEST(HeightMap, AFewPeaksReachTheBrightestReds) {
+  const std::vector<std::uint8_t> h = MakeHeightMap();
+  std::vector<std::pair<int, int>> summits;  // one cell of each peak
+  auto apart = [](int a, int b) { return std::min((a - b) & 255, (b - a) & 255); };
+  for (int v = 0; v < 256; ++v) {
+    for (int u = 0; u < 256; ++u) {
+      if (h[static_cast<std::size_t>(v * 256 + u)] <= 238) continue;
+      const bool known = std::any_of(summits.begin(), summits.end(), [&](const auto& s) {
+        return apart(s.first, u) < 24 && apart(s.second, v) < 24;
+      });
+      if (!known) summits.emplace_back(u, v);
+    }
+  }
+  EXPECT_GE(summits.size(), 3u);
+  EXPECT_LE(summits.size(), 12u) << "peaks, not a plateau";
+  EXPECT_GE(*std::max_element(h.begin(), h.end()), 250);
 }
 
 TEST(HeightMap, HasWaterAndHillsAndWrapsSmoothly) {

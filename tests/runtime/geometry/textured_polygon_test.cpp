@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/runtime/geometry/textured_polygon_reference.h"
 
 namespace kalvero::runtime {
 namespace {
@@ -19,9 +22,15 @@ constexpr uint8_t kBackground = 200;
 constexpr uint8_t kSentinel = 0x5A;
 
 // Texel values that tell texture positions apart.
-uint8_t TexelX(int x, int) { return static_cast<uint8_t>(x); }
-uint8_t TexelY(int, int y) { return static_cast<uint8_t>(y); }
-uint8_t TexelXY(int x, int y) { return static_cast<uint8_t>(x * 3 + y * 7); }
+uint8_t TexelX(int x, int) {
+  return static_cast<uint8_t>(x);
+}
+uint8_t TexelY(int, int y) {
+  return static_cast<uint8_t>(y);
+}
+uint8_t TexelXY(int x, int y) {
+  return static_cast<uint8_t>(x * 3 + y * 7);
+}
 
 class TexturedPolygonTest : public ::testing::Test {
  protected:
@@ -43,6 +52,11 @@ class TexturedPolygonTest : public ::testing::Test {
       pc.memory().Write8({texture, static_cast<uint16_t>(off)},
                          texel(static_cast<int>(off % kWidth), static_cast<int>(off / kWidth)));
     }
+  }
+  std::vector<uint8_t> Bytes(uint16_t segment) {
+    std::vector<uint8_t> bytes(65536);
+    pc.memory().ReadBlock({segment, 0}, bytes.data(), bytes.size());
+    return bytes;
   }
   uint8_t At(int x, int y) {
     return pc.memory().Read8({destination, static_cast<uint16_t>(y * kWidth + x)});
@@ -120,11 +134,24 @@ TEST_F(TexturedPolygonTest, RowStepsInSixteenSixteen) {
       // Positions start half a texel on, so they round to the nearest texel.
       {"three quarters of a texel a pixel", TexelX, {0, 0}, {6, 0}, 8, {0, 1, 1, 2, 3, 4, 4, 5}},
       {"backwards", TexelX, {10, 0}, {3, 0}, 7, {10, 9, 8, 7, 6, 5, 4}},
-      {"two rows up a pixel", TexelY, {5, 30}, {5, 10}, 10, {30, 28, 26, 24, 22, 20, 18, 16, 14, 12}},
-      {"one and a half rows up", TexelY, {5, 30}, {5, 15}, 10,
+      {"two rows up a pixel",
+       TexelY,
+       {5, 30},
+       {5, 10},
+       10,
+       {30, 28, 26, 24, 22, 20, 18, 16, 14, 12}},
+      {"one and a half rows up",
+       TexelY,
+       {5, 30},
+       {5, 15},
+       10,
        {30, 29, 27, 26, 24, 23, 21, 20, 18, 17}},
       {"two and a half rows down", TexelY, {5, 0}, {5, 10}, 4, {0, 2, 5, 7}},
-      {"zero-length run repeats one texel", TexelXY, {7, 9}, {7, 9}, 5,
+      {"zero-length run repeats one texel",
+       TexelXY,
+       {7, 9},
+       {7, 9},
+       5,
        {TexelXY(7, 9), TexelXY(7, 9), TexelXY(7, 9), TexelXY(7, 9), TexelXY(7, 9)}},
   };
   for (const Case& c : cases) {
@@ -197,6 +224,109 @@ TEST_F(TexturedPolygonTest, ListsShorterThanTheCountAreNotReadPast) {
   });
 }
 
+// The fill's exact paths, pixel for pixel, against the reference.
+struct PathCase {
+  std::string name;
+  Vertices screen, texture;
+};
+
+std::vector<testing::RefPoint> Ref(const Vertices& vertices) {
+  std::vector<testing::RefPoint> out;
+  for (const PolygonVertex& v : vertices) out.push_back({v.x, v.y});
+  return out;
+}
+
+const std::vector<PathCase>& PathCases() {
+  static const std::vector<PathCase> cases = {
+      // Slanted triangles: edges with x as major and minor axis, textures
+      // squeezed, stretched and turned.
+      {"steep triangle", {{150, 5}, {120, 190}, {170, 160}}, {{0, 0}, {0, 199}, {207, 199}}},
+      {"flat wide triangle", {{10, 90}, {300, 120}, {200, 70}}, {{200, 10}, {5, 150}, {100, 3}}},
+      {"thin sliver", {{40, 20}, {43, 180}, {47, 60}}, {{13, 170}, {290, 12}, {31, 33}}},
+      // Both sides change segment part-way down: the left at y = 80, the
+      // right at y = 60.
+      {"rotated quadrilateral",
+       {{100, 20}, {60, 80}, {120, 150}, {170, 60}},
+       {{0, 0}, {0, 199}, {207, 199}, {207, 0}}},
+      // Past both sides and the top and bottom; texture points off the picture.
+      {"clipped quadrilateral",
+       {{150, -30}, {-60, 100}, {170, 240}, {390, 90}},
+       {{300, 5}, {2, 30}, {20, 190}, {310, 170}}},
+  };
+  return cases;
+}
+
+TEST_F(TexturedPolygonTest, StoredPathsMatchTheReferenceEverywhere) {
+  for (const PathCase& c : PathCases()) {
+    SCOPED_TRACE(c.name);
+    pc.memory().Fill({destination, 0}, kBackground, 64000);
+    std::vector<uint8_t> want = Bytes(destination);
+    testing::ReferenceTextureFill(want, Bytes(texture)).Draw(Ref(c.screen), Ref(c.texture));
+    Draw(c.screen, c.texture);
+    const std::vector<uint8_t> got = Bytes(destination);
+    int drawn = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const auto at = static_cast<size_t>(y * kWidth + x);
+        ASSERT_EQ(got[at], want[at]) << "at " << x << "," << y;
+        drawn += got[at] != kBackground;
+      }
+    }
+    EXPECT_GT(drawn, 100);
+    EXPECT_TRUE(SentinelIntact());
+  }
+}
+
+TEST_F(TexturedPolygonTest, AddedPathsMatchTheReferenceEverywhere) {
+  // Texture runs that are no whole multiple of the row width, both ways.
+  for (const PathCase& c : PathCases()) {
+    SCOPED_TRACE(c.name);
+    if (c.name == "clipped quadrilateral") continue;  // no left clip: rows spill
+    pc.memory().Fill({destination, 0}, kBackground, 64000);
+    std::vector<uint8_t> want = Bytes(destination);
+    testing::ReferenceTextureFill(want, Bytes(texture)).Add(Ref(c.screen), Ref(c.texture));
+    Add(c.screen, c.texture);
+    const std::vector<uint8_t> got = Bytes(destination);
+    int drawn = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const auto at = static_cast<size_t>(y * kWidth + x);
+        ASSERT_EQ(got[at], want[at]) << "at " << x << "," << y;
+        drawn += got[at] != kBackground;
+      }
+    }
+    EXPECT_GT(drawn, 100);
+    EXPECT_TRUE(SentinelIntact());
+  }
+}
+
+TEST_F(TexturedPolygonTest, TheMostCornersTheFillTakesDrawAndReturn) {
+  // 255 corners round a circle, from the top down the left side.
+  Vertices screen, tex;
+  for (int k = 0; k < 255; ++k) {
+    const double a = -std::numbers::pi / 2 - 2 * std::numbers::pi * k / 255;
+    screen.push_back({static_cast<int16_t>(std::lround(160 + 95 * std::cos(a))),
+                      static_cast<int16_t>(std::lround(100 + 95 * std::sin(a)))});
+    tex.push_back({static_cast<int16_t>(std::lround(104 + 100 * std::cos(a + 0.5))),
+                   static_cast<int16_t>(std::lround(100 + 99 * std::sin(a + 0.5)))});
+  }
+  for (bool add : {false, true}) {
+    SCOPED_TRACE(add ? "adding" : "storing");
+    pc.memory().Fill({destination, 0}, kBackground, 64000);
+    std::vector<uint8_t> want = Bytes(destination);
+    testing::ReferenceTextureFill reference(want, Bytes(texture));
+    if (add) {
+      reference.Add(Ref(screen), Ref(tex));
+      Add(screen, tex);
+    } else {
+      reference.Draw(Ref(screen), Ref(tex));
+      Draw(screen, tex);
+    }
+    EXPECT_EQ(Bytes(destination), want);
+    EXPECT_NE(At(160, 100), kBackground);
+  }
+}
+
 // --- The adding variant ---------------------------------------------------------
 
 TEST_F(TexturedPolygonTest, AddAddsTexelsModulo256) {
@@ -221,7 +351,12 @@ TEST_F(TexturedPolygonTest, AddStepsWithErrorTerms) {
       {"half a texel a pixel", TexelX, {0, 0}, {4, 0}, 8, {0, 0, 1, 1, 2, 2, 3, 3}},
       {"three quarters of a texel a pixel", TexelX, {0, 0}, {6, 0}, 8, {0, 0, 1, 2, 2, 3, 4, 5}},
       {"backwards", TexelX, {10, 0}, {3, 0}, 7, {10, 9, 8, 7, 6, 5, 4}},
-      {"two rows up a pixel", TexelY, {5, 30}, {5, 10}, 10, {30, 28, 26, 24, 22, 20, 18, 16, 14, 12}},
+      {"two rows up a pixel",
+       TexelY,
+       {5, 30},
+       {5, 10},
+       10,
+       {30, 28, 26, 24, 22, 20, 18, 16, 14, 12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -178,6 +178,47 @@ TEST_F(PlayerLinkTest, FadeOutStepsTheVolumeOneTickApartThenWaits50Ticks) {
   EXPECT_EQ(link_.PlayerTicks(), 128 + 50);
 }
 
+// Sync byte 1 becomes 7 at tick 10 and 9 at tick 12; the wait ends in the
+// tick that changes it, as a spinning loop would, idle skipping or not.
+TEST(PlayerWaitSyncTest, EndsInTheTickThatChangesTheByte) {
+  for (bool idleSkipping : {true, false}) {
+    Machine pc;
+    pc.SetIdleSkipping(idleSkipping);
+    player::PlayerScript script;
+    using Target = player::ScriptEvent::Target;
+    script.events = {{Target::kSyncByte, 1, 7, 10}, {Target::kSyncByte, 1, 9, 12}};
+    player::ScriptedPlayer player(pc, script);
+    ASSERT_EQ(player.Install(), 0);
+    PlayerLink link(pc);
+    ASSERT_TRUE(link.PlayerDetect());
+    const VirtualTime start = pc.Now();
+
+    EXPECT_EQ(link.PlayerWaitSyncWhile(1, 0), 7);
+    EXPECT_EQ(player.ticks(), 10u);
+    EXPECT_GE(pc.Now(), start + 10 * kTick);
+    EXPECT_LE(pc.Now(), start + 10 * kTick + 2 * kMicrosecond);
+    // A byte that already differs ends the wait at once.
+    const VirtualTime before = pc.Now();
+    EXPECT_EQ(link.PlayerWaitSyncWhile(1, 3), 7);
+    EXPECT_EQ(pc.Now(), before);
+    EXPECT_EQ(link.PlayerWaitSyncWhile(1, 7), 9);
+    EXPECT_EQ(player.ticks(), 12u);
+  }
+}
+
+// Sixty million passes if it spun; a few thousand as it idles.
+TEST(PlayerWaitSyncTest, AMinuteOfWaitingEndsInItsTick) {
+  Machine pc;
+  player::PlayerScript script;
+  script.events = {{player::ScriptEvent::Target::kSyncByte, 0, 1, 3000}};
+  player::ScriptedPlayer player(pc, script);
+  ASSERT_EQ(player.Install(), 0);
+  PlayerLink link(pc);
+  ASSERT_TRUE(link.PlayerDetect());
+  EXPECT_EQ(link.PlayerWaitSyncWhile(0, 0), 1);
+  EXPECT_EQ(player.ticks(), 3000u);
+}
+
 TEST(PlayerLinkAbsentTest, EveryOperationReturnsAtOnceWithoutAPlayer) {
   Machine pc;
   PlayerLink link(pc);
@@ -187,6 +228,8 @@ TEST(PlayerLinkAbsentTest, EveryOperationReturnsAtOnceWithoutAPlayer) {
   const VirtualTime start = pc.Now();
   EXPECT_EQ(link.PlayerTicks(), 0);
   EXPECT_EQ(link.PlayerGetSync(0), 0);
+  // Reads give 0 for ever: a wait while 0 would never end.
+  EXPECT_EQ(link.PlayerWaitSyncWhile(0, 0), 0);
   EXPECT_FALSE(link.PlayerTakeNoteFlag(1));
   link.PlayerWaitHalfTicks(65535);
   link.PlayerSyncStart();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -10,7 +12,7 @@
 #include "platform/vga.h"
 #include "runtime/screen/entry_swap.h"
 #include "runtime/screen/palette_table.h"
-#include "tests/runtime/screen/screen_inspect.h"
+#include "tests/support/screen_inspect.h"
 
 namespace kalvero::runtime {
 namespace {
@@ -62,9 +64,61 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FlatRight", 0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},
         LineCase{"FlatLeft", 6, 0, 0, 2, {{6, 0}, {5, 0}, {4, 0}, {3, 1}, {2, 1}, {1, 1}, {0, 2}}},
         // The x step comes one row late, so a diagonal stops a column short.
-        LineCase{"Diagonal", 0, 0, 3, 3, {{0, 0}, {0, 1}, {1, 2}, {2, 3}}}),
+        LineCase{"Diagonal", 0, 0, 3, 3, {{0, 0}, {0, 1}, {1, 2}, {2, 3}}},
+        // Odd heights: the error term starts at the floor of -dy / 2 (-3 for 5,
+        // -4 for 7, -1 for 1); starting one higher, as a truncating division
+        // would, moves the column steps a row earlier.
+        LineCase{"SteepOddHeightRight", 0, 0, 2, 5,
+                 {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}, {2, 5}}},
+        LineCase{"SteepOddHeightLeftGivenBottomFirst", 17, 7, 20, 0,
+                 {{20, 0}, {20, 1}, {20, 2}, {19, 3}, {19, 4}, {18, 5}, {18, 6}, {17, 7}}},
+        LineCase{"DiagonalOfHeightOneStaysInItsColumn", 5, 5, 6, 6, {{5, 5}, {5, 6}}}),
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on
+
+// The mostly vertical rule as the line algorithm states it, in plain ints.
+std::set<std::pair<int, int>> SteepLineReference(int x1, int y1, int x2, int y2) {
+  if (y1 > y2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int dy = y2 - y1, dx = x2 - x1, adx = std::abs(dx), sx = dx > 0 ? 1 : -1;
+  auto e = static_cast<int>(std::floor(-dy / 2.0));
+  std::set<std::pair<int, int>> pixels;
+  int x = x1, y = y1;
+  for (int n = 0; n <= dy; ++n) {
+    pixels.insert({x, y});
+    while (e >= 0) {
+      x += sx;
+      e -= dy;
+    }
+    ++y;
+    e += adx;
+  }
+  return pixels;
+}
+
+// Every steep line of odd height up to 15 rows, both directions and both
+// orders of the ends, as the lightning draws them.
+TEST_F(VideoTest, SteepLinesOfOddHeightFollowTheRule) {
+  for (int dy = 1; dy <= 15; dy += 2) {
+    for (int dx = -dy; dx <= dy; ++dx) {
+      if (dx == 0) continue;
+      for (bool bottomFirst : {false, true}) {
+        pc_.memory().Fill({Video::kVideoSegment, 0}, 0, 64000);
+        const auto x1 = static_cast<int16_t>(160), y1 = static_cast<int16_t>(100);
+        const auto x2 = static_cast<int16_t>(160 + dx), y2 = static_cast<int16_t>(100 + dy);
+        if (bottomFirst) {
+          video_.DrawLine(x2, y2, x1, y1, 7);
+        } else {
+          video_.DrawLine(x1, y1, x2, y2, 7);
+        }
+        ASSERT_EQ(testing::PixelsOfColour(pc_, 7), SteepLineReference(x1, y1, x2, y2))
+            << "dx " << dx << ", dy " << dy << (bottomFirst ? ", bottom first" : "");
+      }
+    }
+  }
+}
 
 TEST_F(VideoTest, FullScreenLineDrawsOnePixelPerColumn) {
   video_.DrawLine(0, 199, 319, 0, 9);
