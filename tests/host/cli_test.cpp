@@ -125,9 +125,10 @@ TEST_F(ShowCliTest, EffectPartAloneEndsWhenTheShowWouldEndIt) {
     auto wav = ReadWav(work_ / "part.wav");
     ASSERT_TRUE(wav);
     // The run lasts as long as the WAV: the part's time in the show, to a
-    // player tick and a frame.
+    // few frames, or to 1 % for a part that counts the player's ticks (the
+    // scripted player ticks at 50 Hz, not at its module's tempo).
     const double ran = static_cast<double>(wav->samples.size() / 2) / wav->rate;
-    EXPECT_NEAR(ran, length, 0.04) << r.err;
+    EXPECT_NEAR(ran, length, std::max(0.1, length / 100)) << r.err;
   }
 }
 
