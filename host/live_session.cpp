@@ -44,6 +44,50 @@ LiveSession::LiveSession(Machine& pc, const Settings& settings)
   };
   input_.screenshot = [this] { SaveScreenshot(); };
   input_.pause = [this] { pauseAsked_ = true; };
+  input_.record = [this] { recordAsked_ = true; };
+}
+
+LiveSession::~LiveSession() {
+  FinishRecording(true);
+}
+
+void LiveSession::ToggleRecording(const Frame& frame) {
+  recordAsked_ = false;
+  if (recorder_) {
+    FinishRecording(false);
+    return;
+  }
+  std::error_code ec;
+  // Named from the current directory, as the screenshots are.
+  const auto path = NextFreeName(std::filesystem::current_path(ec), ".mkv").filename();
+  std::string error;
+  auto recorder = std::make_unique<Recorder>();
+  if (!Recorder::Check(path, &error) ||
+      !recorder->Start(path, RecordSettings{}, &error, frame.time)) {
+    Report(error);
+    return;
+  }
+  recorder->AddFrame(frame);
+  recorder_ = std::move(recorder);
+  Report("recording " + path.filename().string() + " (Ctrl+Alt+F5 stops it)");
+}
+
+void LiveSession::FinishRecording(bool wait) {
+  if (finishing_.joinable()) finishing_.join();
+  if (!recorder_) return;
+  auto finish = [recorder = std::move(recorder_)] {
+    std::string error;
+    if (recorder->Finish(&error)) {
+      Report("recorded " + recorder->Summary());
+    } else {
+      Report(error);
+    }
+  };
+  if (wait) {
+    finish();
+  } else {
+    finishing_ = std::thread(std::move(finish));
+  }
 }
 
 bool LiveSession::Open(std::string* error) {
@@ -104,6 +148,11 @@ void LiveSession::Pause() {
 }
 
 void LiveSession::OnFrame(const Frame& frame) {
+  if (recordAsked_) {
+    ToggleRecording(frame);
+  } else if (recorder_) {
+    recorder_->AddFrame(frame);
+  }
   pending_.push_back(frame);
   for (;;) {
     window_.PollEvents(input_);
@@ -125,6 +174,7 @@ void LiveSession::OnFrame(const Frame& frame) {
 }
 
 void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
+  if (recorder_) recorder_->Play(format, samples, pc_.Now());
   if (!soundOn_ || samples.empty()) return;
   if (!clock_.cardOpen() || !audio_.IsOpenFor(format)) {
     if (!audio_.Open(format)) {

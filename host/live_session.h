@@ -1,10 +1,13 @@
 #pragma once
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "host/playback_clock.h"
+#include "host/recorder.h"
 #include "host/sdl_audio.h"
 #include "host/typematic.h"
 #include "host/viewport.h"
@@ -33,6 +36,9 @@ class LiveSession {
   };
 
   LiveSession(Machine& pc, const Settings& settings);
+  ~LiveSession();
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
 
   bool Open(std::string* error);
   // From the machine's frame listener.
@@ -50,6 +56,11 @@ class LiveSession {
   // Alt+Pause: the machine stands still in the frame listener, its sound
   // device paused, until Alt+Pause again (or the window's close, Ctrl+C).
   void Pause();
+  // Ctrl+Alt+F5: starts a recording of what the window shows from `frame`
+  // on, or stops the one going (finished on a thread of its own, so the
+  // show does not stall while ffmpeg puts the file together).
+  void ToggleRecording(const Frame& frame);
+  void FinishRecording(bool wait);
   void WarnSilent(const std::string& why);
   void SoundOff(const std::string& why);
   // Shows the newest picture whose moment is heard.
@@ -76,6 +87,9 @@ class LiveSession {
   bool pauseAsked_ = false;
   bool paused_ = false;
   Frame shown_;  // the picture on show, for the paused window
+  bool recordAsked_ = false;
+  std::unique_ptr<Recorder> recorder_;
+  std::thread finishing_;
 };
 
 }  // namespace kalvero::host

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 
+#include "host/recorder.h"
 #include "host/time_text.h"
 
 #ifndef KALVERO_VERSION
@@ -102,6 +103,8 @@ constexpr const char* kFooter = R"(Window keys:
   Alt+Pause          pause and resume the virtual PC
   Ctrl+F5            save a screenshot, kalvero-NNNN.png in the current
                      directory
+  Ctrl+Alt+F5        start and stop a recording of what is shown,
+                     kalvero-NNNN.mkv in the current directory
   closing the window or Ctrl+C switches the PC off; the setup's menu takes
   the arrow keys, Enter and Escape
 
@@ -164,8 +167,17 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   app.add_option("--wav", options.wav, Wrapped("the sound card output as a WAV file"))
       ->type_name("FILE");
   app.add_option("--record", options.record,
-                 Wrapped("video and sound of the run in one file (.mkv), through ffmpeg"))
+                 Wrapped("video and sound of the run in one file (.mkv, .mp4 or .mov) "
+                         "through ffmpeg: H.264 that looks lossless and plays about everywhere"))
       ->type_name("FILE");
+  app.add_flag("--record-lossless", options.recordLossless,
+               Wrapped("with --record: the exact RGB picture, for study, at several times the "
+                       "size"));
+  std::string recordSize;
+  app.add_option("--record-size", recordSize,
+                 Wrapped("with --record: 1600x1200 or a whole multiple, each pixel an exact "
+                         "block at 4:3 (default 640x400, shown at 4:3)"))
+      ->type_name("WxH");
   app.add_option("--keys", keys,
                  Wrapped("scripted key presses KEY@T, comma-separated (Enter@3,Escape@9.5)"))
       ->type_name("SCRIPT");
@@ -214,6 +226,21 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     }
     if (options.audioLatencyMs < kMinLatencyMs || options.audioLatencyMs > kMaxLatencyMs) {
       throw CLI::ValidationError("--audio-latency", "expected 10 to 1000 milliseconds");
+    }
+    if ((options.recordLossless || !recordSize.empty()) && options.record.empty()) {
+      throw CLI::ValidationError(options.recordLossless ? "--record-lossless" : "--record-size",
+                                 "goes with --record");
+    }
+    if (!recordSize.empty()) {
+      auto size = ParseRecordSize(recordSize);
+      if (!size) {
+        throw CLI::ValidationError("--record-size",
+                                   "expected 640x400, 1600x1200 or a whole "
+                                   "multiple of it, got \"" +
+                                       recordSize + "\"");
+      }
+      options.recordWidth = size->first;
+      options.recordHeight = size->second;
     }
     if (!options.part.empty() && !program.empty()) {
       throw CLI::ValidationError("--part", "runs the whole show; it does not go with --program");

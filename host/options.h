@@ -28,6 +28,8 @@ struct Options {
   std::filesystem::path driveC;
   std::filesystem::path wav;
   std::filesystem::path record;
+  bool recordLossless = false;
+  int recordWidth = 640, recordHeight = 400;
   std::filesystem::path extractDir;  // set: extract the container there instead of running
   std::vector<ScriptedKey> keys;
   std::optional<VirtualTime> clock;  // DOS time of day at power-on

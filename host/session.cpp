@@ -74,10 +74,12 @@ Frame PictureNow(Machine& pc) {
   return frame;
 }
 
-// The files the run writes as it goes: the WAV and the recording.
+// The files the run writes as it goes: the WAV and the recording, both from
+// `origin` on (the start of the run, or of the part --part shows).
 class Captures {
  public:
-  bool Start(const Options& options, Machine& pc) {
+  bool Start(const Options& options, Machine& pc, VirtualTime origin) {
+    origin_ = origin;
     if (!options.wav.empty()) {
       if (!wav_.Create(options.wav)) {
         Report(wav_.error());
@@ -87,7 +89,11 @@ class Captures {
     }
     if (!options.record.empty()) {
       std::string error;
-      if (!recorder_.Start(options.record, &error)) {
+      RecordSettings settings;
+      settings.lossless = options.recordLossless;
+      settings.width = options.recordWidth;
+      settings.height = options.recordHeight;
+      if (!recorder_.Start(options.record, settings, &error, origin)) {
         Report(error);
         return false;
       }
@@ -102,15 +108,15 @@ class Captures {
   }
 
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now) {
-    if (wavTimeline_) wavTimeline_->Play(format, samples, now);
-    if (recorder_.started()) recorder_.sound().Play(format, samples, now);
+    if (wavTimeline_) wavTimeline_->Play(format, samples, now - origin_);
+    if (recorder_.started()) recorder_.Play(format, samples, now);
   }
 
   // False when a capture could not be completed (said on standard error).
   bool Finish(VirtualTime end) {
     bool ok = true;
     if (wavTimeline_) {
-      if (!wavTimeline_->Finish(end)) {
+      if (!wavTimeline_->Finish(end - origin_)) {
         Report(wav_.error());
         ok = false;
       }
@@ -119,7 +125,9 @@ class Captures {
     }
     if (recorder_.started()) {
       std::string error;
-      if (!recorder_.Finish(&error)) {
+      if (recorder_.Finish(&error)) {
+        Report("recorded " + recorder_.Summary());
+      } else {
         Report(error);
         ok = false;
       }
@@ -128,6 +136,7 @@ class Captures {
   }
 
  private:
+  VirtualTime origin_ = 0;
   WavWriter wav_;
   std::unique_ptr<SoundTimeline> wavTimeline_;
   Recorder recorder_;
@@ -512,7 +521,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   std::optional<Screenshots> screenshots;
   bool capturesStarted = false;
   auto startWatching = [&](VirtualTime origin) {
-    capturesStarted = captures.Start(run, pc);
+    capturesStarted = captures.Start(run, pc, origin);
     if (!capturesStarted) pc.PowerOffNow();
     screenshots.emplace(run.screenshots, pc, origin);
   };

@@ -151,6 +151,8 @@ bool Window::HandleShortcut(const SDL_KeyboardEvent& key, const Input& input) {
   bool ctrl = key.keysym.mod & KMOD_CTRL;
   if ((code == SDL_SCANCODE_RETURN && alt) || code == SDL_SCANCODE_F11) {
     if (!key.repeat) ToggleFullscreen();
+  } else if (code == SDL_SCANCODE_F5 && ctrl && alt) {
+    if (!key.repeat && input.record) input.record();
   } else if (code == SDL_SCANCODE_F5 && ctrl) {
     if (!key.repeat && input.screenshot) input.screenshot();
   } else if (code == SDL_SCANCODE_PAUSE && alt) {

@@ -16,8 +16,8 @@ namespace kalvero::host {
 
 // The SDL window that shows the virtual PC's monitor: titled KALVERO,
 // resizable, nearest-neighbour scaling at the chosen aspect, fullscreen on
-// Alt+Enter and F11, a screenshot on Ctrl+F5, pause on Alt+Pause.  Other keys
-// go to the PC.
+// Alt+Enter and F11, a screenshot on Ctrl+F5, a recording on Ctrl+Alt+F5,
+// pause on Alt+Pause.  Other keys go to the PC.
 //
 // The picture is scaled by us straight into the window's surface: SDL's own
 // stretching, or a GL renderer without a GPU, costs ten times the CPU.
@@ -28,6 +28,7 @@ class Window {
     std::function<void()> close;
     std::function<void()> screenshot;
     std::function<void()> pause;
+    std::function<void()> record;
   };
 
   Window() = default;

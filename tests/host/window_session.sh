@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives a real window under Xvfb: runs the test card, makes the window
-# 1000 x 600, takes a picture of it, presses Ctrl+F5 and then Escape;
+# 1000 x 600, takes a picture of it, presses Ctrl+F5, records a second with
+# Ctrl+Alt+F5 and then presses Escape;
 # separately interrupts a second run with SIGINT; and pauses a third for a
 # while with Alt+Pause, taking pictures paused and resumed.  Leaves
 # window.png, paused.png, resumed.png, the third run's WAV and wall time
@@ -26,6 +27,14 @@ sleep 1
 timeout 10 import -window "$wid" "$out/window.png"
 timeout 5 xdotool key --window "$wid" ctrl+F5
 sleep 0.5
+# A second or so of recording, then time for ffmpeg to finish the file.
+# The X server's own Ctrl+Alt+F5 (switch to console 5) would keep the key
+# from the window.
+timeout 5 setxkbmap -option srvrkeys:none
+timeout 5 xdotool key --window "$wid" ctrl+alt+F5
+sleep 1.2
+timeout 5 xdotool key --window "$wid" ctrl+alt+F5
+sleep 2
 timeout 5 xdotool key --window "$wid" Escape
 wait "$pid"
 echo $? >"$out/first.status"

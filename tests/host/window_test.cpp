@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -86,6 +87,21 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   EXPECT_EQ(shot->At(30, 16), scanOut->At(30, 16));
   std::string firstErr = ReadText(out / "first.err");
   EXPECT_NE(firstErr.find("screenshot kalvero-0001.png"), std::string::npos) << firstErr;
+
+  // Ctrl+Alt+F5 twice: a recording of about a second, its size said.
+  EXPECT_NE(firstErr.find("recorded kalvero-0001.mkv: "), std::string::npos) << firstErr;
+  if (!FindInPath("ffprobe").empty()) {
+    RunResult probe = RunCommand(
+        {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=codec_name,width,height,sample_aspect_ratio,nb_read_frames", "-of", "csv=p=0",
+         (out / "kalvero-0001.mkv").string()},
+        root_ / "scratch", root_ / "scratch");
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    EXPECT_EQ(probe.out.rfind("h264,640,400,5:6,", 0), 0u) << probe.out;
+    const int frames = std::atoi(probe.out.substr(probe.out.rfind(',') + 1).c_str());
+    EXPECT_GT(frames, 40) << probe.out;
+    EXPECT_LT(frames, 200) << probe.out;
+  }
 
   // Escape ended the test card: a clean exit.
   EXPECT_EQ(ReadText(out / "first.status"), "0\n") << firstErr;
