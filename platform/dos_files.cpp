@@ -302,8 +302,7 @@ std::optional<size_t> DosFileSystem::FreeSlot() const {
   return std::nullopt;
 }
 
-DosResult<uint16_t> DosFileSystem::Adopt(int fd, uint8_t accessMode, int owner,
-                                         bool refuseWrites) {
+DosResult<uint16_t> DosFileSystem::Adopt(int fd, uint8_t accessMode, int owner, bool refuseWrites) {
   const std::optional<size_t> slot = FreeSlot();
   if (!slot) {
     ::close(fd);
