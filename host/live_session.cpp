@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "host/interrupt_signal.h"
 #include "host/screenshot_name.h"
@@ -32,23 +33,73 @@ int64_t WallNow() {
 
 }  // namespace
 
-LiveSession::LiveSession(Machine& pc, const Settings& settings)
-    : pc_(pc),
-      settings_(settings),
+LiveSession::LiveSession(const Settings& settings)
+    : settings_(settings),
       audio_(settings.audioLatencyMs),
       clock_(settings.audioLatencyMs * kMillisecond) {
   input_.key = [this](PcKey key, bool down) { OnKey(key, down); };
   input_.close = [this] {
     closed_ = true;
-    pc_.PowerOffNow();
+    if (pc_) pc_->PowerOffNow();
   };
   input_.screenshot = [this] { SaveScreenshot(); };
   input_.pause = [this] { pauseAsked_ = true; };
   input_.record = [this] { recordAsked_ = true; };
+  input_.hostKey = [this](const SDL_KeyboardEvent& key) { return study_.OnKey(key); };
+  input_.mouse = [this](int x, int y) { study_.OnMouse(x, y); };
 }
 
 LiveSession::~LiveSession() {
   FinishRecording(true);
+}
+
+void LiveSession::Attach(Machine& pc, const ProgramRegistry& registry) {
+  pc_ = &pc;
+  study_.Attach(pc, registry);
+  if (auto frame = study_.seekTo()) {
+    // The keys typed before the frame come again at their times; those after
+    // it were typed into a future the seek leaves.
+    const VirtualTime before = Vga::FrameStart(static_cast<int64_t>(*frame));
+    std::erase_if(typed_, [before](const TypedKey& key) { return key.time >= before; });
+    for (const auto& key : typed_) pc.ScheduleKeyBytes(key.time, key.bytes);
+    // A new power-on: its sound starts afresh.
+    clock_ = PlaybackClock(settings_.audioLatencyMs * kMillisecond);
+    pending_.clear();
+    FinishRecording(false);
+  }
+}
+
+void LiveSession::Press(std::vector<uint8_t> bytes) {
+  typed_.push_back({pc_->Now(), bytes});
+  pc_->PressKeyBytesNow(std::move(bytes));
+}
+
+bool LiveSession::Open(std::string* error) {
+  // Our own SIGINT handler powers the machine off; SDL's would only post a quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!window_.Open(settings_.aspect, settings_.fullscreen, error)) return false;
+  if (settings_.study) study_.Open();
+  if (!settings_.sound) {
+    WarnSilent("--no-sound");
+  } else {
+    std::string why;
+    soundOn_ = audio_.Init(&why);
+    if (!soundOn_) WarnSilent("no audio device: " + why);
+  }
+  return true;
+}
+
+void LiveSession::WarnSilent(const std::string& why) {
+  if (warnedSilent_) return;
+  warnedSilent_ = true;
+  Report("sound off (" + why + "); the show runs silent");
+}
+
+void LiveSession::SoundOff(const std::string& why) {
+  clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+  audio_.Close();
+  soundOn_ = false;
+  WarnSilent(why);
 }
 
 void LiveSession::ToggleRecording(const Frame& frame) {
@@ -90,33 +141,6 @@ void LiveSession::FinishRecording(bool wait) {
   }
 }
 
-bool LiveSession::Open(std::string* error) {
-  // Our own SIGINT handler powers the machine off; SDL's would only post a quit.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (!window_.Open(settings_.aspect, settings_.fullscreen, error)) return false;
-  if (!settings_.sound) {
-    WarnSilent("--no-sound");
-  } else {
-    std::string why;
-    soundOn_ = audio_.Init(&why);
-    if (!soundOn_) WarnSilent("no audio device: " + why);
-  }
-  return true;
-}
-
-void LiveSession::WarnSilent(const std::string& why) {
-  if (warnedSilent_) return;
-  warnedSilent_ = true;
-  Report("sound off (" + why + "); the show runs silent");
-}
-
-void LiveSession::SoundOff(const std::string& why) {
-  clock_.CloseCard(audio_.QueuedFrames(), WallNow());
-  audio_.Close();
-  soundOn_ = false;
-  WarnSilent(why);
-}
-
 void LiveSession::ShowDue() {
   const VirtualTime upTo = clock_.Heard(audio_.QueuedFrames(), WallNow()) + kHalfFrame;
   std::optional<Frame> due;
@@ -125,7 +149,7 @@ void LiveSession::ShowDue() {
     pending_.pop_front();
   }
   if (due) {
-    window_.Show(*due);
+    study_.Show(*due);
     shown_ = std::move(*due);
   }
 }
@@ -135,8 +159,9 @@ void LiveSession::Pause() {
   paused_ = true;
   clock_.Pause(audio_.QueuedFrames(), WallNow());
   audio_.SetPlaying(false);
+  const Frame& still = shown_.pixels.empty() ? pc_->lastFrame() : shown_;
   while (!pauseAsked_ && !closed_ && !InterruptSignal()) {
-    window_.ShowPaused(shown_.pixels.empty() ? pc_.lastFrame() : shown_);
+    window_.ShowPaused(still);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     window_.PollEvents(input_);
   }
@@ -144,47 +169,74 @@ void LiveSession::Pause() {
   paused_ = false;
   if (clock_.deviceStarted()) audio_.SetPlaying(true);
   clock_.Resume(WallNow());
-  window_.Show(shown_.pixels.empty() ? pc_.lastFrame() : shown_);
+  study_.Show(still);
 }
 
 void LiveSession::OnFrame(const Frame& frame) {
+  if (study_.Hidden(frame)) {
+    // A seek's run: unseen and unpaced, the window kept answering.
+    constexpr uint64_t kPollEvery = 64;
+    if (frame.number % kPollEvery == 0) window_.PollEvents(input_);
+    return;
+  }
   if (recordAsked_) {
     ToggleRecording(frame);
   } else if (recorder_) {
     recorder_->AddFrame(frame);
   }
-  pending_.push_back(frame);
-  for (;;) {
+  if (study_.silent()) {
+    // Paused, stepping or seeking in the study view: no sound to wait for,
+    // each picture at once, a step as fast as it goes.
+    pending_.clear();
     window_.PollEvents(input_);
-    if (pauseAsked_) Pause();
-    if (closed_) return;
-    PlaybackClock::Step step = clock_.AtFrame(frame.time, audio_.QueuedFrames(), WallNow());
-    if (step.startDevice) audio_.SetPlaying(true);
-    if (step.deviceStuck) SoundOff("the sound device stopped taking sound");
-    ShowDue();
-    if (step.wait == 0) break;
-    int64_t sleep = std::min(step.wait, kLongestSleep);
-    if (!pending_.empty()) {
-      sleep = std::min(sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame,
-                                                audio_.QueuedFrames(), WallNow()));
+    study_.Show(frame);
+    shown_ = frame;
+  } else {
+    pending_.push_back(frame);
+    for (;;) {
+      window_.PollEvents(input_);
+      if (pauseAsked_) Pause();
+      if (closed_) return;
+      PlaybackClock::Step step = clock_.AtFrame(frame.time, audio_.QueuedFrames(), WallNow());
+      if (step.startDevice) audio_.SetPlaying(true);
+      if (step.deviceStuck) SoundOff("the sound device stopped taking sound");
+      ShowDue();
+      if (step.wait == 0) break;
+      int64_t sleep = std::min(step.wait, kLongestSleep);
+      if (!pending_.empty()) {
+        sleep = std::min(sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame,
+                                                  audio_.QueuedFrames(), WallNow()));
+      }
+      std::this_thread::sleep_for(std::chrono::nanoseconds(std::max(sleep, kShortestSleep)));
     }
-    std::this_thread::sleep_for(std::chrono::nanoseconds(std::max(sleep, kShortestSleep)));
   }
-  if (auto key = typematic_.Due(pc_.Now())) pc_.PressKeyBytesNow(MakeBytes(*key));
+  if (auto key = typematic_.Due(pc_->Now())) Press(MakeBytes(*key));
+  study_.Hold(frame, [this] { window_.PollEvents(input_); });
+  if (study_.TakeResumed()) clock_.Restart(pc_->Now(), WallNow());
 }
 
 void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
-  if (recorder_) recorder_->Play(format, samples, pc_.Now());
+  if (recorder_) recorder_->Play(format, samples, pc_->Now());
   if (!soundOn_ || samples.empty()) return;
+  if (study_.silent()) {
+    // What was queued before the pause would still play: dropped, and the
+    // sound starts afresh when the show goes on.
+    if (!std::exchange(silenced_, true)) {
+      clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+      audio_.Flush();
+    }
+    return;
+  }
+  silenced_ = false;
   if (!clock_.cardOpen() || !audio_.IsOpenFor(format)) {
     if (!audio_.Open(format)) {
       SoundOff("cannot open the audio device: " + audio_.failure());
       return;
     }
-    clock_.OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_.Now());
+    clock_.OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now());
   }
   audio_.Queue(samples);
-  clock_.Queued(pc_.Now(), static_cast<int64_t>(samples.size()) / format.channels);
+  clock_.Queued(pc_->Now(), static_cast<int64_t>(samples.size()) / format.channels);
 }
 
 void LiveSession::CardFormat(const SoundCard::Format& format) {
@@ -202,10 +254,10 @@ void LiveSession::OnKey(PcKey key, bool down) {
     return;
   }
   if (down) {
-    pc_.PressKeyBytesNow(MakeBytes(key));
-    typematic_.Press(key, pc_.Now());
+    Press(MakeBytes(key));
+    typematic_.Press(key, pc_->Now());
   } else {
-    pc_.PressKeyBytesNow(BreakBytes(key));
+    Press(BreakBytes(key));
     typematic_.Release(key);
   }
 }
@@ -214,7 +266,7 @@ void LiveSession::SaveScreenshot() {
   std::error_code ec;
   auto path = NextScreenshotName(std::filesystem::current_path(ec));
   std::string error;
-  const Frame& frame = pc_.lastFrame();
+  const Frame& frame = pc_->lastFrame();
   if (png::WritePngFile(path, frame.width, frame.height, png::Colour::kRgb, frame.ToRgb(),
                         &error)) {
     Report("screenshot " + path.filename().string());
@@ -228,12 +280,12 @@ void LiveSession::HoldPicture(std::optional<VirtualTime> scriptedKey) {
   holdEnded_ = false;
   constexpr VirtualTime kFramePeriod = Vga::FrameStart(1);
   while (!holdEnded_ && !closed_) {
-    VirtualTime next = pc_.Now() + kFramePeriod;
+    VirtualTime next = pc_->Now() + kFramePeriod;
     if (scriptedKey && *scriptedKey <= next) {
-      if (*scriptedKey > pc_.Now()) pc_.IdleUntil(*scriptedKey);
+      if (*scriptedKey > pc_->Now()) pc_->IdleUntil(*scriptedKey);
       break;
     }
-    pc_.IdleUntil(next);
+    pc_->IdleUntil(next);
   }
   holding_ = false;
 }

@@ -5,15 +5,18 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/playback_clock.h"
 #include "host/recorder.h"
 #include "host/sdl_audio.h"
+#include "host/study_view.h"
 #include "host/typematic.h"
 #include "host/viewport.h"
 #include "host/window.h"
 #include "platform/clock.h"
 #include "platform/frame.h"
+#include "platform/program.h"
 #include "platform/sound_card.h"
 
 namespace kalvero {
@@ -33,9 +36,17 @@ class LiveSession {
     bool fullscreen = false;
     bool sound = true;
     int audioLatencyMs = 60;
+    bool study = false;  // the study view open from the start
   };
 
-  LiveSession(Machine& pc, const Settings& settings);
+  explicit LiveSession(const Settings& settings);
+
+  // The machine of this power-on; after a seek, the one that runs the show
+  // again, which gets the keys typed before the frame asked for.
+  void Attach(Machine& pc, const ProgramRegistry& registry);
+  // Set when the study view switched the machine off to seek: the session
+  // runs the show again from power-on and attaches the new machine.
+  std::optional<uint64_t> SeekAsked() const { return study_.seekTo(); }
   ~LiveSession();
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;
@@ -52,6 +63,8 @@ class LiveSession {
 
  private:
   void OnKey(PcKey key, bool down);
+  // Every key the user types goes through here, kept for a seek's run again.
+  void Press(std::vector<uint8_t> bytes);
   void SaveScreenshot();
   // Alt+Pause: the machine stands still in the frame listener, its sound
   // device paused, until Alt+Pause again (or the window's close, Ctrl+C).
@@ -71,9 +84,16 @@ class LiveSession {
   struct SdlLifetime {
     ~SdlLifetime() { SDL_Quit(); }
   } sdl_;
-  Machine& pc_;
+  Machine* pc_ = nullptr;
   Settings settings_;
   Window window_;
+  StudyView study_{window_};
+  struct TypedKey {
+    VirtualTime time;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<TypedKey> typed_;
+  bool silenced_ = false;
   SdlAudio audio_;
   bool soundOn_ = false;
   bool warnedSilent_ = false;

@@ -1,7 +1,11 @@
 #include "host/options.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/recorder.h"
 #include "host/time_text.h"
@@ -22,7 +26,8 @@ constexpr int kMaxLatencyMs = 1000;
 #endif
 
 // The show built next to the program, else the one installed with it, else
-// the current directory; `looked` gets the places that had no show.
+// the working directory; `looked` gets the places that had no show.  Empty
+// when there is none of them (the working directory was deleted).
 std::filesystem::path DefaultShowDir(std::vector<std::filesystem::path>& looked) {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -31,7 +36,8 @@ std::filesystem::path DefaultShowDir(std::vector<std::filesystem::path>& looked)
     places.push_back(self.parent_path().parent_path() / "show");
     places.push_back((self.parent_path() / KALVERO_INSTALLED_SHOW).lexically_normal());
   }
-  places.push_back(std::filesystem::current_path(ec));
+  auto here = std::filesystem::current_path(ec);
+  if (!ec) places.push_back(here);
   for (const auto& place : places) {
     if (std::filesystem::is_regular_file(place / "KALVERO.EXE", ec)) {
       looked.clear();
@@ -39,20 +45,25 @@ std::filesystem::path DefaultShowDir(std::vector<std::filesystem::path>& looked)
     }
     looked.push_back(place);
   }
-  return places.back();
+  return ec ? std::filesystem::path() : here;
 }
 
-std::filesystem::path DefaultDriveC() {
+struct DriveC {
+  std::filesystem::path path;
+  bool shared = false;  // under the temporary folder
+};
+
+DriveC DefaultDriveC() {
+  // A relative XDG_STATE_HOME is to be ignored, as the XDG rules say.
   const char* state = std::getenv("XDG_STATE_HOME");
-  std::filesystem::path base;
-  if (state && *state) {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".local" / "state";
-  } else {
-    base = std::filesystem::temp_directory_path();
+  if (state && *state == '/') return {std::filesystem::path(state) / "kalvero" / "drive-c"};
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return {std::filesystem::path(home) / ".local" / "state" / "kalvero" / "drive-c"};
   }
-  return base / "kalvero" / "drive-c";
+  std::error_code ec;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec) temp = "/tmp";
+  return {temp / ("kalvero-" + std::to_string(::geteuid())) / "drive-c", true};
 }
 
 Screenshot ParseScreenshot(const std::string& text) {
@@ -62,6 +73,16 @@ Screenshot ParseScreenshot(const std::string& text) {
   }
   auto time = ParseSeconds(std::string_view(text).substr(0, colon));
   if (!time) throw CLI::ValidationError("--screenshot", "bad time in \"" + text + "\"");
+  return {*time, text.substr(colon + 1)};
+}
+
+StudyDumpRequest ParseStudyDump(const std::string& text) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) {
+    throw CLI::ValidationError("--study-dump", "expected T:DIR, got \"" + text + "\"");
+  }
+  auto time = ParseSeconds(std::string_view(text).substr(0, colon));
+  if (!time) throw CLI::ValidationError("--study-dump", "bad time in \"" + text + "\"");
   return {*time, text.substr(colon + 1)};
 }
 
@@ -148,7 +169,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   app.footer(kFooter);
 
   std::string program, until, clock, keys, sync, aspect = "4:3", showDir, driveC;
-  std::vector<std::string> shots, env;
+  std::vector<std::string> shots, env, studyDumps;
 
   app.add_option("--program", program,
                  Wrapped("run one built-in program by file name or id (KALVERO.004, plasma, "
@@ -214,6 +235,14 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   app.add_flag(
       "--list", options.list,
       Wrapped("list the programs, their files, and what each part's music sets to end it"));
+  app.add_flag("--study", options.study,
+               Wrapped("open the study view beside the picture (F12 in any window run): the "
+                       "panel, pause and step, memory views, seeks"));
+  app.add_option("--study-dump", studyDumps,
+                 Wrapped("write the study panel (panel.json), the four planes, all VGA memory "
+                         "and the palette as PNGs into DIR at the first frame from virtual time "
+                         "T (repeatable)"))
+      ->type_name("T:DIR");
   app.add_option(
          "--extract", options.extractDir,
          Wrapped("write the show's pictures, height map, meshes and modules into DIR and stop"))
@@ -221,6 +250,15 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
 
   try {
     app.parse(argc, argv);
+    // An empty value is no value: taken as not given, --until "" would make a
+    // headless run that never ends.
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->get_items_expected_min() == 0) continue;  // a flag
+      for (const std::string& value : option->results()) {
+        if (value.empty())
+          throw CLI::ValidationError(option->get_name(), "needs a value, got \"\"");
+      }
+    }
     if (aspect != "4:3" && aspect != "square") {
       throw CLI::ValidationError("--aspect", "expected 4:3 or square, got \"" + aspect + "\"");
     }
@@ -250,6 +288,10 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                                  "does not go with --timeline, which runs the whole show");
     }
     for (const auto& s : shots) options.screenshots.push_back(ParseScreenshot(s));
+    for (const auto& d : studyDumps) options.studyDumps.push_back(ParseStudyDump(d));
+    if (options.study && options.headless) {
+      throw CLI::ValidationError("--study", "is a window's view; headless runs take --study-dump");
+    }
     if (!until.empty()) options.until = ParseTimeOption("--until", until);
     if (!clock.empty()) {
       options.clock = ParseTimeOfDay(clock);
@@ -282,7 +324,19 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   options.aspect = aspect == "square" ? Aspect::kSquare : Aspect::kFourThree;
   options.showDir =
       showDir.empty() ? DefaultShowDir(options.showDirsLooked) : std::filesystem::path(showDir);
-  options.driveC = driveC.empty() ? DefaultDriveC() : std::filesystem::path(driveC);
+  if (options.showDir.empty()) {
+    std::fprintf(stderr,
+                 "kalvero: the working directory is gone, and there is no show beside the "
+                 "program: give the show directory with --show-dir\n");
+    return 1;
+  }
+  if (driveC.empty()) {
+    DriveC fallback = DefaultDriveC();
+    options.driveC = fallback.path;
+    options.driveCPrivate = fallback.shared;
+  } else {
+    options.driveC = driveC;
+  }
   return std::nullopt;
 }
 

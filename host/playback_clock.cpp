@@ -110,4 +110,12 @@ void PlaybackClock::Resume(int64_t wallNow) {
   }
 }
 
+void PlaybackClock::Restart(VirtualTime now, int64_t wallNow) {
+  if (cardOpen()) {
+    lastProgress_ = wallNow;
+  } else {
+    pacer_.Restart(now, wallNow);
+  }
+}
+
 }  // namespace kalvero::host

@@ -57,6 +57,9 @@ class PlaybackClock {
   // a debt to catch up.
   void Pause(int64_t queuedFrames, int64_t wallNow);
   void Resume(int64_t wallNow);
+  // The show goes on from virtual time `now` after a stop of its own (the
+  // study view's pause): no debt, no stall.
+  void Restart(VirtualTime now, int64_t wallNow);
 
   int stalls() const { return pacer_.stalls(); }
 

@@ -37,6 +37,8 @@ std::optional<std::pair<int, int>> ParseRecordSize(std::string_view text);
 // laid on the virtual clock into a WAV beside it, and both are put together
 // at the end, as the sound's rate is only known once the player opens the
 // card.  Times count from the origin, the virtual time of the first frame.
+// The output is written under a temporary name and renamed when complete;
+// the part files go whatever way the run ends.
 class Recorder {
  public:
   Recorder() = default;
@@ -72,6 +74,7 @@ class Recorder {
   VirtualTime origin_ = 0;
   std::filesystem::path videoPart_;
   std::filesystem::path soundPart_;
+  std::filesystem::path partialOutput_;  // the output until it is complete
   Subprocess encoder_;
   WavWriter wav_;
   SoundTimeline sound_{wav_};

@@ -110,3 +110,11 @@ void SdlAudio::Close() {
 }
 
 }  // namespace kalvero::host
+
+namespace kalvero::host {
+
+void SdlAudio::Flush() {
+  if (device_) SDL_ClearQueuedAudio(device_);
+}
+
+}  // namespace kalvero::host

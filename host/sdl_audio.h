@@ -37,6 +37,8 @@ class SdlAudio {
   int64_t holdFrames() const { return holdFrames_; }
   void SetPlaying(bool playing);
   void Close();
+  // Drops what is queued and not yet played.
+  void Flush();
   const std::string& failure() const { return failure_; }
 
  private:

@@ -1,14 +1,21 @@
 #include "host/session.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
+#include "container/layout.h"
 #include "host/committed_timeline.h"
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
@@ -19,6 +26,8 @@
 #include "host/show_programs.h"
 #include "host/show_timeline.h"
 #include "host/sound_timeline.h"
+#include "host/study_dump.h"
+#include "host/study_panel.h"
 #include "host/testcard.h"
 #include "host/text_screen.h"
 #include "host/time_text.h"
@@ -116,12 +125,19 @@ class Captures {
   bool Finish(VirtualTime end) {
     bool ok = true;
     if (wavTimeline_) {
-      if (!wavTimeline_->Finish(end - origin_)) {
+      // Where the sound ends: silence up to a late power-off is no sound.
+      if (!wavTimeline_->FinishAtSoundEnd(end - origin_)) {
         Report(wav_.error());
         ok = false;
       }
-      if (wavTimeline_->changedFormat())
+      if (wav_.full()) {
+        Report("the WAV reached the format's limit of 4 GiB at " +
+               SecondsText(wav_.frames() * kSecond / wav_.rate()) +
+               " s; the sound after that is not in it");
+      }
+      if (wavTimeline_->changedFormat()) {
         Report("the sound changed its rate; the WAV keeps the first");
+      }
     }
     if (recorder_.started()) {
       std::string error;
@@ -246,10 +262,10 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
     return program;
   }
   std::error_code ec;
-  if (std::filesystem::is_regular_file(options.showDir / kShowProgram, ec) &&
-      registry.FindByFileName(kShowProgram)) {
-    return nullptr;
-  }
+  // Anything by that name is meant as the show; CheckShowContainer says what
+  // is wrong with it.
+  const auto status = std::filesystem::symlink_status(options.showDir / kShowProgram, ec);
+  if (std::filesystem::exists(status) && registry.FindByFileName(kShowProgram)) return nullptr;
   if (!options.showDirsLooked.empty()) {
     std::string places;
     for (size_t i = 0; i < options.showDirsLooked.size(); ++i) {
@@ -267,6 +283,105 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
   return registry.FindById("testcard");
 }
 
+// KALVERO.EXE is the loader and the data container in one file: a file of
+// any other size, or without the loader, is not the show's.
+bool CheckShowContainer(const std::filesystem::path& file, const ProgramInfo& loader) {
+  const std::string expected = std::to_string(container::kContainerSize);
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) {
+    Report("cannot read " + file.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    const char* what = S_ISLNK(info.st_mode)   ? "a link"
+                       : S_ISDIR(info.st_mode) ? "a directory"
+                                               : "not a plain file";
+    Report(file.string() + " is " + what + "; the show's container is a plain file of " + expected +
+           " bytes");
+    return false;
+  }
+  if (info.st_size != static_cast<off_t>(container::kContainerSize)) {
+    Report(file.string() + " is " + std::to_string(info.st_size) +
+           " bytes; the show's container is " + expected);
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> head(kProgramTagWindow);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  if (!in && !in.eof()) {
+    Report("cannot read " + file.string());
+    return false;
+  }
+  head.resize(static_cast<size_t>(in.gcount()));
+  if (FindProgramTag(head) != loader.id) {
+    Report(file.string() + " is not the show's container: it does not hold the show loader");
+    return false;
+  }
+  return true;
+}
+
+// One run per show directory: two at once would both append the show
+// sequence to its option file.  The lock goes with the process.
+class ShowDirectoryLock {
+ public:
+  ShowDirectoryLock() = default;
+  ~ShowDirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ShowDirectoryLock(const ShowDirectoryLock&) = delete;
+  ShowDirectoryLock& operator=(const ShowDirectoryLock&) = delete;
+
+  // False when another run holds it.  A directory that cannot be locked at
+  // all (a file system without locks) is run on unlocked.
+  bool Take(const std::filesystem::path& dir) {
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return true;
+    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The fallback drive C lies in the temporary folder, which every user may
+// write: a directory there is used only if it is ours, no link, and closed to
+// everyone else.
+bool MakePrivateDirectory(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    Report("cannot create the drive C directory " + dir.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  struct stat info {};
+  std::string why;
+  if (::lstat(dir.c_str(), &info) != 0) {
+    why = std::strerror(errno);
+  } else if (S_ISLNK(info.st_mode)) {
+    why = "it is a link";
+  } else if (!S_ISDIR(info.st_mode)) {
+    why = "it is not a directory";
+  } else if (info.st_uid != ::geteuid()) {
+    why = "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  } else if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    why = std::string("others may use it (mode ") + mode + ")";
+  }
+  if (why.empty()) return true;
+  Report("refusing " + dir.string() + " as drive C: " + why +
+         "; set HOME or XDG_STATE_HOME, or give --drive-c");
+  return false;
+}
+
+std::vector<std::string> MasterEnvironment(const Options& options) {
+  return BuildEnvironment(
+      [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+      },
+      options.env);
+}
+
 void ScheduleKeys(Machine& pc, const std::vector<ScriptedKey>& keys) {
   for (const auto& scripted : keys) {
     pc.ScheduleKeyBytes(scripted.time, MakeBytes(scripted.key));
@@ -277,13 +392,7 @@ void ScheduleKeys(Machine& pc, const std::vector<ScriptedKey>& keys) {
 void SetUpMachine(Machine& pc, const Options& options, const ProgramRegistry& registry) {
   pc.dos().SetRoots(options.showDir, options.driveC);
   pc.dos().SetPrograms(&registry);
-  pc.dos().SetEnvironment(BuildEnvironment(
-      [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (!value) return std::nullopt;
-        return std::string(value);
-      },
-      options.env));
+  pc.dos().SetEnvironment(MasterEnvironment(options));
   ScheduleKeys(pc, options.keys);
   if (options.until) pc.PowerOffAt(*options.until);
 }
@@ -328,7 +437,8 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
       startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
     }
     if (startError) {
-      Report("cannot start the program: " + std::string(DosErrorText(startError)));
+      const std::string name = program ? program->fileName : std::string(kShowProgram);
+      Report("cannot start " + name + ": " + pc.dos().ExecFailureText(startError));
       result.status = 1;
       return result;
     }
@@ -487,14 +597,36 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     }
     run.showDir = scratch.showDir();
     run.driveC = scratch.driveC();
+    run.driveCPrivate = false;
     run.program.clear();
     run.keys.push_back({*FindKeyByName("Enter"), kSetupChoiceAt});
   }
 
   auto program = ChooseProgram(registry, run);
   if (!program) return 2;
+  if (!*program &&
+      !CheckShowContainer(run.showDir / kShowProgram, *registry.FindByFileName(kShowProgram))) {
+    return 1;
+  }
+  const size_t environmentSize = Dos::EnvironmentSize(MasterEnvironment(run));
+  if (environmentSize > Dos::kMaxEnvironment) {
+    Report("out of environment space: the DOS environment holds " +
+           std::to_string(Dos::kMaxEnvironment) + " bytes, and the variables (--env) take " +
+           std::to_string(environmentSize));
+    return 2;
+  }
+  ShowDirectoryLock lock;
+  if (!lock.Take(run.showDir)) {
+    Report("another run is using the show directory " + run.showDir.string() +
+           "; one run at a time");
+    return 1;
+  }
 
   std::error_code ec;
+  if (run.driveCPrivate &&
+      (!MakePrivateDirectory(run.driveC.parent_path()) || !MakePrivateDirectory(run.driveC))) {
+    return 1;
+  }
   std::filesystem::create_directories(run.driveC, ec);
   if (!std::filesystem::is_directory(run.driveC, ec)) {
     Report("cannot create the drive C directory " + run.driveC.string() +
@@ -504,93 +636,133 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
 
   Machine::Config config;
   config.timeOfDay = run.clock ? *run.clock : run.headless ? 0 : LocalTimeOfDay();
-  Machine pc(config);
-  SetUpMachine(pc, run, registry);
 
   std::unique_ptr<LiveSession> live;
+  // The files as the run finds them at power-on, for the study view's seeks.
+  ScratchShow powerOnFiles;
+  std::unique_ptr<ScratchShow> seekFiles;
   if (!run.headless) {
-    live = std::make_unique<LiveSession>(
-        pc, LiveSession::Settings{run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs});
+    live = std::make_unique<LiveSession>(LiveSession::Settings{
+        run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs, run.study});
     std::string error;
+    if (!powerOnFiles.CreateCopy(run.showDir, run.driveC, &error)) {
+      Report(error);
+      return 1;
+    }
     if (!live->Open(&error)) {
       Report(error + " (use --headless)");
       return 1;
     }
   }
-  Captures captures;
-  std::optional<Screenshots> screenshots;
-  bool capturesStarted = false;
-  auto startWatching = [&](VirtualTime origin) {
-    capturesStarted = captures.Start(run, pc, origin);
-    if (!capturesStarted) pc.PowerOffNow();
-    screenshots.emplace(run.screenshots, pc, origin);
-  };
-  ShowTimeline timeline;
-  if (run.timeline) timeline.Listen(pc, registry);
-  // What the programs print goes to standard error as lines: standard output
-  // is the end screen's, or the timeline's.
+  bool filesOk = true;  // what a run abandoned for a seek wrote
   RunTerminal terminal(stderr, run.headless && isatty(STDERR_FILENO));
-  pc.dos().SetStdout([&terminal](std::string_view text) { terminal.DosOutput(text); });
   SetReportInterlude([&terminal] { terminal.ClearProgress(); });
   struct InterludeEnd {
     ~InterludeEnd() { SetReportInterlude(nullptr); }
   } interludeEnd;
-  if (run.headless && run.keys.empty()) WarnOfSetupWaiting(pc, registry);
-  Progress progress(pc, terminal, RunLength(run, *program));
-  if (cue) {
-    pc.AddMilestoneListener([&](const Machine::Milestone& m) {
-      if (!cue->Reached(m)) return;
-      std::vector<ScriptedKey> keys = options.keys;
-      for (auto& scripted : keys) scripted.time += m.time;
-      ScheduleKeys(pc, keys);
-      run.keys.insert(run.keys.end(), keys.begin(), keys.end());
-      if (options.until) {
-        run.until = m.time + *options.until;
-        pc.PowerOffAt(*run.until);
-      }
-      startWatching(m.time);
+
+  // A seek runs the show again from power-on: each pass is one power-on.
+  for (;;) {
+    Machine pc(config);
+    SetUpMachine(pc, run, registry);
+    pc.WatchStopRequest(StopRequest());
+    if (live) live->Attach(pc, registry);
+    StudyProbe probe;
+    if (!run.studyDumps.empty()) probe.Listen(pc, registry);
+
+    Captures captures;
+    std::optional<Screenshots> screenshots;
+    std::optional<StudyDumps> dumps;
+    bool capturesStarted = false;
+    auto startWatching = [&](VirtualTime origin) {
+      capturesStarted = captures.Start(run, pc, origin);
+      if (!capturesStarted) pc.PowerOffNow();
+      screenshots.emplace(run.screenshots, pc, origin);
+      dumps.emplace(run.studyDumps, pc, probe, origin);
+    };
+    ShowTimeline timeline;
+    if (run.timeline) timeline.Listen(pc, registry);
+    // What the programs print goes to standard error as lines: standard
+    // output is the end screen's, or the timeline's.
+    pc.dos().SetStdout([&terminal](std::string_view text) { terminal.DosOutput(text); });
+    if (run.headless && run.keys.empty()) WarnOfSetupWaiting(pc, registry);
+    Progress progress(pc, terminal, RunLength(run, *program));
+    if (cue) {
+      pc.AddMilestoneListener([&](const Machine::Milestone& m) {
+        if (!cue->Reached(m)) return;
+        std::vector<ScriptedKey> keys = options.keys;
+        for (auto& scripted : keys) scripted.time += m.time;
+        ScheduleKeys(pc, keys);
+        run.keys.insert(run.keys.end(), keys.begin(), keys.end());
+        if (options.until) {
+          run.until = m.time + *options.until;
+          pc.PowerOffAt(*run.until);
+        }
+        startWatching(m.time);
+      });
+    } else {
+      startWatching(0);
+      if (!capturesStarted) return 1;
+    }
+    auto watching = [&] { return !cue || cue->reached(); };
+
+    pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
+      if (!watching()) return;
+      captures.Play(format, samples, pc.Now());
+      if (live) live->Play(format, samples);
     });
-  } else {
-    startWatching(0);
-    if (!capturesStarted) return 1;
-  }
-  auto watching = [&] { return !cue || cue->reached(); };
+    pc.sound().SetFormatListener([&](const SoundCard::Format& format) {
+      if (live && watching()) live->CardFormat(format);
+    });
+    pc.AddFrameListener([&](const Frame& frame) {
+      if (InterruptSignal()) pc.PowerOffNow();
+      progress.Update();
+      if (!watching()) return;
+      captures.AddFrame(frame);
+      if (live) live->OnFrame(frame);
+    });
 
-  pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
-    if (!watching()) return;
-    captures.Play(format, samples, pc.Now());
-    if (live) live->Play(format, samples);
-  });
-  pc.sound().SetFormatListener([&](const SoundCard::Format& format) {
-    if (live && watching()) live->CardFormat(format);
-  });
-  pc.AddFrameListener([&](const Frame& frame) {
-    if (InterruptSignal()) pc.PowerOffNow();
-    progress.Update();
-    if (!watching()) return;
-    captures.AddFrame(frame);
-    if (live) live->OnFrame(frame);
-  });
-
-  RunResult result = RunProgram(pc, run, *program, live.get());
-  terminal.Finish();
-  bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
-  bool capturesOk = capturesStarted && captures.Finish(pc.Now());
-  if (cue && !cue->reached() && !InterruptSignal()) {
-    Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
-           " s without starting " + cue->fileName());
-    result.status = 1;
+    RunResult result = RunProgram(pc, run, *program, live.get());
+    terminal.Finish();
+    bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
+    bool capturesOk = capturesStarted && captures.Finish(pc.Now());
+    bool dumpsOk = dumps ? dumps->Finish(pc) : run.studyDumps.empty();
+    if (live && live->SeekAsked() && !InterruptSignal()) {
+      // The files and pictures the run was making end with it; the run again
+      // starts from the files found at power-on, every input at its time.
+      filesOk = filesOk && screenshotsOk && capturesOk && dumpsOk;
+      run.record.clear();
+      run.wav.clear();
+      run.screenshots.clear();
+      run.studyDumps.clear();
+      cue.reset();
+      auto files = std::make_unique<ScratchShow>();
+      std::string error;
+      if (!files->CreateCopy(powerOnFiles.showDir(), powerOnFiles.driveC(), &error)) {
+        Report(error);
+        return 1;
+      }
+      run.showDir = files->showDir();
+      run.driveC = files->driveC();
+      seekFiles = std::move(files);
+      continue;
+    }
+    if (cue && !cue->reached() && !InterruptSignal()) {
+      Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
+             " s without starting " + cue->fileName());
+      result.status = 1;
+    }
+    if (run.timeline) {
+      const std::string text = timeline.Text();
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+      std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
+    }
+    std::fflush(stdout);
+    if (int signal = InterruptSignal()) return 128 + signal;
+    if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk) return 1;
+    return result.status;
   }
-  if (run.timeline) {
-    const std::string text = timeline.Text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  } else {
-    std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
-  }
-  std::fflush(stdout);
-  if (int signal = InterruptSignal()) return 128 + signal;
-  if (!screenshotsOk || !capturesOk) return 1;
-  return result.status;
 }
 
 }  // namespace kalvero::host

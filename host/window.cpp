@@ -75,7 +75,7 @@ void Window::ShowPaused(const Frame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   // Two upright bars in the middle of the picture, as players show a pause.
-  Rect place = PlacePicture(frame.width, frame.height, surface->w, surface->h, aspect_);
+  const Rect place = place_;
   const int h = place.h / 4, w = std::max(place.h / 20, 2);
   const int x = place.x + place.w / 2, y = place.y + (place.h - h) / 2;
   const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
@@ -89,6 +89,44 @@ void Window::ShowPaused(const Frame& frame) {
 }
 
 void Window::Show(const Frame& frame) {
+  Draw(frame, aspect_);
+}
+
+void Window::ShowWhole(const Frame& frame) {
+  needsRedraw_ = true;
+  Draw(frame, Aspect::kSquare);
+  // The next picture of the show is drawn whole too.
+  needsRedraw_ = true;
+}
+
+void Window::SetSideWidth(int width) {
+  if (width == sideWidth_ || !window_) return;
+  if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowPosition(window_, &x, &y);
+    int wanted = std::max(w + width - sideWidth_, 1);
+    // Kept on the screen: moved left, or narrower when the screen is.
+    SDL_Rect bounds;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &bounds) == 0) {
+      wanted = std::min(wanted, bounds.w);
+      if (x + wanted > bounds.x + bounds.w) {
+        SDL_SetWindowPosition(window_, std::max(bounds.x, bounds.x + bounds.w - wanted), y);
+      }
+    }
+    SDL_SetWindowSize(window_, wanted, h);
+  }
+  sideWidth_ = width;
+  needsRedraw_ = true;
+  sideDamaged_ = true;
+}
+
+void Window::ShowCursor(bool on) {
+  SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Window::Draw(const Frame& frame, Aspect aspect) {
   if (!window_ || frame.pixels.empty()) return;
   if (pausedShown_) {
     pausedShown_ = false;
@@ -101,9 +139,14 @@ void Window::Show(const Frame& frame) {
   if (rowBegin >= rowEnd) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  Rect place = PlacePicture(frame.width, frame.height, surface->w, surface->h, aspect_);
+  const int pictureWidth = std::max(surface->w - sideWidth_, 1);
+  Rect place = PlacePicture(frame.width, frame.height, pictureWidth, surface->h, aspect);
+  place_ = place;
   const std::array<uint32_t, 256> argb = PaletteArgb(frame);
-  if (needsRedraw_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (needsRedraw_) {
+    SDL_Rect area{0, 0, pictureWidth, surface->h};
+    SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   RowSpan drawn;
   if (surface->format->BytesPerPixel == 4) {
@@ -126,7 +169,8 @@ void Window::Show(const Frame& frame) {
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (needsRedraw_) {
-    SDL_UpdateWindowSurface(window_);
+    SDL_Rect area{0, 0, pictureWidth, surface->h};
+    SDL_UpdateWindowSurfaceRects(window_, &area, 1);
   } else {
     SDL_Rect band{place.x, place.y + drawn.first, place.w, drawn.last - drawn.first};
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
@@ -142,6 +186,7 @@ void Window::ToggleFullscreen() {
   bool on = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   needsRedraw_ = true;
+  sideDamaged_ = true;
 }
 
 bool Window::HandleShortcut(const SDL_KeyboardEvent& key, const Input& input) {
@@ -175,11 +220,16 @@ void Window::PollEvents(const Input& input) {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           needsRedraw_ = true;
+          sideDamaged_ = true;
         }
+        break;
+      case SDL_MOUSEMOTION:
+        if (input.mouse) input.mouse(event.motion.x, event.motion.y);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (HandleShortcut(event.key, input)) break;
+        if (input.hostKey && input.hostKey(event.key)) break;
         // The PC keyboard repeats by itself (Typematic); SDL's repeats are dropped.
         if (event.key.repeat) break;
         if (auto key = PcKeyOf(event.key.keysym.scancode); key && input.key) {

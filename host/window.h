@@ -29,6 +29,9 @@ class Window {
     std::function<void()> screenshot;
     std::function<void()> pause;
     std::function<void()> record;
+    // Sees every key first; true keeps it from the PC (the study view's keys).
+    std::function<bool(const SDL_KeyboardEvent& key)> hostKey;
+    std::function<void(int x, int y)> mouse;
   };
 
   Window() = default;
@@ -41,11 +44,23 @@ class Window {
   // The picture dimmed, with a pause sign over it and "paused" in the title;
   // Show puts the picture back as it is.
   void ShowPaused(const Frame& frame);
+  // A picture of its own shape (a memory view): square pixels, drawn whole.
+  void ShowWhole(const Frame& frame);
+  // Keeps `width` pixels on the right for the study view, the window made
+  // that much wider (or narrower again for 0) unless it is fullscreen.
+  void SetSideWidth(int width);
+  int sideWidth() const { return sideWidth_; }
+  // Where the last picture went in the window.
+  Rect picturePlace() const { return place_; }
+  void ShowCursor(bool on);
+  // True once after the window was resized or uncovered: the side needs drawing.
+  bool TakeSideDamaged() { return std::exchange(sideDamaged_, false); }
   void PollEvents(const Input& input);
   void ToggleFullscreen();
   SDL_Window* handle() const { return window_; }
 
  private:
+  void Draw(const Frame& frame, Aspect aspect);
   // The source rows [first, last) that differ from what the window shows.
   std::pair<int, int> ChangedRows(const Frame& frame) const;
   // Host shortcuts; true when the key press was one (and is kept from the PC).
@@ -60,6 +75,9 @@ class Window {
   int shownWidth_ = 0, shownHeight_ = 0;
   bool needsRedraw_ = true;
   bool pausedShown_ = false;
+  int sideWidth_ = 0;
+  bool sideDamaged_ = false;
+  Rect place_;
   std::set<SDL_Scancode> shortcutKeysDown_;
 };
 
