@@ -36,8 +36,9 @@ std::filesystem::path DefaultShowDir(std::vector<std::filesystem::path>& looked)
     places.push_back(self.parent_path().parent_path() / "show");
     places.push_back((self.parent_path() / KALVERO_INSTALLED_SHOW).lexically_normal());
   }
-  auto here = std::filesystem::current_path(ec);
-  if (!ec) places.push_back(here);
+  std::error_code gone;
+  auto here = std::filesystem::current_path(gone);
+  if (!gone) places.push_back(here);
   for (const auto& place : places) {
     if (std::filesystem::is_regular_file(place / "KALVERO.EXE", ec)) {
       looked.clear();
@@ -45,7 +46,7 @@ std::filesystem::path DefaultShowDir(std::vector<std::filesystem::path>& looked)
     }
     looked.push_back(place);
   }
-  return ec ? std::filesystem::path() : here;
+  return gone ? std::filesystem::path() : here;
 }
 
 struct DriveC {

@@ -128,15 +128,17 @@ TEST_F(ShowCliTest, EffectPartAloneEndsWhenTheShowWouldEndIt) {
   ASSERT_FALSE(lengths.empty());
   for (const auto& [file, length] : lengths) {
     SCOPED_TRACE(file);
-    RunResult r = Show({"--program", file, "--wav", "part.wav"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    auto wav = ReadWav(work_ / "part.wav");
-    ASSERT_TRUE(wav);
-    // The run lasts as long as the WAV: the part's time in the show, to a
-    // few frames, or to 1 % for a part that counts the player's ticks (the
-    // scripted player ticks at 50 Hz, not at its module's tempo).
-    const double ran = static_cast<double>(wav->samples.size() / 2) / wav->rate;
+    // A picture asked for long after the end says when the run ended.
+    RunResult r = Show({"--program", file, "--screenshot", "100000:late.png"});
+    const std::string said = "the run ended at ";
+    const size_t at = r.err.find(said);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const double ran = std::strtod(r.err.c_str() + at + said.size(), nullptr);
+    // The part's time in the show, to a few frames, or to 1 % for a part
+    // that counts the player's ticks (the scripted player ticks at 50 Hz,
+    // not at its module's tempo).
     EXPECT_NEAR(ran, length, std::max(0.1, length / 100)) << r.err;
+    EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
   }
 }
 

@@ -4,8 +4,9 @@
 # Ctrl+Alt+F5 and then presses Escape;
 # separately interrupts a second run with SIGINT; and pauses a third for a
 # while with Alt+Pause, taking pictures paused and resumed.  Leaves
-# window.png, paused.png, resumed.png, the third run's WAV and wall time
-# (wall.ms), the exit statuses and the standard error of the runs in OUT.
+# window.png, paused.png, resumed.png, the third run's wall time (wall.ms;
+# its virtual time it says on standard error, asked for a picture after its
+# end), the exit statuses and the standard error of the runs in OUT.
 # Every process has its own timeout.
 #   window_session.sh KALVERO SHOW_DIR OUT
 set -u
@@ -49,7 +50,7 @@ echo $? >"$out/second.status"
 
 start=$(date +%s%N)
 timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" \
-  --wav "$out/paused.wav" 2>"$out/third.err" &
+  --screenshot "1000:$out/late.png" 2>"$out/third.err" &
 pid=$!
 wid=$(wait_window)
 sleep 0.5

@@ -111,9 +111,10 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   EXPECT_EQ(secondErr.find("rror"), std::string::npos) << secondErr;
 
   // Alt+Pause: the picture dimmed under a white pause sign, then as it was;
-  // the PC's clock stood still meanwhile (its WAV is shorter than the run
-  // by the time paused, 1.7 s at least).
-  EXPECT_EQ(ReadText(out / "third.status"), "0\n") << ReadText(out / "third.err");
+  // the PC's clock stood still meanwhile (its virtual time is shorter than
+  // the run by the time paused, 1.7 s at least).  Its picture after the end
+  // cannot be: status 1.
+  EXPECT_EQ(ReadText(out / "third.status"), "1\n") << ReadText(out / "third.err");
   auto paused = ReadPng(out / "paused.png");
   auto resumed = ReadPng(out / "resumed.png");
   ASSERT_TRUE(paused && resumed) << ReadText(out / "third.err");
@@ -135,10 +136,11 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
     }
   }
   EXPECT_GT(dimmer, bars * 9 / 10);
-  auto wav = ReadWav(out / "paused.wav");
-  ASSERT_TRUE(wav);
-  const double virtualSeconds =
-      static_cast<double>(wav->samples.size()) / wav->channels / wav->rate;
+  const std::string thirdErr = ReadText(out / "third.err");
+  const std::string said = "the run ended at ";
+  const size_t saidAt = thirdErr.find(said);
+  ASSERT_NE(saidAt, std::string::npos) << thirdErr;
+  const double virtualSeconds = std::strtod(thirdErr.c_str() + saidAt + said.size(), nullptr);
   const double wallSeconds = std::stod(ReadText(out / "wall.ms")) / 1000;
   EXPECT_LT(virtualSeconds, wallSeconds - 1.7);
   EXPECT_GT(virtualSeconds, 0.5);
