@@ -24,12 +24,16 @@ struct Options {
   std::optional<VirtualTime> until;
   std::vector<Screenshot> screenshots;
   std::filesystem::path showDir;
+  // Where the show was looked for and not found, when --show-dir was not given.
+  std::vector<std::filesystem::path> showDirsLooked;
   std::filesystem::path driveC;
   // Drive C is the fallback under the temporary folder, which other users
   // share: it must be a private directory of ours.
   bool driveCPrivate = false;
   std::filesystem::path wav;
   std::filesystem::path record;
+  bool recordLossless = false;
+  int recordWidth = 640, recordHeight = 400;
   // Per program run, the digests of every frame shown, and the WAV's digest.
   std::filesystem::path digests;
   std::filesystem::path extractDir;  // set: extract the container there instead of running
