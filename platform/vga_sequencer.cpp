@@ -101,6 +101,19 @@ void Vga::FillWindow(uint16_t offset, uint8_t value, uint32_t count) {
     NoteWritten(offset, offset + count - 1);
     return;
   }
+  if (windowPath_ == WindowPath::kUnchained && mapMask == 0x0F) {
+    // Every plane: the offsets' words lie in four banks, each a run of bytes.
+    const uint32_t last = offset + count - 1;
+    for (uint32_t bank = 0; bank < 4; ++bank) {
+      const uint32_t firstOffset = offset + ((bank - offset) & 3);
+      if (firstOffset > last) continue;
+      const uint32_t words = (last - firstOffset) / 4 + 1;
+      const uint32_t at = VramIndex(0, static_cast<uint16_t>(firstOffset));
+      std::memset(&vram_[at], value, 4 * words);
+      NoteWritten(at, at + 4 * words - 1);
+    }
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) WriteWindow(static_cast<uint16_t>(offset + i), value);
 }
 

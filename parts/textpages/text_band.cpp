@@ -1,5 +1,7 @@
 #include "parts/textpages/text_band.h"
 
+#include <vector>
+
 #include "parts/textpages/text_pages.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
@@ -26,16 +28,15 @@ uint8_t StripeColour(uint16_t row) {
 
 void CopyLinearToPlanar(Machine& pc, FarPtr source, uint16_t pageOffset, uint16_t count) {
   const SegmentView from(pc.memory(), source.seg);
-  SegmentView vga(pc.memory(), kVgaSegment);
+  // A plane's bytes are every fourth source byte; its word stores are the
+  // same bytes in the same order, so they go to the window as one block.
+  std::vector<uint8_t> planeBytes(2u * (count / 8));
   for (uint16_t plane = 0; plane < 4; ++plane) {
     pc.Out16(kSequencer, static_cast<uint16_t>(kMapMaskIndex | ((1u << plane) << 8)));
-    for (uint16_t i = 0; i < count / 8; ++i) {
-      const auto at = static_cast<uint16_t>(source.off + plane + 8 * i);
-      const uint8_t low = from.Get(at);
-      const uint8_t high = from.Get(static_cast<uint16_t>(at + 4));
-      vga.Set16(static_cast<uint16_t>(pageOffset + 2 * i),
-                static_cast<uint16_t>(low | (high << 8)));
+    for (size_t j = 0; j < planeBytes.size(); ++j) {
+      planeBytes[j] = from.Get(static_cast<uint16_t>(source.off + plane + 4 * j));
     }
+    pc.memory().WriteBlock({kVgaSegment, pageOffset}, planeBytes.data(), planeBytes.size());
   }
 }
 

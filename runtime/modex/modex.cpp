@@ -159,13 +159,10 @@ void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour, ui
   vga.Set(first, colour);
   if (n >= 2) {
     pc_.Out(kSequencerData, kAllPlanes);
+    // The bytes between, in order (word stores, then an odd byte): one fill.
     const int32_t middle = n - 1;
-    uint16_t at = static_cast<uint16_t>(first + 1);
-    const uint16_t word = static_cast<uint16_t>(colour | (colour << 8));
-    for (int32_t i = 0; i < middle / 2; ++i, at = static_cast<uint16_t>(at + 2)) {
-      vga.Set16(at, word);
-    }
-    if (middle % 2) vga.Set(at, colour);
+    pc_.memory().Fill({kVgaSegment, static_cast<uint16_t>(first + 1)}, colour,
+                      static_cast<uint32_t>(middle));
   }
   pc_.Out(kSequencerData, rightMask);
   vga.Set(static_cast<uint16_t>(first + n), colour);
