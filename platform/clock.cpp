@@ -11,21 +11,22 @@ EventQueue::Id EventQueue::Schedule(VirtualTime due, Handler handler) {
 }
 
 void EventQueue::Cancel(Id id) {
+  if (id == topChecked_) topChecked_ = 0;
   cancelled_.push_back(id);
 }
 
 void EventQueue::DropCancelled() const {
   while (!heap_.empty() && !cancelled_.empty()) {
-    auto it = std::find(cancelled_.begin(), cancelled_.end(), heap_.top().id);
-    if (it == cancelled_.end()) return;
+    const Id top = heap_.top().id;
+    if (top == topChecked_) return;
+    auto it = std::find(cancelled_.begin(), cancelled_.end(), top);
+    if (it == cancelled_.end()) {
+      topChecked_ = top;
+      return;
+    }
     cancelled_.erase(it);
     heap_.pop();
   }
-}
-
-VirtualTime EventQueue::NextDue() const {
-  DropCancelled();
-  return heap_.empty() ? kNever : heap_.top().due;
 }
 
 bool EventQueue::RunOneDue(VirtualTime now) {

@@ -38,7 +38,12 @@ class EventQueue {
 
   Id Schedule(VirtualTime due, Handler handler);
   void Cancel(Id id);
-  VirtualTime NextDue() const;
+  VirtualTime NextDue() const {
+    // Asked at every step of the clock: the cancelled list is searched only
+    // when the earliest entry has not been checked against it yet.
+    if (!cancelled_.empty() && !heap_.empty() && heap_.top().id != topChecked_) DropCancelled();
+    return heap_.empty() ? kNever : heap_.top().due;
+  }
   // Runs the earliest event if it is due at or before `now`; false if none is.
   bool RunOneDue(VirtualTime now);
   bool empty() const { return heap_.empty(); }
@@ -58,6 +63,7 @@ class EventQueue {
 
   mutable std::priority_queue<Entry, std::vector<Entry>, Later> heap_;
   mutable std::vector<Id> cancelled_;
+  mutable Id topChecked_ = 0;  // an entry known not to be cancelled (ids start at 1)
   Id nextId_ = 1;
 };
 

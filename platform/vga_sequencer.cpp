@@ -76,15 +76,16 @@ void Vga::WriteWindowBlock(uint16_t offset, const uint8_t* data, uint32_t count)
     return;
   }
   if (windowPath_ == WindowPath::kUnchained) {
-    if (mapMask == 0) return;
-    const uint32_t mask = mapMaskBytes_;
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t at = VramIndex(0, static_cast<uint16_t>(offset + i));
-      uint32_t word;
-      std::memcpy(&word, &vram_[at], 4);
-      word = (word & ~mask) | (data[i] * 0x01010101u & mask);
-      std::memcpy(&vram_[at], &word, 4);
+    // Plane by plane: offset o's byte of plane p is at VramIndex(p, o).
+    uint8_t* vram = vram_.data();
+    for (int p = 0; p < 4; ++p) {
+      if (!((mapMask >> p) & 1)) continue;
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t o = offset + i;
+        vram[((o & 3u) << 16) | (o & 0xFFFCu) | static_cast<uint32_t>(p)] = data[i];
+      }
     }
+    if (mapMask == 0) return;
     // The offsets' words lie in four banks by their low two bits.
     const uint32_t first = offset & 0xFFFCu, last = ((offset + count - 1) & 0xFFFCu) + 3;
     for (uint32_t bank = 0; bank < 4; ++bank) NoteWritten(bank << 16 | first, bank << 16 | last);
@@ -101,7 +102,7 @@ void Vga::FillWindow(uint16_t offset, uint8_t value, uint32_t count) {
     NoteWritten(offset, offset + count - 1);
     return;
   }
-  if (windowPath_ == WindowPath::kUnchained && mapMask == 0x0F) {
+  if (windowPath_ == WindowPath::kUnchained && mapMask == 0x0F && count >= 32) {
     // Every plane: the offsets' words lie in four banks, each a run of bytes.
     const uint32_t last = offset + count - 1;
     for (uint32_t bank = 0; bank < 4; ++bank) {
