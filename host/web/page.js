@@ -1,6 +1,6 @@
 // The page around the show (kalvero.js): the canvas at 4:3 with whole-pixel
-// scaling, the keys, the sound through an audio worklet, and drive C kept in
-// the browser's storage.  The program calls in through Module.page.
+// scaling, the keys, the sound through an audio worklet, and the show
+// directory and drive C kept in the browser's storage.  The program calls in through Module.page.
 'use strict';
 (function () {
   // ?headless&keys=Enter@3&until=60&screenshot=12.5&wav=/tmp/show.wav
@@ -94,7 +94,21 @@
   window.addEventListener('keyup', (e) => onKey(e, false));
   window.addEventListener('pointerdown', unlockAudio);
 
+  // One sync at a time; those asked for meanwhile wait for the next.
   let syncing = false;
+  let waiting = [];
+  function syncNow() {
+    syncing = true;
+    const done = waiting;
+    waiting = [];
+    Module.FS.syncfs(false, (err) => {
+      if (err) console.warn('not saved to the browser storage: ' + err);
+      page.saves++;
+      for (const resolve of done) resolve();
+      if (waiting.length) syncNow();
+      else syncing = false;
+    });
+  }
   const page = {
     args,
     running: false,
@@ -102,7 +116,15 @@
     status: null,
     virtualMs: 0,
     frames: 0,
+    saves: 0,  // times the files went to the browser's storage
     screenshots: {},
+    milestones: [],  // programs starting and ending: { kind, text, ms }
+
+    // What the sound has done: frames sent to the worklet and played there.
+    audioState() {
+      return { unlocked: audio.unlocked, ready: audio.ready, rate: audio.rate,
+               sent: audio.sent, played: audio.played };
+    },
 
     showFrame(bytes, w, h) {
       if (canvas.width !== w || canvas.height !== h || !image) {
@@ -123,17 +145,27 @@
       page.ended = true;
       page.status = status;
       page.virtualMs = ms;
-      page.saveDriveC();
+      page.saveStorage();
     },
 
-    // Drive C: the browser's IndexedDB, through emscripten's IDBFS.
-    loadDriveC(path) {
+    // The show directory and drive C live in the browser's IndexedDB
+    // (emscripten's IDBFS), so the option file the setup writes (into the
+    // show directory when it can, else onto drive C) is there on the next
+    // visit.  The release's files, preloaded in `release`, are laid over the
+    // stored ones every time.
+    loadStorage(release, show, driveC) {
       const fs = Module.FS;
-      fs.mkdir(path);
-      fs.mount(fs.filesystems.IDBFS, {}, path);
+      for (const dir of [show, driveC]) {
+        fs.mkdir(dir);
+        fs.mount(fs.filesystems.IDBFS, {}, dir);
+      }
       return new Promise((resolve) => {
         fs.syncfs(true, (err) => {
-          if (err) console.warn('drive C not read from the browser storage: ' + err);
+          if (err) console.warn('nothing read from the browser storage: ' + err);
+          for (const name of fs.readdir(release)) {
+            if (name === '.' || name === '..') continue;
+            fs.writeFile(show + '/' + name, fs.readFile(release + '/' + name));
+          }
           page.running = true;
           hint.textContent = audio.unlocked ? hint.textContent
                                             : 'Press a key or click to start the sound';
@@ -141,12 +173,15 @@
         });
       });
     },
-    saveDriveC() {
-      if (syncing) return;
-      syncing = true;
-      Module.FS.syncfs(false, (err) => {
-        syncing = false;
-        if (err) console.warn('drive C not saved to the browser storage: ' + err);
+    saveStorage() {
+      page.flushStorage();
+    },
+    // Resolves once what the show directory and drive C hold now is in the
+    // browser's storage.
+    flushStorage() {
+      return new Promise((resolve) => {
+        waiting.push(resolve);
+        if (!syncing) syncNow();
       });
     },
 
@@ -164,7 +199,7 @@
     },
   };
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden' && page.running) page.saveDriveC();
+    if (document.visibilityState === 'hidden' && page.running) page.saveStorage();
   });
 
   window.Module = {

@@ -21,7 +21,7 @@ EM_JS(int, JsAudioQueued, (int rate, int channels),
 EM_JS(void, JsAudioPlay, (const int16_t* samples, int count, int rate, int channels), {
   Module.page.audioPlay(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate, channels);
 });
-EM_JS(void, JsSaveDriveC, (), { Module.page.saveDriveC(); });
+EM_JS(void, JsSaveStorage, (), { Module.page.saveStorage(); });
 
 namespace {
 
@@ -32,8 +32,9 @@ constexpr int kLatencyMs = 80;
 constexpr int kSlackMs = 40;
 // An unpaced run still lets the page draw and answer now and then.
 constexpr int64_t kHeadlessYieldNs = 100'000'000;
-// Drive C goes to the browser's storage at most this often (and when the
-// page is hidden): the setup's option file survives the visit.
+// The show directory and drive C go to the browser's storage at most this
+// often (and when the page is hidden): the setup's option file survives the
+// visit.
 constexpr int64_t kSaveEveryNs = 1'000'000'000;
 
 int64_t WallNow() {
@@ -138,7 +139,7 @@ void PageSession::Yield(int64_t sleepNs) {
   lastYieldWall_ = WallNow();
   if (lastYieldWall_ - lastSaveWall_ >= kSaveEveryNs) {
     lastSaveWall_ = lastYieldWall_;
-    JsSaveDriveC();
+    JsSaveStorage();
   }
 }
 

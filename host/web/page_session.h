@@ -32,7 +32,8 @@ struct PageOptions {
 bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, std::string& error);
 
 // The page's side of a run: the canvas, keys from the page, sound to the
-// page's audio worklet, drive C kept in the browser's storage, and virtual
+// page's audio worklet, the show directory and drive C kept in the browser's
+// storage, and virtual
 // time paced against the wall clock at every frame start (the machine yields
 // to the browser there).
 class PageSession {

@@ -21,16 +21,24 @@
 namespace kalvero::host {
 namespace {
 
-constexpr const char* kShowDir = "/show";    // preloaded into the page
-constexpr const char* kDriveC = "/drive-c";  // kept in the browser's storage
+// The show directory and drive C are kept in the browser's storage; the
+// release's files are preloaded into the page and laid over the show's.
+constexpr const char* kReleaseDir = "/release";
+constexpr const char* kShowDir = "/show";
+constexpr const char* kDriveC = "/drive-c";
 constexpr const char* kShowProgram = "KALVERO.EXE";
 
 PageSession* session = nullptr;
 
-EM_ASYNC_JS(void, JsLoadDriveC, (const char* path),
-            { await Module.page.loadDriveC(UTF8ToString(path)); });
+EM_ASYNC_JS(void, JsLoadStorage, (const char* release, const char* show, const char* driveC), {
+  await Module.page.loadStorage(UTF8ToString(release), UTF8ToString(show), UTF8ToString(driveC));
+});
 EM_JS(void, JsKeepScreenshot, (double ms, const uint32_t* pixels, int width, int height), {
   Module.page.keepScreenshot(ms, HEAPU8.slice(pixels, pixels + width * height * 4), width, height);
+});
+EM_JS(void, JsMilestone, (const char* kind, const char* text, double virtualMs), {
+  Module.page.milestones.push(
+      {kind : UTF8ToString(kind), text : UTF8ToString(text), ms : virtualMs});
 });
 EM_JS(void, JsFinished, (int status, double virtualMs),
       { Module.page.finished(status, virtualMs); });
@@ -58,7 +66,7 @@ void KeepScreenshot(Machine& pc, VirtualTime t) {
 }
 
 int Run(const PageOptions& options) {
-  JsLoadDriveC(kDriveC);
+  JsLoadStorage(kReleaseDir, kShowDir, kDriveC);
 
   ProgramRegistry registry;
   RegisterShowPrograms(registry);
@@ -96,6 +104,12 @@ int Run(const PageOptions& options) {
     page.Play(format, samples);
   });
   pc.AddFrameListener([&](const Frame& frame) { page.OnFrame(frame); });
+  // Which program runs when, for the page's watchers (tests among them).
+  pc.AddMilestoneListener([](const Machine::Milestone& m) {
+    if (m.kind != "start" && m.kind != "end") return;
+    const std::string kind(m.kind);
+    JsMilestone(kind.c_str(), m.text.c_str(), static_cast<double>(m.time / kMillisecond));
+  });
 
   int status = 0;
   try {
