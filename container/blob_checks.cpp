@@ -60,11 +60,16 @@ std::string CheckBlob(const BlobEntry& entry, std::span<const uint8_t> bytes) {
            " belong";
   }
   switch (entry.format) {
-    case BlobFormat::kLoaderImage: return CheckLoader(bytes);
-    case BlobFormat::kModule: return CheckModule(entry, bytes);
-    case BlobFormat::kPicture: return CheckPicture(entry, bytes);
-    case BlobFormat::kHeightMap: return {};
-    case BlobFormat::kMesh: return CheckMesh(bytes);
+    case BlobFormat::kLoaderImage:
+      return CheckLoader(bytes);
+    case BlobFormat::kModule:
+      return CheckModule(entry, bytes);
+    case BlobFormat::kPicture:
+      return CheckPicture(entry, bytes);
+    case BlobFormat::kHeightMap:
+      return {};
+    case BlobFormat::kMesh:
+      return CheckMesh(bytes);
   }
   return "unknown format";
 }

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "artwork/png_writer.h"
 #include "artwork/pictures/morph_mesh.h"
 #include "artwork/pictures/picture_codec.h"
 #include "container/layout.h"
+#include "support/png_file.h"
 
 namespace kalvero::container {
 namespace {
@@ -36,6 +36,13 @@ struct MeshPoint {
   int x, y;  // whole pixels
 };
 
+void WritePng(const std::filesystem::path& path, int width, int height, png::Colour colour,
+              std::span<const uint8_t> pixels) {
+  std::string error;
+  if (!png::WritePngFile(path, width, height, colour, pixels, &error))
+    throw std::runtime_error(error);
+}
+
 std::vector<uint8_t> ReadContainer(const std::filesystem::path& showDir) {
   const std::filesystem::path path = showDir / "KALVERO.EXE";
   std::ifstream in(path, std::ios::binary);
@@ -54,12 +61,14 @@ std::span<const uint8_t> StoredBytes(const std::vector<uint8_t>& file, const Blo
 
 // Decoded as the show reads it: the reader's length, surplus and all.
 RgbImage DecodeToRgb(const std::vector<uint8_t>& file, const BlobEntry& entry) {
-  const auto decoded = artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.readLength));
+  const auto decoded =
+      artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.readLength));
   if (!decoded) throw std::runtime_error("picture " + std::string(entry.name) + " does not decode");
   RgbImage image;
   const artwork::Picture& picture = decoded->picture;
   for (size_t i = 0; i < artwork::kPicturePixels; ++i) {
-    std::copy_n(picture.palette.begin() + picture.pixels[i] * 3, 3, image.bytes.begin() + static_cast<long>(i * 3));
+    std::copy_n(picture.palette.begin() + picture.pixels[i] * 3, 3,
+                image.bytes.begin() + static_cast<long>(i * 3));
   }
   return image;
 }
@@ -90,7 +99,9 @@ void DrawLine(RgbImage& image, MeshPoint a, MeshPoint b) {
 // two triangles, with every control point marked.
 void DrawMesh(RgbImage& image, const std::vector<MeshPoint>& points) {
   const int columns = kMeshColumns + 1;
-  auto point = [&](int row, int column) { return points[static_cast<size_t>(row * columns + column)]; };
+  auto point = [&](int row, int column) {
+    return points[static_cast<size_t>(row * columns + column)];
+  };
   for (int row = 0; row <= kMeshRows; ++row) {
     for (int column = 0; column <= kMeshColumns; ++column) {
       if (column < kMeshColumns) DrawLine(image, point(row, column), point(row, column + 1));
@@ -109,7 +120,8 @@ void DrawMesh(RgbImage& image, const std::vector<MeshPoint>& points) {
 
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -120,7 +132,9 @@ std::vector<std::filesystem::path> ExtractShow(const std::filesystem::path& show
   const std::vector<uint8_t> file = ReadContainer(showDir);
   std::filesystem::create_directories(outDir);
   std::vector<std::filesystem::path> written;
-  auto pngPath = [&](const BlobEntry& entry) { return outDir / (std::string(entry.name) + ".png"); };
+  auto pngPath = [&](const BlobEntry& entry) {
+    return outDir / (std::string(entry.name) + ".png");
+  };
 
   for (const BlobEntry& entry : kContainerLayout) {
     switch (entry.format) {
@@ -132,24 +146,24 @@ std::vector<std::filesystem::path> ExtractShow(const std::filesystem::path& show
         break;
       case BlobFormat::kPicture:
         written.push_back(pngPath(entry));
-        artwork::WritePng(written.back(), kPictureWidth, kPictureHeight, artwork::PngColour::kRgb,
-                          DecodeToRgb(file, entry).bytes);
+        WritePng(written.back(), kPictureWidth, kPictureHeight, png::Colour::kRgb,
+                 DecodeToRgb(file, entry).bytes);
         break;
       case BlobFormat::kHeightMap: {
         std::vector<uint8_t> grid(256 * 256, 0);  // the grid's last byte is not stored: 0
         const auto heights = StoredBytes(file, entry);
         std::copy(heights.begin(), heights.end(), grid.begin());
         written.push_back(pngPath(entry));
-        artwork::WritePng(written.back(), 256, 256, artwork::PngColour::kGrey, grid);
+        WritePng(written.back(), 256, 256, png::Colour::kGrey, grid);
         break;
       }
       case BlobFormat::kMesh: {
-        const BlobEntry& picture = Blob(entry.name == "morph_start_mesh" ? "morph_start" : "morph_end");
+        const BlobEntry& picture =
+            Blob(entry.name == "morph_start_mesh" ? "morph_start" : "morph_end");
         RgbImage image = DecodeToRgb(file, picture);
         DrawMesh(image, MeshPoints(entry, StoredBytes(file, entry)));
         written.push_back(pngPath(entry));
-        artwork::WritePng(written.back(), kPictureWidth, kPictureHeight, artwork::PngColour::kRgb,
-                          image.bytes);
+        WritePng(written.back(), kPictureWidth, kPictureHeight, png::Colour::kRgb, image.bytes);
         break;
       }
     }

@@ -1,7 +1,6 @@
 #include "container/show_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "container/layout.h"
 #include "container/stand_ins.h"
 #include "platform/program.h"
+#include "support/ascii.h"
 
 namespace kalvero::container {
 namespace {
@@ -19,18 +19,12 @@ constexpr std::string_view kContainerFile = "KALVERO.EXE";
 
 const std::vector<ProgramFileEntry>& ReleasePrograms() {
   static const std::vector<ProgramFileEntry> kPrograms = {
-      {"KALVERO.EXE", "loader"}, {"KALVERO.000", "setup"},     {"KALVERO.001", "title"},
-      {"KALVERO.002", "cube"},   {"KALVERO.003", "tunnel"},    {"KALVERO.004", "plasma"},
-      {"KALVERO.005", "emblem"}, {"KALVERO.006", "landscape"}, {"KALVERO.007", "morph"},
+      {"KALVERO.EXE", "loader"},    {"KALVERO.000", "setup"},     {"KALVERO.001", "title"},
+      {"KALVERO.002", "cube"},      {"KALVERO.003", "tunnel"},    {"KALVERO.004", "plasma"},
+      {"KALVERO.005", "emblem"},    {"KALVERO.006", "landscape"}, {"KALVERO.007", "morph"},
       {"KALVERO.008", "textpages"}, {"KALVERO.DVT", "player"},
   };
   return kPrograms;
-}
-
-bool SameFileName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-  });
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -44,7 +38,8 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
   const std::filesystem::path partial = path.string() + ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + partial.string());
   }
   std::filesystem::rename(partial, path);
@@ -68,7 +63,8 @@ ShowInputs ReadShowInputs(const std::filesystem::path& listFile) {
     } else if (kind == "program" && !name.empty() && !rest.empty()) {
       inputs.programs.push_back({name, rest});
     } else {
-      throw std::runtime_error(listFile.string() + ":" + std::to_string(number) + ": cannot read \"" + line + "\"");
+      throw std::runtime_error(listFile.string() + ":" + std::to_string(number) +
+                               ": cannot read \"" + line + "\"");
     }
   }
   return inputs;
@@ -77,7 +73,9 @@ ShowInputs ReadShowInputs(const std::filesystem::path& listFile) {
 std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntry>& registered) {
   std::vector<ProgramFileEntry> files = ReleasePrograms();
   for (const ProgramFileEntry& program : registered) {
-    auto same = [&](const ProgramFileEntry& f) { return SameFileName(f.fileName, program.fileName); };
+    auto same = [&](const ProgramFileEntry& f) {
+      return ascii::EqualIgnoringCase(f.fileName, program.fileName);
+    };
     auto it = std::find_if(files.begin(), files.end(), same);
     // The show is these eleven files; any other name is a slip in a build file.
     if (it == files.end()) {
@@ -90,11 +88,12 @@ std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntr
 }
 
 std::string ProgramMessage(const ProgramFileEntry& program) {
-  if (SameFileName(program.fileName, kContainerFile)) {
+  if (ascii::EqualIgnoringCase(program.fileName, kContainerFile)) {
     return "KALVERO by Quintavarelle needs the kalvero program, the PC it was made for: "
            "run  kalvero  in this directory to see the show.";
   }
-  return program.fileName + " is a part of the KALVERO show and runs only inside the kalvero program.";
+  return program.fileName +
+         " is a part of the KALVERO show and runs only inside the kalvero program.";
 }
 
 std::vector<uint8_t> BuildContainer(const std::map<std::string, std::vector<uint8_t>>& blobs,
@@ -134,7 +133,7 @@ void WriteShowDirectory(const std::filesystem::path& dir, const ShowInputs& inpu
 
   std::filesystem::create_directories(dir);
   for (const ProgramFileEntry& program : programs) {
-    if (SameFileName(program.fileName, kContainerFile)) {
+    if (ascii::EqualIgnoringCase(program.fileName, kContainerFile)) {
       WriteFile(dir / program.fileName, BuildContainer(blobs, program.id));
     } else {
       WriteFile(dir / program.fileName, MakeProgramFile(program.id, ProgramMessage(program)));

@@ -21,7 +21,8 @@ std::vector<uint8_t> SilentModule(const BlobEntry& entry) {
   module.orders = {0};
   module.patterns.emplace_back(module.channels);
   const size_t fixed = music::EncodedSize(module);
-  if (entry.storedSize < fixed) throw std::logic_error("no silent module fits " + std::string(entry.name));
+  if (entry.storedSize < fixed)
+    throw std::logic_error("no silent module fits " + std::string(entry.name));
   module.samples[0].data.resize(entry.storedSize - fixed);
   try {
     return music::EncodeModule(module);
@@ -53,11 +54,16 @@ std::vector<uint8_t> UnwarpedMesh() {
 
 std::vector<uint8_t> MakeStandIn(const BlobEntry& entry) {
   switch (entry.format) {
-    case BlobFormat::kModule: return SilentModule(entry);
-    case BlobFormat::kPicture: return artwork::EncodePicture(artwork::Picture{}, entry.storedSize);
-    case BlobFormat::kHeightMap: return LevelGround(entry);
-    case BlobFormat::kMesh: return UnwarpedMesh();
-    case BlobFormat::kLoaderImage: break;
+    case BlobFormat::kModule:
+      return SilentModule(entry);
+    case BlobFormat::kPicture:
+      return artwork::EncodePicture(artwork::Picture{}, entry.storedSize);
+    case BlobFormat::kHeightMap:
+      return LevelGround(entry);
+    case BlobFormat::kMesh:
+      return UnwarpedMesh();
+    case BlobFormat::kLoaderImage:
+      break;
   }
   throw std::logic_error("no stand-in for " + std::string(entry.name));
 }

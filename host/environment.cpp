@@ -1,7 +1,8 @@
 #include "host/environment.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "support/ascii.h"
 
 namespace kalvero::host {
 
@@ -9,13 +10,6 @@ namespace {
 
 constexpr std::string_view kDefaultUltrasnd = "240,3,3,5,5";
 constexpr std::string_view kDefaultBlaster = "A220 I7 D1 H5 T6";
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
-}
 
 void Set(std::vector<std::pair<std::string, std::string>>& variables, const std::string& name,
          const std::string& value) {
@@ -46,7 +40,7 @@ std::vector<std::string> BuildEnvironment(const HostGetenv& hostGetenv,
     auto own = hostGetenv(name);
     Set(variables, name, own && !own->empty() ? *own : std::string(fallback));
   }
-  for (const auto& setting : settings) Set(variables, UpperCase(setting.name), setting.value);
+  for (const auto& setting : settings) Set(variables, ascii::Upper(setting.name), setting.value);
   std::vector<std::string> environment;
   for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
   return environment;

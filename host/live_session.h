@@ -2,14 +2,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/pacer.h"
 #include "host/sdl_audio.h"
+#include "host/study_view.h"
 #include "host/typematic.h"
 #include "host/viewport.h"
 #include "host/window.h"
 #include "platform/clock.h"
 #include "platform/frame.h"
+#include "platform/program.h"
 #include "platform/sound_card.h"
 
 namespace kalvero {
@@ -27,9 +30,17 @@ class LiveSession {
     bool fullscreen = false;
     bool sound = true;
     int audioLatencyMs = 60;
+    bool study = false;  // the study view open from the start
   };
 
-  LiveSession(Machine& pc, const Settings& settings);
+  explicit LiveSession(const Settings& settings);
+
+  // The machine of this power-on; after a seek, the one that runs the show
+  // again, which gets the keys typed before the frame asked for.
+  void Attach(Machine& pc, const ProgramRegistry& registry);
+  // Set when the study view switched the machine off to seek: the session
+  // runs the show again from power-on and attaches the new machine.
+  std::optional<uint64_t> SeekAsked() const { return study_.seekTo(); }
 
   bool Open(std::string* error);
   // From the machine's frame listener.
@@ -42,6 +53,8 @@ class LiveSession {
 
  private:
   void OnKey(PcKey key, bool down);
+  // Every key the user types goes through here, kept for a seek's run again.
+  void Press(std::vector<uint8_t> bytes);
   void SaveScreenshot();
   void WarnSilent(const std::string& why);
 
@@ -50,9 +63,16 @@ class LiveSession {
   struct SdlLifetime {
     ~SdlLifetime() { SDL_Quit(); }
   } sdl_;
-  Machine& pc_;
+  Machine* pc_ = nullptr;
   Settings settings_;
   Window window_;
+  StudyView study_{window_};
+  struct TypedKey {
+    VirtualTime time;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<TypedKey> typed_;
+  bool silenced_ = false;
   SdlAudio audio_;
   bool soundOn_ = false;
   bool warnedSilent_ = false;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "host/interrupt_signal.h"
-#include "host/note.h"
 #include "host/options.h"
 #include "host/session.h"
+#include "support/report.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ int Extract(const kalvero::host::Options& options) {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) {
-    kalvero::host::Note("cannot find where kalvero is: " + ec.message());
+    kalvero::Report("cannot find where kalvero is: " + ec.message());
     return 1;
   }
   std::string tool = (self.parent_path() / "kalvero-extract").string();
@@ -28,7 +28,7 @@ int Extract(const kalvero::host::Options& options) {
                   show.data(), const_cast<char*>("--out"),
                   out.data(),  nullptr};
   execv(tool.c_str(), argv);
-  kalvero::host::Note("cannot run " + tool + ": " + std::strerror(errno));
+  kalvero::Report("cannot run " + tool + ": " + std::strerror(errno));
   return 1;
 }
 

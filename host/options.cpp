@@ -1,7 +1,6 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <cstdlib>
 
 #include "host/time_text.h"
@@ -51,6 +50,16 @@ Screenshot ParseScreenshot(const std::string& text) {
   return {*time, text.substr(colon + 1)};
 }
 
+StudyDumpRequest ParseStudyDump(const std::string& text) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) {
+    throw CLI::ValidationError("--study-dump", "expected T:DIR, got \"" + text + "\"");
+  }
+  auto time = ParseSeconds(std::string_view(text).substr(0, colon));
+  if (!time) throw CLI::ValidationError("--study-dump", "bad time in \"" + text + "\"");
+  return {*time, text.substr(colon + 1)};
+}
+
 VirtualTime ParseTimeOption(const std::string& name, const std::string& text) {
   auto time = ParseSeconds(text);
   if (!time) throw CLI::ValidationError(name, "expected seconds, got \"" + text + "\"");
@@ -71,7 +80,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   app.get_formatter()->column_width(28);
 
   std::string program, until, clock, keys, sync, aspect = "4:3", showDir, driveC;
-  std::vector<std::string> shots, env;
+  std::vector<std::string> shots, env, studyDumps;
 
   app.add_option("--program", program,
                  "run one built-in program by its file name (KALVERO.004) or testcard, "
@@ -120,6 +129,13 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                "program, module, sync byte and scene begins");
   app.add_flag("--list", options.list,
                "list the programs, their files, and what each part's music sets to end it");
+  app.add_flag("--study", options.study,
+               "open the study view beside the picture (F12 in any window run): the panel, "
+               "pause and step, memory views, seeks");
+  app.add_option("--study-dump", studyDumps,
+                 "write the study panel (panel.json), the four planes, all VGA memory and the "
+                 "palette as PNGs into DIR at the first frame from virtual time T (repeatable)")
+      ->type_name("T:DIR");
   app.add_option("--extract", options.extractDir,
                  "write the show's pictures, height map, meshes and modules into DIR and stop")
       ->type_name("DIR");
@@ -140,6 +156,10 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                                  "does not go with --timeline, which runs the whole show");
     }
     for (const auto& s : shots) options.screenshots.push_back(ParseScreenshot(s));
+    for (const auto& d : studyDumps) options.studyDumps.push_back(ParseStudyDump(d));
+    if (options.study && options.headless) {
+      throw CLI::ValidationError("--study", "is a window's view; headless runs take --study-dump");
+    }
     if (!until.empty()) options.until = ParseTimeOption("--until", until);
     if (!clock.empty()) {
       options.clock = ParseTimeOfDay(clock);

@@ -6,6 +6,7 @@
 
 #include "host/environment.h"
 #include "host/pc_keys.h"
+#include "host/study_dump.h"
 #include "host/viewport.h"
 #include "platform/clock.h"
 #include "platform/player/player_script.h"
@@ -38,6 +39,8 @@ struct Options {
   std::string part;       // --part: the whole show, shown from this part's start
   bool timeline = false;  // print the show's timeline instead of its end screen
   bool list = false;      // print the programs and stop
+  bool study = false;     // the study view open from the start
+  std::vector<StudyDumpRequest> studyDumps;
 };
 
 // Parses the command line; on --help, --version or an error returns the exit

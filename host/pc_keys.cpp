@@ -1,9 +1,9 @@
 #include "host/pc_keys.h"
 
 #include <array>
-#include <cctype>
 
 #include "host/time_text.h"
+#include "support/ascii.h"
 
 namespace kalvero::host {
 
@@ -56,17 +56,6 @@ constexpr std::array kNamedKeys = {
     NamedKey{"Delete", {0x53, true}},
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<uint8_t> MakeBytes(PcKey key) {
@@ -82,7 +71,7 @@ std::vector<uint8_t> BreakBytes(PcKey key) {
 
 std::optional<PcKey> FindKeyByName(std::string_view name) {
   for (const auto& named : kNamedKeys) {
-    if (SameName(named.name, name)) return named.key;
+    if (ascii::EqualIgnoringCase(named.name, name)) return named.key;
   }
   return std::nullopt;
 }

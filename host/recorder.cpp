@@ -1,11 +1,11 @@
 #include "host/recorder.h"
 
 #include <array>
-#include <cctype>
 #include <vector>
 
 #include "host/frame_pixels.h"
 #include "platform/vga.h"
+#include "support/ascii.h"
 
 namespace kalvero::host {
 
@@ -35,8 +35,7 @@ constexpr std::array<OutputKind, 3> kOutputKinds = {
 };
 
 const OutputKind* KindOf(const std::filesystem::path& output) {
-  std::string extension = output.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = ascii::Lower(output.extension().string());
   for (const auto& kind : kOutputKinds) {
     if (kind.extension == extension) return &kind;
   }

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "loader/option_file.h"
-#include "platform/ascii.h"
+#include "support/ascii.h"
 
 namespace kalvero::host {
 
@@ -16,7 +16,7 @@ ScratchShow::~ScratchShow() {
   std::filesystem::remove_all(root_, ec);
 }
 
-bool ScratchShow::Create(const std::filesystem::path& showDir, std::string* error) {
+bool ScratchShow::MakeRoot(std::string* error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   std::string pattern = (fs::temp_directory_path(ec) / "kalvero-XXXXXX").string();
@@ -32,10 +32,36 @@ bool ScratchShow::Create(const std::filesystem::path& showDir, std::string* erro
     *error = "cannot make a scratch directory for the show: " + ec.message();
     return false;
   }
+  return true;
+}
+
+bool ScratchShow::CreateCopy(const std::filesystem::path& showDir,
+                             const std::filesystem::path& driveC, std::string* error) {
+  namespace fs = std::filesystem;
+  if (!MakeRoot(error)) return false;
+  std::error_code ec;
+  // The programs see only the directory's own files.
+  for (const auto& entry : fs::directory_iterator(showDir, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    if (!fs::copy_file(entry.path(), showDir_ / entry.path().filename(), ec)) break;
+  }
+  if (!ec && fs::is_directory(driveC, ec))
+    fs::copy(driveC, driveC_, fs::copy_options::recursive, ec);
+  if (ec) {
+    *error = "cannot copy the show's files for the study view: " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool ScratchShow::Create(const std::filesystem::path& showDir, std::string* error) {
+  namespace fs = std::filesystem;
+  if (!MakeRoot(error)) return false;
+  std::error_code ec;
   for (const auto& entry : fs::directory_iterator(showDir, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     const std::string name = entry.path().filename().string();
-    if (EqualsIgnoringAsciiCase(name, loader::kOptionFileName)) continue;
+    if (ascii::EqualIgnoringCase(name, loader::kOptionFileName)) continue;
     if (!fs::copy_file(entry.path(), showDir_ / name, ec)) {
       *error = "cannot copy " + entry.path().string() + ": " + ec.message();
       return false;

@@ -17,10 +17,15 @@ class ScratchShow {
 
   // False with `error` set when the copy cannot be made.
   bool Create(const std::filesystem::path& showDir, std::string* error);
+  // A copy of both as they are, option file and all: the files a run found at
+  // power-on, for the study view's seeks to find them again.
+  bool CreateCopy(const std::filesystem::path& showDir, const std::filesystem::path& driveC,
+                  std::string* error);
   const std::filesystem::path& showDir() const { return showDir_; }
   const std::filesystem::path& driveC() const { return driveC_; }
 
  private:
+  bool MakeRoot(std::string* error);
   std::filesystem::path root_;
   std::filesystem::path showDir_;
   std::filesystem::path driveC_;

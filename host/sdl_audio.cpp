@@ -88,3 +88,11 @@ void SdlAudio::Play(const SoundCard::Format& format, std::span<const int16_t> sa
 }
 
 }  // namespace kalvero::host
+
+namespace kalvero::host {
+
+void SdlAudio::Flush() {
+  if (device_) SDL_ClearQueuedAudio(device_);
+}
+
+}  // namespace kalvero::host

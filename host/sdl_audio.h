@@ -25,6 +25,8 @@ class SdlAudio {
   // Samples the sound card plays; opens the device in the card's format.
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples);
   void Close();
+  // Drops what is queued and not yet played.
+  void Flush();
   // Set when the device could not be opened for a format (once).
   const std::string& failure() const { return failure_; }
 

@@ -10,14 +10,14 @@
 
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
-#include "host/note.h"
-#include "host/png_writer.h"
 #include "host/recorder.h"
 #include "host/scratch_show.h"
 #include "host/show_guide.h"
 #include "host/show_programs.h"
 #include "host/show_timeline.h"
 #include "host/sound_timeline.h"
+#include "host/study_dump.h"
+#include "host/study_panel.h"
 #include "host/testcard.h"
 #include "host/text_screen.h"
 #include "host/time_text.h"
@@ -25,6 +25,8 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/scripted_player.h"
+#include "support/png_file.h"
+#include "support/report.h"
 
 namespace kalvero::host {
 
@@ -53,7 +55,7 @@ bool OutputDirectoriesExist(const Options& options) {
     std::error_code ec;
     auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     if (!std::filesystem::is_directory(dir, ec)) {
-      Note("cannot write " + path.string() + ": there is no directory " + dir.string());
+      Report("cannot write " + path.string() + ": there is no directory " + dir.string());
       return false;
     }
   }
@@ -77,7 +79,7 @@ class Captures {
   bool Start(const Options& options, Machine& pc) {
     if (!options.wav.empty()) {
       if (!wav_.Create(options.wav)) {
-        Note(wav_.error());
+        Report(wav_.error());
         return false;
       }
       wavTimeline_ = std::make_unique<SoundTimeline>(wav_);
@@ -85,7 +87,7 @@ class Captures {
     if (!options.record.empty()) {
       std::string error;
       if (!recorder_.Start(options.record, &error)) {
-        Note(error);
+        Report(error);
         return false;
       }
       // Frame 0 at once: a run that ends at time 0 still has its picture.
@@ -108,16 +110,16 @@ class Captures {
     bool ok = true;
     if (wavTimeline_) {
       if (!wavTimeline_->Finish(end)) {
-        Note(wav_.error());
+        Report(wav_.error());
         ok = false;
       }
       if (wavTimeline_->changedFormat())
-        Note("the sound changed its rate; the WAV keeps the first");
+        Report("the sound changed its rate; the WAV keeps the first");
     }
     if (recorder_.started()) {
       std::string error;
       if (!recorder_.Finish(&error)) {
-        Note(error);
+        Report(error);
         ok = false;
       }
     }
@@ -152,8 +154,8 @@ class Screenshots {
       if (shots_[i].time <= end) {
         Take(i, pc);
       } else {
-        Note("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
-             SecondsText(end / kMillisecond * kMillisecond) + " s");
+        Report("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
+               SecondsText(end / kMillisecond * kMillisecond) + " s");
         ok_ = false;
       }
     }
@@ -163,9 +165,11 @@ class Screenshots {
  private:
   void Take(size_t i, Machine& pc) {
     taken_[i] = true;
+    const Frame picture = PictureNow(pc);
     std::string message;
-    if (!WritePng(PictureNow(pc), shots_[i].file, &message)) {
-      Note(message);
+    if (!png::WritePngFile(shots_[i].file, picture.width, picture.height, png::Colour::kRgb,
+                           picture.ToRgb(), &message)) {
+      Report(message);
       ok_ = false;
     }
   }
@@ -189,13 +193,13 @@ std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
 bool CheckBeforeWriting(const Options& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(options.showDir, ec)) {
-    Note("the show directory " + options.showDir.string() + " does not exist");
+    Report("the show directory " + options.showDir.string() + " does not exist");
     return false;
   }
   if (!OutputDirectoriesExist(options)) return false;
   std::string error;
   if (!options.record.empty() && !Recorder::Check(options.record, &error)) {
-    Note(error);
+    Report(error);
     return false;
   }
   return true;
@@ -221,12 +225,12 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
   if (!options.program.empty()) {
     const ProgramInfo* program = registry.Find(options.program);
     if (!program) {
-      Note("there is no built-in program called " + options.program + "; there are " +
-           ProgramNames(registry));
+      Report("there is no built-in program called " + options.program + "; there are " +
+             ProgramNames(registry));
       return std::nullopt;
     }
     if (options.sync && program->kind != ProgramKind::kEffectPart) {
-      Note("--sync is for the effect parts; " + options.program + " is not one");
+      Report("--sync is for the effect parts; " + options.program + " is not one");
       return std::nullopt;
     }
     return program;
@@ -236,8 +240,8 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
       registry.FindByFileName(kShowProgram)) {
     return nullptr;
   }
-  Note("the show is not built yet (no " + std::string(kShowProgram) + " in " +
-       options.showDir.string() + "): showing the test card instead");
+  Report("the show is not built yet (no " + std::string(kShowProgram) + " in " +
+         options.showDir.string() + "): showing the test card instead");
   return registry.FindById("testcard");
 }
 
@@ -292,7 +296,7 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
       startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
     }
     if (startError) {
-      Note("cannot start the program: " + std::string(DosErrorText(startError)));
+      Report("cannot start the program: " + std::string(DosErrorText(startError)));
       result.status = 1;
       return result;
     }
@@ -313,7 +317,7 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
   } catch (const PowerOff&) {
     // --until, a closed window or Ctrl+C: the run's own end.
   } catch (const MachineFault& fault) {
-    Note(std::string("the virtual PC crashed: ") + fault.what());
+    Report(std::string("the virtual PC crashed: ") + fault.what());
     result.status = 1;
   }
   return result;
@@ -368,7 +372,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     if (!options.part.empty()) {
       const ProgramInfo* part = FindShowPart(registry, options.part);
       if (!part) {
-        Note("there is no part called " + options.part + " (kalvero --list shows them)");
+        Report("there is no part called " + options.part + " (kalvero --list shows them)");
         return 2;
       }
       cue.emplace(part->fileName);
@@ -377,7 +381,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     }
     std::string error;
     if (!scratch.Create(options.showDir, &error)) {
-      Note(error);
+      Report(error);
       return 1;
     }
     run.showDir = scratch.showDir();
@@ -392,90 +396,129 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   std::error_code ec;
   std::filesystem::create_directories(run.driveC, ec);
   if (!std::filesystem::is_directory(run.driveC, ec)) {
-    Note("cannot create the drive C directory " + run.driveC.string() +
-         (ec ? ": " + ec.message() : std::string()));
+    Report("cannot create the drive C directory " + run.driveC.string() +
+           (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
 
   Machine::Config config;
   config.timeOfDay = run.clock ? *run.clock : run.headless ? 0 : LocalTimeOfDay();
-  Machine pc(config);
-  SetUpMachine(pc, run, registry);
 
   std::unique_ptr<LiveSession> live;
+  // The files as the run finds them at power-on, for the study view's seeks.
+  ScratchShow powerOnFiles;
+  std::unique_ptr<ScratchShow> seekFiles;
   if (!run.headless) {
-    live = std::make_unique<LiveSession>(
-        pc, LiveSession::Settings{run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs});
+    live = std::make_unique<LiveSession>(LiveSession::Settings{
+        run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs, run.study});
     std::string error;
+    if (!powerOnFiles.CreateCopy(run.showDir, run.driveC, &error)) {
+      Report(error);
+      return 1;
+    }
     if (!live->Open(&error)) {
-      Note(error + " (use --headless)");
+      Report(error + " (use --headless)");
       return 1;
     }
   }
-  Captures captures;
-  std::optional<Screenshots> screenshots;
-  bool capturesStarted = false;
-  auto startWatching = [&](VirtualTime origin) {
-    capturesStarted = captures.Start(run, pc);
-    if (!capturesStarted) pc.PowerOffNow();
-    screenshots.emplace(run.screenshots, pc, origin);
-  };
-  ShowTimeline timeline;
-  if (run.timeline) {
-    timeline.Listen(pc, registry);
-    // Standard output is the timeline's: what the programs print goes to errors.
-    pc.dos().SetStdout(
-        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
-  }
-  if (cue) {
-    pc.AddMilestoneListener([&](const Machine::Milestone& m) {
-      if (!cue->Reached(m)) return;
-      std::vector<ScriptedKey> keys = options.keys;
-      for (auto& scripted : keys) scripted.time += m.time;
-      ScheduleKeys(pc, keys);
-      run.keys.insert(run.keys.end(), keys.begin(), keys.end());
-      if (options.until) {
-        run.until = m.time + *options.until;
-        pc.PowerOffAt(*run.until);
-      }
-      startWatching(m.time);
+  bool filesOk = true;  // what a run abandoned for a seek wrote
+
+  // A seek runs the show again from power-on: each pass is one power-on.
+  for (;;) {
+    Machine pc(config);
+    SetUpMachine(pc, run, registry);
+    if (live) live->Attach(pc, registry);
+    StudyProbe probe;
+    if (!run.studyDumps.empty()) probe.Listen(pc, registry);
+
+    Captures captures;
+    std::optional<Screenshots> screenshots;
+    std::optional<StudyDumps> dumps;
+    bool capturesStarted = false;
+    auto startWatching = [&](VirtualTime origin) {
+      capturesStarted = captures.Start(run, pc);
+      if (!capturesStarted) pc.PowerOffNow();
+      screenshots.emplace(run.screenshots, pc, origin);
+      dumps.emplace(run.studyDumps, pc, probe, origin);
+    };
+    ShowTimeline timeline;
+    if (run.timeline) {
+      timeline.Listen(pc, registry);
+      // Standard output is the timeline's: what the programs print goes to errors.
+      pc.dos().SetStdout(
+          [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
+    }
+    if (cue) {
+      pc.AddMilestoneListener([&](const Machine::Milestone& m) {
+        if (!cue->Reached(m)) return;
+        std::vector<ScriptedKey> keys = options.keys;
+        for (auto& scripted : keys) scripted.time += m.time;
+        ScheduleKeys(pc, keys);
+        run.keys.insert(run.keys.end(), keys.begin(), keys.end());
+        if (options.until) {
+          run.until = m.time + *options.until;
+          pc.PowerOffAt(*run.until);
+        }
+        startWatching(m.time);
+      });
+    } else {
+      startWatching(0);
+      if (!capturesStarted) return 1;
+    }
+    auto watching = [&] { return !cue || cue->reached(); };
+
+    pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
+      if (!watching()) return;
+      captures.Play(format, samples, pc.Now());
+      if (live) live->Play(format, samples);
     });
-  } else {
-    startWatching(0);
-    if (!capturesStarted) return 1;
-  }
-  auto watching = [&] { return !cue || cue->reached(); };
+    pc.AddFrameListener([&](const Frame& frame) {
+      if (InterruptSignal()) pc.PowerOffNow();
+      if (!watching()) return;
+      captures.AddFrame(frame);
+      if (live) live->OnFrame(frame);
+    });
 
-  pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
-    if (!watching()) return;
-    captures.Play(format, samples, pc.Now());
-    if (live) live->Play(format, samples);
-  });
-  pc.AddFrameListener([&](const Frame& frame) {
-    if (InterruptSignal()) pc.PowerOffNow();
-    if (!watching()) return;
-    captures.AddFrame(frame);
-    if (live) live->OnFrame(frame);
-  });
-
-  RunResult result = RunProgram(pc, run, *program, live.get());
-  bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
-  bool capturesOk = capturesStarted && captures.Finish(pc.Now());
-  if (cue && !cue->reached() && !InterruptSignal()) {
-    Note("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
-         " s without starting " + cue->fileName());
-    result.status = 1;
+    RunResult result = RunProgram(pc, run, *program, live.get());
+    bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
+    bool capturesOk = capturesStarted && captures.Finish(pc.Now());
+    bool dumpsOk = dumps ? dumps->Finish(pc) : run.studyDumps.empty();
+    if (live && live->SeekAsked() && !InterruptSignal()) {
+      // The files and pictures the run was making end with it; the run again
+      // starts from the files found at power-on, every input at its time.
+      filesOk = filesOk && screenshotsOk && capturesOk && dumpsOk;
+      run.record.clear();
+      run.wav.clear();
+      run.screenshots.clear();
+      run.studyDumps.clear();
+      cue.reset();
+      auto files = std::make_unique<ScratchShow>();
+      std::string error;
+      if (!files->CreateCopy(powerOnFiles.showDir(), powerOnFiles.driveC(), &error)) {
+        Report(error);
+        return 1;
+      }
+      run.showDir = files->showDir();
+      run.driveC = files->driveC();
+      seekFiles = std::move(files);
+      continue;
+    }
+    if (cue && !cue->reached() && !InterruptSignal()) {
+      Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
+             " s without starting " + cue->fileName());
+      result.status = 1;
+    }
+    if (run.timeline) {
+      const std::string text = timeline.Text();
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+      std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
+    }
+    std::fflush(stdout);
+    if (int signal = InterruptSignal()) return 128 + signal;
+    if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk) return 1;
+    return result.status;
   }
-  if (run.timeline) {
-    const std::string text = timeline.Text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  } else {
-    std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
-  }
-  std::fflush(stdout);
-  if (int signal = InterruptSignal()) return 128 + signal;
-  if (!screenshotsOk || !capturesOk) return 1;
-  return result.status;
 }
 
 }  // namespace kalvero::host

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "loader/option_file.h"
-#include "platform/ascii.h"
+#include "support/ascii.h"
 
 namespace kalvero::host {
 
@@ -27,9 +27,8 @@ std::vector<SequencedPart> ShowSequence() {
     if (line.find(kModuleWord) != std::string_view::npos) ++module;
     const size_t at = line.find(kProgramWord);
     if (at == std::string_view::npos) continue;
-    std::string name(line.substr(at + kProgramWord.size()));
+    std::string name = ascii::Upper(line.substr(at + kProgramWord.size()));
     name.erase(name.find_last_not_of(' ') + 1);
-    for (char& c : name) c = AsciiUpper(c);
     parts.push_back({name, module});
   }
   return parts;
@@ -48,7 +47,7 @@ std::string SyncText(const ProgramInfo& program) {
 
 int ModuleOfPart(std::string_view fileName) {
   for (const SequencedPart& part : ShowSequence()) {
-    if (EqualsIgnoringAsciiCase(part.fileName, fileName)) return part.module;
+    if (ascii::EqualIgnoringCase(part.fileName, fileName)) return part.module;
   }
   return 0;
 }
@@ -65,7 +64,7 @@ std::string ProgramList(const ProgramRegistry& registry) {
   const std::vector<SequencedPart> sequence = ShowSequence();
   auto inSequence = [&](const ProgramInfo& program) {
     return std::any_of(sequence.begin(), sequence.end(), [&](const SequencedPart& part) {
-      return EqualsIgnoringAsciiCase(part.fileName, program.fileName);
+      return ascii::EqualIgnoringCase(part.fileName, program.fileName);
     });
   };
   for (const ProgramInfo& program : registry.all()) {

@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace kalvero::host {
 
 namespace {
 
-constexpr uint16_t kScreen = 0xA000;
+using ports::kVgaSegment;
 constexpr int kCellWidth = 20;
 constexpr int kCellHeight = 11;
 constexpr int kMarkerTop = 16 * kCellHeight + 4;  // 180
@@ -49,7 +50,7 @@ class TestCard : public Program {
   }
 
   static void DrawBars(Machine& pc) {
-    SegmentView screen(pc.memory(), kScreen);
+    SegmentView screen(pc.memory(), kVgaSegment);
     for (int y = 0; y < 16 * kCellHeight; ++y) {
       for (int x = 0; x < 320; ++x) {
         int colour = (y / kCellHeight) * 16 + x / kCellWidth;
@@ -60,7 +61,7 @@ class TestCard : public Program {
   }
 
   static void DrawMarker(Machine& pc, int x, uint8_t colour) {
-    SegmentView screen(pc.memory(), kScreen);
+    SegmentView screen(pc.memory(), kVgaSegment);
     for (int y = kMarkerTop; y < kMarkerTop + kMarkerSize; ++y) {
       for (int i = 0; i < kMarkerSize; ++i) {
         screen.Set(static_cast<uint16_t>(y * 320 + x + i), colour);
@@ -69,9 +70,9 @@ class TestCard : public Program {
   }
 
   static void WaitRetrace(Machine& pc) {
-    while (pc.In(0x3DA) & 0x08) {
+    while (pc.In(ports::kInputStatus) & ports::kVerticalRetrace) {
     }
-    while (!(pc.In(0x3DA) & 0x08)) {
+    while (!(pc.In(ports::kInputStatus) & ports::kVerticalRetrace)) {
     }
   }
 

@@ -5,12 +5,13 @@
 #include "host/cp437.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace kalvero::host {
 
 namespace {
 
-constexpr uint16_t kTextSegment = 0xB800;
+using ports::kTextSegment;
 
 // ANSI colour numbers of the CGA colours 0..7 (blue and red swap places).
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -1,5 +1,6 @@
 #include "host/window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,6 +63,44 @@ std::pair<int, int> Window::ChangedRows(const Frame& frame) const {
 }
 
 void Window::Show(const Frame& frame) {
+  Draw(frame, aspect_);
+}
+
+void Window::ShowWhole(const Frame& frame) {
+  needsRedraw_ = true;
+  Draw(frame, Aspect::kSquare);
+  // The next picture of the show is drawn whole too.
+  needsRedraw_ = true;
+}
+
+void Window::SetSideWidth(int width) {
+  if (width == sideWidth_ || !window_) return;
+  if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowPosition(window_, &x, &y);
+    int wanted = std::max(w + width - sideWidth_, 1);
+    // Kept on the screen: moved left, or narrower when the screen is.
+    SDL_Rect bounds;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &bounds) == 0) {
+      wanted = std::min(wanted, bounds.w);
+      if (x + wanted > bounds.x + bounds.w) {
+        SDL_SetWindowPosition(window_, std::max(bounds.x, bounds.x + bounds.w - wanted), y);
+      }
+    }
+    SDL_SetWindowSize(window_, wanted, h);
+  }
+  sideWidth_ = width;
+  needsRedraw_ = true;
+  sideDamaged_ = true;
+}
+
+void Window::ShowCursor(bool on) {
+  SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Window::Draw(const Frame& frame, Aspect aspect) {
   if (!window_ || frame.pixels.empty()) return;
   // Another mode puts the picture elsewhere: the old one must go entirely.
   if (frame.width != shownWidth_ || frame.height != shownHeight_) needsRedraw_ = true;
@@ -69,9 +108,14 @@ void Window::Show(const Frame& frame) {
   if (rowBegin >= rowEnd) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  Rect place = PlacePicture(frame.width, frame.height, surface->w, surface->h, aspect_);
+  const int pictureWidth = std::max(surface->w - sideWidth_, 1);
+  Rect place = PlacePicture(frame.width, frame.height, pictureWidth, surface->h, aspect);
+  place_ = place;
   const std::array<uint32_t, 256> argb = PaletteArgb(frame);
-  if (needsRedraw_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (needsRedraw_) {
+    SDL_Rect area{0, 0, pictureWidth, surface->h};
+    SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   RowSpan drawn;
   if (surface->format->BytesPerPixel == 4) {
@@ -94,7 +138,8 @@ void Window::Show(const Frame& frame) {
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (needsRedraw_) {
-    SDL_UpdateWindowSurface(window_);
+    SDL_Rect area{0, 0, pictureWidth, surface->h};
+    SDL_UpdateWindowSurfaceRects(window_, &area, 1);
   } else {
     SDL_Rect band{place.x, place.y + drawn.first, place.w, drawn.last - drawn.first};
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
@@ -110,6 +155,7 @@ void Window::ToggleFullscreen() {
   bool on = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   needsRedraw_ = true;
+  sideDamaged_ = true;
 }
 
 bool Window::HandleShortcut(const SDL_KeyboardEvent& key, const Input& input) {
@@ -139,11 +185,16 @@ void Window::PollEvents(const Input& input) {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           needsRedraw_ = true;
+          sideDamaged_ = true;
         }
+        break;
+      case SDL_MOUSEMOTION:
+        if (input.mouse) input.mouse(event.motion.x, event.motion.y);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (HandleShortcut(event.key, input)) break;
+        if (input.hostKey && input.hostKey(event.key)) break;
         // The PC keyboard repeats by itself (Typematic); SDL's repeats are dropped.
         if (event.key.repeat) break;
         if (auto key = PcKeyOf(event.key.keysym.scancode); key && input.key) {

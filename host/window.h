@@ -26,6 +26,9 @@ class Window {
     std::function<void(PcKey key, bool down)> key;
     std::function<void()> close;
     std::function<void()> screenshot;
+    // Sees every key first; true keeps it from the PC (the study view's keys).
+    std::function<bool(const SDL_KeyboardEvent& key)> hostKey;
+    std::function<void(int x, int y)> mouse;
   };
 
   Window() = default;
@@ -35,11 +38,23 @@ class Window {
 
   bool Open(Aspect aspect, bool fullscreen, std::string* error);
   void Show(const Frame& frame);
+  // A picture of its own shape (a memory view): square pixels, drawn whole.
+  void ShowWhole(const Frame& frame);
+  // Keeps `width` pixels on the right for the study view, the window made
+  // that much wider (or narrower again for 0) unless it is fullscreen.
+  void SetSideWidth(int width);
+  int sideWidth() const { return sideWidth_; }
+  // Where the last picture went in the window.
+  Rect picturePlace() const { return place_; }
+  void ShowCursor(bool on);
+  // True once after the window was resized or uncovered: the side needs drawing.
+  bool TakeSideDamaged() { return std::exchange(sideDamaged_, false); }
   void PollEvents(const Input& input);
   void ToggleFullscreen();
   SDL_Window* handle() const { return window_; }
 
  private:
+  void Draw(const Frame& frame, Aspect aspect);
   // The source rows [first, last) that differ from what the window shows.
   std::pair<int, int> ChangedRows(const Frame& frame) const;
   // Host shortcuts; true when the key press was one (and is kept from the PC).
@@ -53,6 +68,9 @@ class Window {
   std::array<uint8_t, 768> shownDac_{};
   int shownWidth_ = 0, shownHeight_ = 0;
   bool needsRedraw_ = true;
+  int sideWidth_ = 0;
+  bool sideDamaged_ = false;
+  Rect place_;
   std::set<SDL_Scancode> shortcutKeysDown_;
 };
 

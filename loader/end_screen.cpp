@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace kalvero::loader {
 
@@ -92,7 +93,7 @@ constexpr EndScreenCells DrawEndScreen() {
   return cells;
 }
 
-constexpr uint16_t kTextSegment = 0xB800;
+using ports::kTextSegment;
 constexpr uint8_t kCursorRow = 6;
 
 }  // namespace

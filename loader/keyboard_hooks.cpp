@@ -10,7 +10,6 @@ using namespace ports;
 namespace {
 constexpr uint8_t kKeyboardVector = 0x09;
 constexpr uint8_t kBiosKeyboardVector = 0x16;
-constexpr uint8_t kAcknowledgeBit = 0x80;
 }  // namespace
 
 KeyboardHooks::KeyboardHooks(Machine& pc, uint8_t& stopFlag)
@@ -39,7 +38,7 @@ void KeyboardHooks::KeyboardHandler() {
   const uint8_t scanCode = pc_.In(kKeyboardData);
   if (scanCode == kEscapeMakeCode) stopFlag_ = 1;
   const uint8_t control = pc_.In(kKeyboardControl);
-  pc_.Out(kKeyboardControl, static_cast<uint8_t>(control | kAcknowledgeBit));
+  pc_.Out(kKeyboardControl, static_cast<uint8_t>(control | kKeyboardAcknowledge));
   pc_.Out(kKeyboardControl, control);
   pc_.Out(kPicCommand, kEndOfInterrupt);
 }

@@ -3,15 +3,11 @@
 #include <algorithm>
 
 #include "platform/dos.h"
+#include "platform/player/sound_devices.h"
 
 namespace kalvero::loader {
 
 namespace {
-// By device number 1 to 8.
-constexpr std::array<std::string_view, 8> kDeviceNames = {
-    "DMA-SB-Stereo", "DMA-SB-Mono", "DMA-SB-Stereo", "DMA-SB-Mono",
-    "DMA-SB-Mono",   "GUS",         "DMA-SB-Mono",   "Silence",
-};
 constexpr size_t kDeviceSearchStart = 3;  // the fourth character
 }  // namespace
 
@@ -24,7 +20,7 @@ bool DeviceHasDmaAndFrequency(uint16_t device) {
 }
 
 std::string_view DeviceName(uint16_t device) {
-  return kDeviceNames.at(device - kFirstDevice);
+  return player::kSoundDevices.at(device - kFirstDevice).name;
 }
 
 std::vector<std::string> SoundSectionLines(const SoundSection& section) {

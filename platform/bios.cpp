@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace kalvero {
 
@@ -50,10 +51,9 @@ void Bios::Install() {
   m.Write16(kKeyboardTail, kKeyboardBufferStart);
   m.Write32(kTickCount, 0);
   auto install = [this](uint8_t n, const char* name, void (Bios::*fn)(Registers&)) {
-    machine_.SetVector(n, machine_.RegisterCallback(
-                              name, [this, fn](Registers& r, std::span<const uint16_t>) {
-                                (this->*fn)(r);
-                              }));
+    machine_.SetVector(
+        n, machine_.RegisterCallback(
+               name, [this, fn](Registers& r, std::span<const uint16_t>) { (this->*fn)(r); }));
   };
   install(0x08, "BIOS INT 08h", &Bios::Int08);
   install(0x09, "BIOS INT 09h", &Bios::Int09);
@@ -75,7 +75,7 @@ void Bios::Int08(Registers&) {
   uint8_t motor = m.Read8(kMotorCount);
   if (motor) m.Write8(kMotorCount, static_cast<uint8_t>(motor - 1));
   machine_.Int(0x1C);
-  machine_.Out(0x20, 0x20);
+  machine_.Out(ports::kPicCommand, ports::kEndOfInterrupt);
 }
 
 uint16_t Bios::KeyWord(uint8_t scan, bool extended, bool shift) {
@@ -126,15 +126,16 @@ bool Bios::PushKey(uint16_t word) {
 }
 
 void Bios::Int09(Registers&) {
-  uint8_t code = machine_.In(0x60);
-  uint8_t control = machine_.In(0x61);
-  machine_.Out(0x61, static_cast<uint8_t>(control | 0x80));
-  machine_.Out(0x61, control);
-  if (code == 0xE0) {
+  uint8_t code = machine_.In(ports::kKeyboardData);
+  uint8_t control = machine_.In(ports::kKeyboardControl);
+  machine_.Out(ports::kKeyboardControl,
+               static_cast<uint8_t>(control | ports::kKeyboardAcknowledge));
+  machine_.Out(ports::kKeyboardControl, control);
+  if (code == ports::kExtendedKeyPrefix) {
     extendedPrefix_ = true;
   } else {
-    bool make = !(code & 0x80);
-    uint8_t scan = code & 0x7F;
+    bool make = !(code & ports::kKeyReleased);
+    uint8_t scan = code & static_cast<uint8_t>(~ports::kKeyReleased);
     if (!extendedPrefix_ && (scan == kLeftShift || scan == kRightShift)) {
       shiftDown_ = make;
     } else if (make) {
@@ -143,7 +144,7 @@ void Bios::Int09(Registers&) {
     }
     extendedPrefix_ = false;
   }
-  machine_.Out(0x20, 0x20);
+  machine_.Out(ports::kPicCommand, ports::kEndOfInterrupt);
 }
 
 void Bios::Int10(Registers& r) {
@@ -173,8 +174,10 @@ void Bios::Int10(Registers& r) {
         FarPtr table{r.es, r.dx};
         uint8_t index = r.bl();
         for (uint16_t i = 0; i < r.cx; ++i, ++index) {
-          machine_.Out(0x3C8, index);
-          for (int c = 0; c < 3; ++c) machine_.Out(0x3C9, m.Read8(table + (i * 3 + c)));
+          machine_.Out(ports::kDacWriteIndex, index);
+          for (int c = 0; c < 3; ++c) {
+            machine_.Out(ports::kDacData, m.Read8(table + (i * 3 + c)));
+          }
         }
       }
       break;
@@ -212,7 +215,11 @@ void Bios::Int16(Registers& r) {
   }
 }
 
-uint8_t Bios::cursorRow() const { return machine_.memory().Read8(kCursorPos + 1); }
-uint8_t Bios::cursorColumn() const { return machine_.memory().Read8(kCursorPos); }
+uint8_t Bios::cursorRow() const {
+  return machine_.memory().Read8(kCursorPos + 1);
+}
+uint8_t Bios::cursorColumn() const {
+  return machine_.memory().Read8(kCursorPos);
+}
 
 }  // namespace kalvero

@@ -10,7 +10,9 @@ EventQueue::Id EventQueue::Schedule(VirtualTime due, Handler handler) {
   return id;
 }
 
-void EventQueue::Cancel(Id id) { cancelled_.push_back(id); }
+void EventQueue::Cancel(Id id) {
+  cancelled_.push_back(id);
+}
 
 void EventQueue::DropCancelled() const {
   while (!heap_.empty() && !cancelled_.empty()) {

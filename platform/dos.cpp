@@ -15,20 +15,32 @@ constexpr VirtualTime kDay = 24LL * 3600 * kSecond;
 
 std::string_view RunErrorText(uint16_t code) {
   switch (code) {
-    case 100: return "disk read error (the file is shorter than what was read)";
-    case 101: return "disk write error";
-    case 102: return "file not assigned";
-    case 103: return "file not open";
-    case 200: return "division by zero";
-    case 201: return "range check error";
-    case 202: return "stack overflow";
-    case 203: return "heap overflow (out of memory)";
-    case 204: return "invalid pointer operation";
-    default: return DosErrorText(code);
+    case 100:
+      return "disk read error (the file is shorter than what was read)";
+    case 101:
+      return "disk write error";
+    case 102:
+      return "file not assigned";
+    case 103:
+      return "file not open";
+    case 200:
+      return "division by zero";
+    case 201:
+      return "range check error";
+    case 202:
+      return "stack overflow";
+    case 203:
+      return "heap overflow (out of memory)";
+    case 204:
+      return "invalid pointer operation";
+    default:
+      return DosErrorText(code);
   }
 }
 
-uint16_t Paragraphs(size_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
+uint16_t Paragraphs(size_t bytes) {
+  return static_cast<uint16_t>((bytes + 15) / 16);
+}
 }  // namespace
 
 Dos::Dos(Machine& machine) : machine_(machine) {}
@@ -108,7 +120,8 @@ DosResult<uint16_t> Dos::AllocateFor(uint16_t paragraphs, int owner) {
     if (seg - 1u - cursor >= paragraphs + 1u) break;
     cursor = uint32_t{seg} + block.paragraphs;
   }
-  if (kArenaEnd - cursor < paragraphs + 1u) return {LargestFreeBlock(), dos_error::kInsufficientMemory};
+  if (kArenaEnd - cursor < paragraphs + 1u)
+    return {LargestFreeBlock(), dos_error::kInsufficientMemory};
   uint16_t seg = static_cast<uint16_t>(cursor + 1);
   blocks_[seg] = {paragraphs, owner};
   return {seg, dos_error::kNone};
@@ -316,9 +329,8 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
       m.WriteBlock({0, static_cast<uint16_t>(n * 4)}, &vectors[n * 4], 4);
       report.vectorsLeftHooked.push_back(static_cast<uint8_t>(n));
       char text[128];
-      std::snprintf(text, sizeof text,
-                    "%s left interrupt vector %02Xh hooked; it was put back", info.fileName.c_str(),
-                    n);
+      std::snprintf(text, sizeof text, "%s left interrupt vector %02Xh hooked; it was put back",
+                    info.fileName.c_str(), n);
       machine_.Diagnostic(text);
     }
   }
@@ -335,7 +347,9 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
   return dos_error::kNone;
 }
 
-void Dos::Halt(uint8_t code) { throw ProgramExit{code, 0}; }
+void Dos::Halt(uint8_t code) {
+  throw ProgramExit{code, 0};
+}
 
 void Dos::RunError(uint16_t code) {
   WriteStdout("Runtime error " + std::to_string(code) + "\r\n");

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +13,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/farptr.h"
+#include "platform/ports.h"
 #include "platform/program.h"
 #include "platform/registers.h"
 
@@ -41,7 +42,7 @@ class Dos {
  public:
   // Conventional memory for allocations: from here up to the VGA window.
   static constexpr uint16_t kArenaStart = 0x0100;
-  static constexpr uint16_t kArenaEnd = 0xA000;
+  static constexpr uint16_t kArenaEnd = ports::kVgaSegment;
 
   explicit Dos(Machine& machine);
   ~Dos();

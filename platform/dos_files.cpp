@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "support/ascii.h"
+
 namespace kalvero {
 namespace fs = std::filesystem;
 
@@ -29,23 +31,21 @@ struct Location {
 
 uint16_t DosErrorFromErrno(int error) {
   switch (error) {
-    case ENOENT: return dos_error::kFileNotFound;
-    case ENOTDIR: return dos_error::kPathNotFound;
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+      return dos_error::kPathNotFound;
     case EMFILE:
-    case ENFILE: return dos_error::kTooManyOpenFiles;
-    default: return dos_error::kAccessDenied;  // EACCES, EPERM, EROFS, ELOOP (a link), EISDIR, ...
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    default:
+      return dos_error::kAccessDenied;  // EACCES, EPERM, EROFS, ELOOP (a link), EISDIR, ...
   }
 }
 
 // Disk full: DOS reports it as a short write, not as an error.
-bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
-char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string ToUpperAscii(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return ToUpperAscii(c); });
-  return upper;
+bool IsDiskFull(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 bool IsNameCharacter(char c) {
@@ -62,18 +62,21 @@ bool IsNameCharacter(char c) {
 std::optional<std::string> CanonicalFileName(std::string_view name) {
   const size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || extension.size() > 3) return std::nullopt;
   if (!std::all_of(base.begin(), base.end(), IsNameCharacter) ||
       !std::all_of(extension.begin(), extension.end(), IsNameCharacter)) {
     return std::nullopt;
   }
-  std::string canonical = ToUpperAscii(base);
-  if (!extension.empty()) canonical += "." + ToUpperAscii(extension);
+  std::string canonical = ascii::Upper(base);
+  if (!extension.empty()) canonical += "." + ascii::Upper(extension);
   return canonical;
 }
 
-bool HasWriteBits(mode_t mode) { return (mode & 0222) != 0; }
+bool HasWriteBits(mode_t mode) {
+  return (mode & 0222) != 0;
+}
 
 // Write permission as the file's and directory's bits say. access(2) is no use:
 // as root it answers yes even for a file nobody may write.
@@ -92,7 +95,7 @@ Location Locate(const fs::path& showDir, const fs::path& driveC, std::string_vie
 
   const fs::path* root = &showDir;  // D:, the current drive
   if (rest.size() >= 2 && rest[1] == ':') {
-    const char drive = ToUpperAscii(rest[0]);
+    const char drive = ascii::Upper(rest[0]);
     if (drive == 'C') {
       root = &driveC;
     } else if (drive != 'D') {
@@ -115,7 +118,8 @@ Location Locate(const fs::path& showDir, const fs::path& driveC, std::string_vie
   std::optional<std::string> match;
   for (const fs::directory_entry& entry : entries) {
     std::string hostName = entry.path().filename().string();
-    if (ToUpperAscii(hostName) == *name && (!match || hostName < *match)) match = std::move(hostName);
+    if (ascii::Upper(hostName) == *name && (!match || hostName < *match))
+      match = std::move(hostName);
   }
   if (!match) return {*root, *root / *name};
 
@@ -155,7 +159,8 @@ DosResult<uint16_t> DosFileSystem::Open(std::string_view dosName, uint8_t access
   // Checked on the opened file, so a swap after the lookup is caught too.
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  const bool writeAllowed = mode == kAccessRead || (HasWriteBits(info.st_mode) && DirectoryWritable(location.dir));
+  const bool writeAllowed =
+      mode == kAccessRead || (HasWriteBits(info.st_mode) && DirectoryWritable(location.dir));
   if (!regular || !writeAllowed) {
     ::close(fd);
     return {0, dos_error::kAccessDenied};
@@ -174,7 +179,8 @@ DosResult<uint16_t> DosFileSystem::Create(std::string_view dosName, int owner) {
     return {0, dos_error::kAccessDenied};
   }
 
-  const int fd = ::open(location.file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(location.file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return {0, DosErrorFromErrno(errno)};
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -244,7 +250,8 @@ DosResult<uint32_t> DosFileSystem::Seek(uint16_t handle, int32_t offset, uint8_t
   // DOS file positions are 32-bit and wrap: moving before the start lands far
   // beyond the end, where reads return nothing.
   const auto position = static_cast<uint32_t>(base + offset);
-  if (::lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) return {0, DosErrorFromErrno(errno)};
+  if (::lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0)
+    return {0, DosErrorFromErrno(errno)};
   return {position};
 }
 
@@ -267,8 +274,9 @@ void DosFileSystem::CloseAllOf(int owner) {
 }
 
 int DosFileSystem::openCount() const {
-  return static_cast<int>(std::count_if(files_.begin(), files_.end(),
-                                        [](const std::optional<OpenFile>& file) { return file.has_value(); }));
+  return static_cast<int>(
+      std::count_if(files_.begin(), files_.end(),
+                    [](const std::optional<OpenFile>& file) { return file.has_value(); }));
 }
 
 DosFileSystem::OpenFile* DosFileSystem::Find(uint16_t handle) {

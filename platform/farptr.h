@@ -11,9 +11,7 @@ struct FarPtr {
 
   constexpr uint32_t Linear() const { return uint32_t{seg} * 16u + off; }
   // Offset arithmetic wraps inside the segment, as it does in real mode.
-  constexpr FarPtr operator+(int delta) const {
-    return {seg, static_cast<uint16_t>(off + delta)};
-  }
+  constexpr FarPtr operator+(int delta) const { return {seg, static_cast<uint16_t>(off + delta)}; }
   friend constexpr auto operator<=>(const FarPtr&, const FarPtr&) = default;
 };
 

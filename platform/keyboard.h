@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/clock.h"
+#include "platform/ports.h"
 
 namespace kalvero {
 
@@ -21,8 +22,14 @@ class KeyboardController {
   uint8_t ReadData();  // port 60h: the last byte; empties the buffer
   uint8_t ReadControl() const { return port61_; }
   void WriteControl(uint8_t v) { port61_ = v; }
-  static bool Handles(uint16_t port) { return port == 0x60 || port == 0x61 || port == 0x64; }
-  uint8_t ReadStatus() const { return full_ ? 0x1D : 0x1C; }
+  static bool Handles(uint16_t port) {
+    return port == ports::kKeyboardData || port == ports::kKeyboardControl ||
+           port == ports::kKeyboardStatus;
+  }
+  uint8_t ReadStatus() const {
+    return full_ ? ports::kKeyboardStatusIdle | ports::kOutputBufferFull
+                 : ports::kKeyboardStatusIdle;
+  }
 
  private:
   std::deque<uint8_t> queue_;

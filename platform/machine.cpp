@@ -5,10 +5,19 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/ports.h"
+#include "support/report.h"
 
 namespace kalvero {
 
 namespace {
+// The status registers a wait loop polls: what they answer changes only with
+// an event or with the VGA's own timing, so repeated reads may be skipped.
+bool IsStatusPort(uint16_t port) {
+  return port == ports::kInputStatus || port == ports::kKeyboardData ||
+         port == ports::kKeyboardStatus;
+}
+
 // Puts the interrupt flag back as IRET does, also when a program ends inside
 // the handler.
 class InterruptFlagGuard {
@@ -60,7 +69,7 @@ void Machine::Diagnostic(const std::string& message) const {
   if (diagnostics_) {
     diagnostics_(message);
   } else {
-    std::fprintf(stderr, "kalvero: %s\n", message.c_str());
+    Report(message);
   }
 }
 
@@ -76,8 +85,7 @@ void Machine::Tick(Access kind, uint16_t port) {
   // Only waits idle: Spin() and reads whose answer nothing but an event (or the
   // status register's own timing) can change.  Writes and the PIT's or DAC's
   // moving registers always cost their cycle.
-  bool waitable = kind == Access::kSpin ||
-                  (kind == Access::kIn && (port == 0x3DA || port == 0x60 || port == 0x64));
+  bool waitable = kind == Access::kSpin || (kind == Access::kIn && IsStatusPort(port));
   // A read is skipped only once the same answer has come twice in a row, so the
   // loop that reads it has already gone round on that answer at least once.
   bool repeated = idleSkipping_ && waitable && access == lastAccess_ &&
@@ -92,7 +100,7 @@ void Machine::Tick(Access kind, uint16_t port) {
     // Nothing but an event (or the status register's own timing) can change
     // what a repeated wait sees: jump to the first 1 us step at or after it.
     VirtualTime change = events_.NextDue();
-    if (kind == Access::kIn && port == 0x3DA) {
+    if (kind == Access::kIn && port == ports::kInputStatus) {
       change = std::min(change, Vga::NextInputStatusChange(now_));
     }
     target = NextStep(change);
@@ -145,7 +153,9 @@ void Machine::PowerOffAt(VirtualTime t) {
   events_.Schedule(t, [this](VirtualTime) { poweredOff_ = true; });
 }
 
-void Machine::PowerOffNow() { poweredOff_ = true; }
+void Machine::PowerOffNow() {
+  poweredOff_ = true;
+}
 
 // --- Devices ---------------------------------------------------------------------
 
@@ -168,15 +178,17 @@ void Machine::SchedulePitEdge() {
 
 void Machine::ScheduleNextPitEdge() {
   ++pitEdge_;
-  pitEvent_ = events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_),
-                               [this](VirtualTime) {
-                                 pitEvent_ = 0;
-                                 RaiseIrq(0);
-                                 ScheduleNextPitEdge();
-                               });
+  pitEvent_ =
+      events_.Schedule(Pit::EdgeTime(pit_.loadedAt(), pit_.count(), pitEdge_), [this](VirtualTime) {
+        pitEvent_ = 0;
+        RaiseIrq(0);
+        ScheduleNextPitEdge();
+      });
 }
 
-void Machine::RaiseIrq(int line) { pic_.Raise(line); }
+void Machine::RaiseIrq(int line) {
+  pic_.Raise(line);
+}
 
 void Machine::ScheduleKeyBytes(VirtualTime t, std::vector<uint8_t> bytes) {
   events_.Schedule(std::max(t, now_), [this, bytes = std::move(bytes)](VirtualTime) {
@@ -213,9 +225,10 @@ uint8_t Machine::InWhile(uint16_t port, uint8_t mask, uint8_t match) {
     ThrowIfPoweredOff();
     if (poweredOff_) return 0xFF;
     VirtualTime target = now_ + kIoCycle;
-    if (idleSkipping_ && (port == 0x60 || port == 0x64 || port == 0x3DA)) {
+    if (idleSkipping_ && IsStatusPort(port)) {
       VirtualTime change = events_.NextDue();
-      if (port == 0x3DA) change = std::min(change, Vga::NextInputStatusChange(now_, mask));
+      if (port == ports::kInputStatus)
+        change = std::min(change, Vga::NextInputStatusChange(now_, mask));
       target = NextStep(change);
     }
     lastAccess_ = static_cast<uint32_t>(Access::kIn) | port;
@@ -233,14 +246,14 @@ uint8_t Machine::Read(uint16_t port) {
   if (Pit::Handles(port)) return pit_.In(port, now_);
   if (Vga::Handles(port)) return vga_->In(port, now_);
   switch (port) {
-    case 0x60: {
+    case ports::kKeyboardData: {
       uint8_t v = keyboard_.ReadData();
       if (keyboard_.HasQueued()) ScheduleKeyboardDelivery(now_ + kKeyboardByteGap);
       return v;
     }
-    case 0x61:
+    case ports::kKeyboardControl:
       return keyboard_.ReadControl();
-    case 0x64:
+    case ports::kKeyboardStatus:
       return keyboard_.ReadStatus();
     default:
       return 0xFF;
@@ -258,7 +271,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
     if (pit_.TakeReloaded()) SchedulePitEdge();
   } else if (Vga::Handles(port)) {
     vga_->Out(port, value, now_);
-  } else if (port == 0x61) {
+  } else if (port == ports::kKeyboardControl) {
     keyboard_.WriteControl(value);
   }
 }
@@ -296,7 +309,6 @@ void Machine::UnregisterCallback(FarPtr address) {
 bool Machine::IsCallback(FarPtr address) const {
   return address.seg == 0xF000 && callbacks_.count(address.off);
 }
-
 
 void Machine::CallAddress(FarPtr target, Registers& regs, std::span<const uint16_t> args,
                           const char* how, int vector) {

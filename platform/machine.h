@@ -86,7 +86,9 @@ class Machine {
   // Far call of a procedure; stackArgs are pushed in order (the callee pops them).
   void FarCall(FarPtr target, Registers& regs, std::span<const uint16_t> stackArgs = {});
 
-  FarPtr GetVector(uint8_t n) const { return memory_.ReadFarPtr({0, static_cast<uint16_t>(n * 4)}); }
+  FarPtr GetVector(uint8_t n) const {
+    return memory_.ReadFarPtr({0, static_cast<uint16_t>(n * 4)});
+  }
   void SetVector(uint8_t n, FarPtr p) { memory_.WriteFarPtr({0, static_cast<uint16_t>(n * 4)}, p); }
 
   // --- Host code that acts as an interrupt handler or far procedure -----------

@@ -24,7 +24,9 @@ uint32_t Memory::Read32(FarPtr p) const {
   return static_cast<uint32_t>(Read16(p)) | (static_cast<uint32_t>(Read16(p + 2)) << 16);
 }
 
-FarPtr Memory::ReadFarPtr(FarPtr p) const { return {Read16(p + 2), Read16(p)}; }
+FarPtr Memory::ReadFarPtr(FarPtr p) const {
+  return {Read16(p + 2), Read16(p)};
+}
 
 void Memory::Write16(FarPtr p, uint16_t v) {
   Write8(p, static_cast<uint8_t>(v));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/farptr.h"
+#include "platform/ports.h"
 
 namespace kalvero {
 
@@ -16,11 +17,11 @@ class Vga;
 class Memory {
  public:
   static constexpr uint32_t kSize = 0x110000;
-  static constexpr uint32_t kVgaWindowStart = 0xA0000;
-  static constexpr uint32_t kVgaWindowEnd = 0xB0000;  // exclusive
-  static constexpr uint32_t kVideoEnd = 0xC0000;      // end of text memory, exclusive
-  static constexpr uint16_t kBiosDataSegment = 0x0040;
-  static constexpr uint16_t kTextSegment = 0xB800;
+  static constexpr uint32_t kVgaWindowStart = uint32_t{ports::kVgaSegment} * 16;
+  static constexpr uint32_t kVgaWindowEnd = kVgaWindowStart + 0x10000;  // exclusive
+  static constexpr uint32_t kVideoEnd = kVgaWindowEnd + 0x10000;  // end of text memory, exclusive
+  static constexpr uint16_t kBiosDataSegment = ports::kBiosDataSegment;
+  static constexpr uint16_t kTextSegment = ports::kTextSegment;
 
   Memory();
   void AttachVga(Vga* vga) { vga_ = vga; }

@@ -1,18 +1,26 @@
 #include "platform/pic.h"
 
+#include "platform/ports.h"
+
 namespace kalvero {
 
 namespace {
-constexpr uint16_t Bit(int line) { return static_cast<uint16_t>(1u << line); }
+constexpr uint16_t Bit(int line) {
+  return static_cast<uint16_t>(1u << line);
+}
 constexpr uint16_t kMasterLines = 0x00FF;
 constexpr uint16_t kSlaveLines = 0xFF00;
 constexpr int kCascadeLine = 2;
 
 // Master-level priority: slave lines share the cascade line's place.
-int Level(int line) { return line >= 8 ? kCascadeLine : line; }
+int Level(int line) {
+  return line >= 8 ? kCascadeLine : line;
+}
 }  // namespace
 
-int Pic::Priority(int line) { return line >= 8 ? kCascadeLine * 16 + (line - 8) : line * 16; }
+int Pic::Priority(int line) {
+  return line >= 8 ? kCascadeLine * 16 + (line - 8) : line * 16;
+}
 
 void Pic::Raise(int line) {
   if (line < 0 || line > 15 || line == kCascadeLine) return;
@@ -66,27 +74,27 @@ void Pic::EndOfInterrupt(bool slave) {
 }
 
 void Pic::Out(uint16_t port, uint8_t value) {
-  bool slave = port >= 0xA0;
+  bool slave = port >= ports::kSlavePicCommand;
   switch (port) {
-    case 0x20:
-    case 0xA0:
-      if (value & 0x10) return;  // initialisation words: keep the BIOS set-up
-      if ((value & 0x18) == 0x08) {
-        if ((value & 0x03) == 0x02) readIsr_[slave] = false;
-        if ((value & 0x03) == 0x03) readIsr_[slave] = true;
+    case ports::kPicCommand:
+    case ports::kSlavePicCommand:
+      if (value & ports::kIcw1) return;  // initialisation words: keep the BIOS set-up
+      if ((value & ports::kOcw3SelectMask) == ports::kOcw3) {
+        if ((value & ports::kOcw3ReadMask) == ports::kOcw3ReadIrr) readIsr_[slave] = false;
+        if ((value & ports::kOcw3ReadMask) == ports::kOcw3ReadIsr) readIsr_[slave] = true;
         return;
       }
-      if ((value & 0xE0) == 0x20) {
+      if ((value & ports::kOcw2CommandMask) == ports::kEndOfInterrupt) {
         EndOfInterrupt(slave);
-      } else if ((value & 0xE0) == 0x60) {
-        int line = (value & 7) + (slave ? 8 : 0);
+      } else if ((value & ports::kOcw2CommandMask) == ports::kSpecificEoi) {
+        int line = (value & ports::kOcwLevelMask) + (slave ? 8 : 0);
         isr_ &= static_cast<uint16_t>(~Bit(line));
       }
       return;
-    case 0x21:
+    case ports::kPicMask:
       imr_ = static_cast<uint16_t>((imr_ & kSlaveLines) | value);
       return;
-    case 0xA1:
+    case ports::kSlavePicMask:
       imr_ = static_cast<uint16_t>((imr_ & kMasterLines) | (value << 8));
       return;
     default:
@@ -95,9 +103,10 @@ void Pic::Out(uint16_t port, uint8_t value) {
 }
 
 uint8_t Pic::In(uint16_t port) const {
-  bool slave = port >= 0xA0;
+  bool slave = port >= ports::kSlavePicCommand;
   int shift = slave ? 8 : 0;
-  if (port == 0x21 || port == 0xA1) return static_cast<uint8_t>(imr_ >> shift);
+  if (port == ports::kPicMask || port == ports::kSlavePicMask)
+    return static_cast<uint8_t>(imr_ >> shift);
   return static_cast<uint8_t>((readIsr_[slave] ? isr_ : irr_) >> shift);
 }
 

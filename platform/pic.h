@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/ports.h"
+
 namespace kalvero {
 
 // Two cascaded 8259s in their BIOS set-up: IRQ 0-7 to INT 08h-0Fh, IRQ 8-15 to

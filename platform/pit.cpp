@@ -1,9 +1,11 @@
 #include "platform/pit.h"
 
+#include "platform/ports.h"
+
 namespace kalvero {
 
 void Pit::Out(uint16_t port, uint8_t value, VirtualTime now) {
-  if (port == 0x43) {
+  if (port == ports::kPitControl) {
     if ((value >> 6) != 0) return;  // only channel 0 drives anything here
     uint8_t access = (value >> 4) & 3;
     if (access == 0) {  // counter latch command
@@ -18,7 +20,7 @@ void Pit::Out(uint16_t port, uint8_t value, VirtualTime now) {
     highNext_ = false;
     return;
   }
-  if (port != 0x40) return;
+  if (port != ports::kPitChannel0) return;
   uint32_t newCount;
   switch (accessMode_) {
     case 1:
@@ -43,13 +45,13 @@ void Pit::Out(uint16_t port, uint8_t value, VirtualTime now) {
 }
 
 uint8_t Pit::In(uint16_t port, VirtualTime now) {
-  if (port != 0x40) return 0xFF;
+  if (port != ports::kPitChannel0) return 0xFF;
   uint16_t value;
   if (latched_) {
     value = latch_;
   } else {
-    uint32_t elapsed = static_cast<uint32_t>(
-        (static_cast<Int128>(now - loadedAt_) * kInputHz / kSecond) % count_);
+    uint32_t elapsed =
+        static_cast<uint32_t>((static_cast<Int128>(now - loadedAt_) * kInputHz / kSecond) % count_);
     value = static_cast<uint16_t>(count_ - elapsed);
   }
   if (!latchHighNext_) {

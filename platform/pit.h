@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/ports.h"
 
 namespace kalvero {
 
@@ -20,7 +21,9 @@ class Pit {
 
   void Out(uint16_t port, uint8_t value, VirtualTime now);
   uint8_t In(uint16_t port, VirtualTime now);
-  static bool Handles(uint16_t port) { return port >= 0x40 && port <= 0x43; }
+  static bool Handles(uint16_t port) {
+    return port >= ports::kPitChannel0 && port <= ports::kPitControl;
+  }
 
   // Effective channel 0 count (65536 for 0) and when it was loaded.
   uint32_t count() const { return count_; }
@@ -35,7 +38,7 @@ class Pit {
  private:
   uint32_t count_ = 65536;
   VirtualTime loadedAt_ = 0;
-  uint8_t accessMode_ = 3;   // 1 low, 2 high, 3 low then high
+  uint8_t accessMode_ = 3;  // 1 low, 2 high, 3 low then high
   bool highNext_ = false;
   uint8_t lowByte_ = 0;
   bool reloaded_ = false;

@@ -1,20 +1,13 @@
 #include "platform/program.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+
+#include "support/ascii.h"
 
 namespace kalvero {
 
 namespace {
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 void PutWord(std::vector<uint8_t>& v, size_t at, uint16_t w) {
   v[at] = static_cast<uint8_t>(w);
   v[at + 1] = static_cast<uint8_t>(w >> 8);
@@ -30,7 +23,7 @@ const ProgramInfo* ProgramRegistry::FindById(std::string_view id) const {
 
 const ProgramInfo* ProgramRegistry::FindByFileName(std::string_view fileName) const {
   for (const auto& p : programs_) {
-    if (EqualsIgnoringCase(p.fileName, fileName)) return &p;
+    if (ascii::EqualIgnoringCase(p.fileName, fileName)) return &p;
   }
   return nullptr;
 }

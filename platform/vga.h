@@ -4,13 +4,15 @@
 
 #include "platform/clock.h"
 #include "platform/frame.h"
+#include "platform/ports.h"
 
 namespace kalvero {
 
 class Memory;
 
 // Register-level VGA: planes, sequencer, graphics controller, CRTC, attribute
-// controller, misc output, DAC, input status 1 timing and scan-out.
+// controller, misc output, DAC, input status 1 timing and scan-out; one source
+// file per register group (vga.cpp has the ports and the mode set).
 class Vga {
  public:
   // 70 Hz timing of the 320 x 200 and 80 x 25 modes: 25.175 MHz dot clock,
@@ -25,7 +27,9 @@ class Vga {
   // Dots elapsed at time t (floor), and the first time at which dot d has begun.
   static constexpr int64_t DotAt(VirtualTime t) { return t * 1007 / 40000; }
   static constexpr VirtualTime TimeOfDot(int64_t d) { return (d * 40000 + 1006) / 1007; }
-  static constexpr VirtualTime FrameStart(int64_t frame) { return TimeOfDot(frame * kDotsPerFrame); }
+  static constexpr VirtualTime FrameStart(int64_t frame) {
+    return TimeOfDot(frame * kDotsPerFrame);
+  }
   static constexpr VirtualTime RetraceStart(int64_t frame) {
     return TimeOfDot(frame * kDotsPerFrame + kRetraceStartLine * kDotsPerLine);
   }
@@ -77,23 +81,25 @@ class Vga {
   static const Glyph& GlyphOf(uint8_t code);
 
  private:
-  static const std::array<Glyph, 256>& Font();        // vga_font.cpp
-  void LoadDefaultPalette256();                       // vga_palettes.cpp
-  void LoadEgaPalette();                              // vga_palettes.cpp
-  void WriteAttribute(uint8_t value);
-  void WriteCrtcData(uint8_t value);
-  void WriteDacData(uint8_t value);
-  uint8_t ReadDacData();
-  void ScanOutBlank(Frame& frame) const;
-  void ScanOutGraphics(Frame& frame) const;
-  void ScanOutText(Frame& frame) const;
+  static const std::array<Glyph, 256>& Font();  // vga_font.cpp
+  void LoadDefaultPalette256();                 // vga_palettes.cpp
+  void LoadEgaPalette();                        // vga_palettes.cpp
+  void WriteAttribute(uint8_t value);           // vga_attribute.cpp
+  void WriteCrtcData(uint8_t value);            // vga_crtc.cpp
+  void SetDacReadIndex(uint8_t value);          // vga_dac.cpp
+  void SetDacWriteIndex(uint8_t value);         // vga_dac.cpp
+  void WriteDacData(uint8_t value);             // vga_dac.cpp
+  uint8_t ReadDacData();                        // vga_dac.cpp
+  void ScanOutBlank(Frame& frame) const;        // vga_scanout.cpp
+  void ScanOutGraphics(Frame& frame) const;     // vga_scanout.cpp
+  void ScanOutText(Frame& frame) const;         // vga_scanout.cpp
 
   Memory& memory_;
   uint8_t mode_ = 0x03;
   std::array<std::array<uint8_t, 65536>, 4> planes_{};
   std::array<uint8_t, 8> seq_{};
   std::array<uint8_t, 9> gc_{};
-  std::array<uint8_t, 25> crtc_{};
+  std::array<uint8_t, ports::kCrtcRegisters> crtc_{};
   std::array<uint8_t, 21> attr_{};
   uint8_t seqIndex_ = 0, gcIndex_ = 0, crtcIndex_ = 0, attrIndex_ = 0;
   bool attrFlipFlopData_ = false;

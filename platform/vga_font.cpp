@@ -253,7 +253,9 @@ constexpr BoxChar kBoxChars[] = {
 constexpr int kCentreX = 3, kLeftX = 1, kRightX = 5;
 constexpr int kCentreY = 7, kTopY = 5, kBottomY = 9;
 
-void Set(Vga::Glyph& g, int x, int y) { g[static_cast<size_t>(y)] |= static_cast<uint8_t>(0x80 >> x); }
+void Set(Vga::Glyph& g, int x, int y) {
+  g[static_cast<size_t>(y)] |= static_cast<uint8_t>(0x80 >> x);
+}
 void VerticalStroke(Vga::Glyph& g, int x, int y0, int y1) {
   for (int y = y0; y <= y1; ++y) Set(g, x, y);
 }
@@ -287,17 +289,25 @@ int SingleStop(Arm ahead, Arm sideA, Arm sideB, int nearPos, int centre, int far
 Vga::Glyph BuildBox(const BoxChar& c) {
   Vga::Glyph g{};
   constexpr int kBottom = 15, kRight = 7;
-  if (c.up == kSingle) VerticalStroke(g, kCentreX, 0, SingleStop(c.down, c.left, c.right, kTopY, kCentreY, kBottomY));
-  if (c.down == kSingle) VerticalStroke(g, kCentreX, SingleStop(c.up, c.left, c.right, kBottomY, kCentreY, kTopY), kBottom);
-  if (c.left == kSingle) HorizontalStroke(g, kCentreY, 0, SingleStop(c.right, c.up, c.down, kLeftX, kCentreX, kRightX));
-  if (c.right == kSingle) HorizontalStroke(g, kCentreY, SingleStop(c.left, c.up, c.down, kRightX, kCentreX, kLeftX), kRight);
+  if (c.up == kSingle)
+    VerticalStroke(g, kCentreX, 0, SingleStop(c.down, c.left, c.right, kTopY, kCentreY, kBottomY));
+  if (c.down == kSingle)
+    VerticalStroke(g, kCentreX, SingleStop(c.up, c.left, c.right, kBottomY, kCentreY, kTopY),
+                   kBottom);
+  if (c.left == kSingle)
+    HorizontalStroke(g, kCentreY, 0, SingleStop(c.right, c.up, c.down, kLeftX, kCentreX, kRightX));
+  if (c.right == kSingle)
+    HorizontalStroke(g, kCentreY, SingleStop(c.left, c.up, c.down, kRightX, kCentreX, kLeftX),
+                     kRight);
   if (c.up == kDouble) {
     VerticalStroke(g, kLeftX, 0, DoubleStop(c.left, c.right, c.down, kTopY, kCentreY, kBottomY));
     VerticalStroke(g, kRightX, 0, DoubleStop(c.right, c.left, c.down, kTopY, kCentreY, kBottomY));
   }
   if (c.down == kDouble) {
-    VerticalStroke(g, kLeftX, DoubleStop(c.left, c.right, c.up, kBottomY, kCentreY, kTopY), kBottom);
-    VerticalStroke(g, kRightX, DoubleStop(c.right, c.left, c.up, kBottomY, kCentreY, kTopY), kBottom);
+    VerticalStroke(g, kLeftX, DoubleStop(c.left, c.right, c.up, kBottomY, kCentreY, kTopY),
+                   kBottom);
+    VerticalStroke(g, kRightX, DoubleStop(c.right, c.left, c.up, kBottomY, kCentreY, kTopY),
+                   kBottom);
   }
   if (c.left == kDouble) {
     HorizontalStroke(g, kTopY, 0, DoubleStop(c.up, c.down, c.right, kLeftX, kCentreX, kRightX));
@@ -305,7 +315,8 @@ Vga::Glyph BuildBox(const BoxChar& c) {
   }
   if (c.right == kDouble) {
     HorizontalStroke(g, kTopY, DoubleStop(c.up, c.down, c.left, kRightX, kCentreX, kLeftX), kRight);
-    HorizontalStroke(g, kBottomY, DoubleStop(c.down, c.up, c.left, kRightX, kCentreX, kLeftX), kRight);
+    HorizontalStroke(g, kBottomY, DoubleStop(c.down, c.up, c.left, kRightX, kCentreX, kLeftX),
+                     kRight);
   }
   return g;
 }
@@ -339,6 +350,8 @@ const std::array<Vga::Glyph, 256>& Vga::Font() {
   return font;
 }
 
-const Vga::Glyph& Vga::GlyphOf(uint8_t code) { return Font()[code]; }
+const Vga::Glyph& Vga::GlyphOf(uint8_t code) {
+  return Font()[code];
+}
 
 }  // namespace kalvero

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up, builds with warnings as errors and runs every test:
-# the suite in the default preset, again under the sanitizers, and the
-# fuzz targets for a bounded time.
+# Sets everything up and runs every check: the format check, the `ci` build
+# (warnings as errors, in its own build directory) and the suite, the suite
+# again under the sanitizers, and the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh -DKALVERO_WERROR=ON
-ctest --preset default
+scripts/format.sh --check
+KALVERO_PRESET=ci scripts/build.sh
+ctest --preset ci
 if [ "${KALVERO_QUICK:-0}" != 1 ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "artwork/fonts/fonts.h"
+#include "artwork/pictures/setup_background.h"
 #include "loader/option_file.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -11,7 +12,6 @@
 #include "runtime/screen/palette_table.h"
 #include "runtime/screen/video.h"
 #include "runtime/text/bitmap_font.h"
-#include "setup/background.h"
 #include "setup/list_menu.h"
 #include "setup/menu_tables.h"
 #include "setup/settings_file.h"
@@ -21,6 +21,10 @@
 namespace kalvero::setup {
 
 namespace {
+using artwork::setup_background::BackgroundPalette;
+using artwork::setup_background::BackgroundPicture;
+using artwork::setup_background::kFlashColour;
+using artwork::setup_background::PictureBytes;
 
 constexpr uint8_t kStatusColour = 254;
 constexpr uint16_t kStatusRow = 190;

@@ -93,8 +93,8 @@ void AppendToken(std::vector<uint8_t>& out, const Token& token, uint8_t value) {
       break;
     case TokenKind::kCopy:
       out.push_back(static_cast<uint8_t>(token.distance >> 4));
-      out.push_back(static_cast<uint8_t>(((token.distance & 0x0F) << 4) |
-                                         (token.length - kMinCopyLength)));
+      out.push_back(
+          static_cast<uint8_t>(((token.distance & 0x0F) << 4) | (token.length - kMinCopyLength)));
       break;
     case TokenKind::kRun: {
       const auto count = static_cast<uint16_t>(token.length - kMinRunLength);

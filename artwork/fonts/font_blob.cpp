@@ -11,16 +11,21 @@ constexpr size_t kSignatureLength = 18;
 
 std::string_view SignatureOf(FontFormat format) {
   switch (format) {
-    case FontFormat::kPlain: return kPlainSignature;
-    case FontFormat::kSummer: return kSummerSignature;
-    case FontFormat::kVersion2: return kVersion2Signature;
+    case FontFormat::kPlain:
+      return kPlainSignature;
+    case FontFormat::kSummer:
+      return kSummerSignature;
+    case FontFormat::kVersion2:
+      return kVersion2Signature;
   }
   throw std::invalid_argument("unknown font format");
 }
 
 }  // namespace
 
-size_t FontHeaderLength(FontFormat format) { return format == FontFormat::kPlain ? 22 : 23; }
+size_t FontHeaderLength(FontFormat format) {
+  return format == FontFormat::kPlain ? 22 : 23;
+}
 
 std::vector<uint8_t> MakeFontBlob(FontFormat format, uint8_t width, uint8_t height,
                                   uint8_t baseColour, std::span<const uint8_t> glyphs) {

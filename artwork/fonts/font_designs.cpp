@@ -52,24 +52,48 @@ std::vector<uint8_t> ShadeGlyphs(const std::vector<uint8_t>& masks, int width, i
 constexpr uint8_t kSetupTextColour = 254;  // the setup draws its text as 1 + 254
 constexpr uint8_t kTitleTextColour = 33;   // the title part sets this after loading
 
-constexpr StrokeStyle kMenuStyle{.cellWidth = 8, .cellHeight = 8, .boxLeft = 0, .boxTop = 0,
-                                 .boxWidth = 7, .boxHeight = 7, .stemWidth = 2,
-                                 .barHeight = 1, .cornerCut = 1.0};
-constexpr StrokeStyle kTitleSmallStyle{.cellWidth = 27, .cellHeight = 17, .boxLeft = 0,
-                                       .boxTop = 0, .boxWidth = 24, .boxHeight = 15,
-                                       .stemWidth = 4, .barHeight = 3, .cornerCut = 3.0};
-constexpr StrokeStyle kTitleLargeStyle{.cellWidth = 28, .cellHeight = 38, .boxLeft = 1,
-                                       .boxTop = 0, .boxWidth = 24, .boxHeight = 32,
-                                       .stemWidth = 6, .barHeight = 5, .cornerCut = 5.0};
-constexpr StrokeStyle kTextPagesStyle{.cellWidth = 16, .cellHeight = 21, .boxLeft = 0,
-                                      .boxTop = 0, .boxWidth = 14, .boxHeight = 18,
-                                      .stemWidth = 3, .barHeight = 3, .cornerCut = 2.0};
+constexpr StrokeStyle kMenuStyle{.cellWidth = 8,
+                                 .cellHeight = 8,
+                                 .boxLeft = 0,
+                                 .boxTop = 0,
+                                 .boxWidth = 7,
+                                 .boxHeight = 7,
+                                 .stemWidth = 2,
+                                 .barHeight = 1,
+                                 .cornerCut = 1.0};
+constexpr StrokeStyle kTitleSmallStyle{.cellWidth = 27,
+                                       .cellHeight = 17,
+                                       .boxLeft = 0,
+                                       .boxTop = 0,
+                                       .boxWidth = 24,
+                                       .boxHeight = 15,
+                                       .stemWidth = 4,
+                                       .barHeight = 3,
+                                       .cornerCut = 3.0};
+constexpr StrokeStyle kTitleLargeStyle{.cellWidth = 28,
+                                       .cellHeight = 38,
+                                       .boxLeft = 1,
+                                       .boxTop = 0,
+                                       .boxWidth = 24,
+                                       .boxHeight = 32,
+                                       .stemWidth = 6,
+                                       .barHeight = 5,
+                                       .cornerCut = 5.0};
+constexpr StrokeStyle kTextPagesStyle{.cellWidth = 16,
+                                      .cellHeight = 21,
+                                      .boxLeft = 0,
+                                      .boxTop = 0,
+                                      .boxWidth = 14,
+                                      .boxHeight = 18,
+                                      .stemWidth = 3,
+                                      .barHeight = 3,
+                                      .cornerCut = 2.0};
 
 // Standard palette ramps the shaded fonts are drawn in.
 constexpr uint8_t kGoldLightest = 64;  // 64..79: cream, yellow, down to dark olive
 constexpr uint8_t kGoldDarkest = 79;
 constexpr uint8_t kCyanLightest = 112;  // 112..127: pale cyan, cyan, down to dark teal
-constexpr uint8_t kDeepBlue = 159;  // below the band's stripes 150..156
+constexpr uint8_t kDeepBlue = 159;      // below the band's stripes 150..156
 
 uint8_t RampColour(uint8_t first, uint8_t last, double t) {
   const double span = last - first;

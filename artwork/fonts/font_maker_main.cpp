@@ -1,7 +1,5 @@
 // Build step: packs the show's fonts into blobs and writes them as a C++
 // source for kalvero_fonts; optionally also preview pictures of them.
-#include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "artwork/fonts/font_designs.h"
 #include "artwork/fonts/font_preview.h"
+#include "support/tool.h"
 
 namespace {
 
@@ -37,8 +36,7 @@ std::string SourceText() {
 }
 
 int Usage() {
-  std::fputs("usage: kalvero_font_maker --source FILE [--previews DIR]\n", stderr);
-  return 2;
+  return kalvero::tool::Usage("kalvero_font_maker --source FILE [--previews DIR]");
 }
 
 }  // namespace
@@ -56,7 +54,7 @@ int main(int argc, char** argv) {
     }
   }
   if (source.empty() || argc % 2 == 0) return Usage();
-  try {
+  return kalvero::tool::RunTool("kalvero_font_maker", [&] {
     const std::string text = SourceText();
     // Written through a temporary so an interrupted build leaves no half file.
     const std::filesystem::path partial = source.string() + ".part";
@@ -70,9 +68,5 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(previews);
       for (const ShowFont& font : ShowFonts()) WriteFontPreview(font, previews);
     }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalvero_font_maker: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  });
 }

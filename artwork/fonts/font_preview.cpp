@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "artwork/png_writer.h"
 #include "runtime/screen/palette_table.h"
+#include "support/png_file.h"
 
 namespace kalvero::artwork::fonts {
 namespace {
@@ -37,7 +38,8 @@ std::array<uint8_t, 3> PaletteEntry(std::string_view font, uint8_t index) {
 
 Look LookOf(std::string_view name) {
   if (name == "kSetupMenuFont") return {"RUN DEMO LOOPING  EXIT TO DOS", 1, 4, 254, {0}};
-  if (name == "kSetupStatusFont") return {"SOUNDBLASTER PRO STEREO,16OOOHZ,22OH,IRQ  7", 1, 6, 254, {0}};
+  if (name == "kSetupStatusFont")
+    return {"SOUNDBLASTER PRO STEREO,16OOOHZ,22OH,IRQ  7", 1, 6, 254, {0}};
   if (name == "kTitleSmallFont") return {" QUINTAVAR   PRESENTS", 0, 2, 33, {0}};
   if (name == "kTitleLargeFont") return {" I WAIT YOU LIKE:]", 0, 2, 22, {0}};
   return {" GREETINGS TO: 1994, E=MAIL@", 1, 2, 102, {150, 151, 152, 153, 154, 155, 156}};
@@ -89,12 +91,17 @@ void WriteFontPreview(const ShowFont& font, const std::filesystem::path& dir) {
   rgb.reserve(static_cast<size_t>(width * height * s * s * 3));
   for (int y = 0; y < height * s; ++y) {
     for (int x = 0; x < width * s; ++x) {
-      for (uint8_t c : PaletteEntry(font.name, indexed[static_cast<size_t>((y / s) * width + x / s)])) {
+      for (uint8_t c :
+           PaletteEntry(font.name, indexed[static_cast<size_t>((y / s) * width + x / s)])) {
         rgb.push_back(static_cast<uint8_t>(c * 4 + c / 16));
       }
     }
   }
-  WritePng(dir / (std::string(font.name) + ".png"), width * s, height * s, PngColour::kRgb, rgb);
+  std::string error;
+  if (!png::WritePngFile(dir / (std::string(font.name) + ".png"), width * s, height * s,
+                         png::Colour::kRgb, rgb, &error)) {
+    throw std::runtime_error(error);
+  }
 }
 
 }  // namespace kalvero::artwork::fonts

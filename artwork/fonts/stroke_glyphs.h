@@ -14,9 +14,9 @@ struct StrokeStyle {
   int boxLeft = 0;  // the design grid's outer edges, stems included
   int boxTop = 0;
   int boxWidth = 0;
-  int boxHeight = 0;  // down to the baseline; descenders hang below
-  int stemWidth = 1;  // vertical strokes, pixels
-  int barHeight = 1;  // horizontal strokes, pixels
+  int boxHeight = 0;     // down to the baseline; descenders hang below
+  int stemWidth = 1;     // vertical strokes, pixels
+  int barHeight = 1;     // horizontal strokes, pixels
   double cornerCut = 0;  // pixels taken off each side of a corner
 };
 

@@ -2,9 +2,10 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <stdexcept>
 
 #include "artwork/music/song_builder.h"
+#include "support/tool.h"
 
 int main(int argc, char** argv) {
   CLI::App app("Builds the show's modules from their sources.");
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   app.add_option("--out", outDir, "folder for the .mod files")->required();
   app.add_option("sources", sources, "song sources (.song)")->required()->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
-  try {
+  return kalvero::tool::RunTool("kalvero-music-gen", [&] {
     std::filesystem::create_directories(outDir);
     for (const std::string& source : sources) {
       const kalvero::music::BuiltSong song =
@@ -27,9 +28,5 @@ int main(int argc, char** argv) {
                  static_cast<std::streamsize>(bytes.size()));
       if (!file) throw std::runtime_error(out.string() + ": cannot write");
     }
-  } catch (const std::exception& e) {
-    std::cerr << "kalvero-music-gen: " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+  });
 }

@@ -4,29 +4,29 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "artwork/pictures/picture_codec.h"
 #include "artwork/pictures/png_preview.h"
 #include "artwork/pictures/show_pictures.h"
+#include "support/tool.h"
 
 namespace {
 
 using kalvero::artwork::Picture;
 
-bool WriteBlob(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+void WriteBlob(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   // Written beside and renamed, so a failed run never leaves a half blob behind.
   const std::filesystem::path partial = path.string() + ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
-    if (!out) return false;
+    if (!out) throw std::runtime_error("cannot write " + partial.string());
   }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  return !error;
+  std::filesystem::rename(partial, path);
 }
 
 Picture HeightMapPreview(const std::vector<std::uint8_t>& heights) {
@@ -42,8 +42,7 @@ Picture HeightMapPreview(const std::vector<std::uint8_t>& heights) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: kalvero_make_pictures --out DIR [--png DIR]\n");
-  return 2;
+  return kalvero::tool::Usage("kalvero_make_pictures --out DIR [--png DIR]");
 }
 
 }  // namespace
@@ -61,37 +60,32 @@ int main(int argc, char** argv) {
     }
   }
   if (outDir.empty()) return Usage();
-  std::filesystem::create_directories(outDir);
-  if (!pngDir.empty()) std::filesystem::create_directories(pngDir);
+  return kalvero::tool::RunTool("kalvero_make_pictures", [&] {
+    std::filesystem::create_directories(outDir);
+    if (!pngDir.empty()) std::filesystem::create_directories(pngDir);
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+      WriteBlob(outDir / (name + ".bin"), bytes);
+    };
 
-  bool ok = true;
-  auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    if (!WriteBlob(outDir / (name + ".bin"), bytes)) {
-      std::fprintf(stderr, "kalvero_make_pictures: cannot write %s\n", name.c_str());
-      ok = false;
-    }
-  };
-
-  for (const art::ShowPicture& entry : art::ShowPictures()) {
-    const Picture picture = entry.make();
-    const std::size_t best = art::BestStoredSize(picture);
-    try {
-      write(entry.name, art::EncodePicture(picture, entry.storedSize));
+    for (const art::ShowPicture& entry : art::ShowPictures()) {
+      const Picture picture = entry.make();
+      const std::size_t best = art::BestStoredSize(picture);
+      try {
+        write(entry.name, art::EncodePicture(picture, entry.storedSize));
+      } catch (const std::exception& error) {
+        throw std::runtime_error("picture " + std::string(entry.name) + ": " + error.what());
+      }
       std::printf("%-22s best encoding %6zu of %6zu bytes\n", entry.name, best, entry.storedSize);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "kalvero_make_pictures: picture %s: %s\n", entry.name, error.what());
-      ok = false;
+      if (!pngDir.empty())
+        art::WritePicturePng((pngDir / (std::string(entry.name) + ".png")).string(), picture);
     }
-    if (!pngDir.empty())
-      art::WritePicturePng((pngDir / (std::string(entry.name) + ".png")).string(), picture);
-  }
 
-  const std::vector<std::uint8_t> heights = art::MakeHeightMap();
-  write("heightmap",
-        std::vector<std::uint8_t>(heights.begin(), heights.begin() + art::kHeightMapStoredSize));
-  write("morph_start_mesh", art::SerializeMesh(art::MakeMorphStartMesh()));
-  write("morph_end_mesh", art::SerializeMesh(art::MakeMorphEndMesh()));
-  if (!pngDir.empty())
-    art::WritePicturePng((pngDir / "heightmap.png").string(), HeightMapPreview(heights), 2);
-  return ok ? 0 : 1;
+    const std::vector<std::uint8_t> heights = art::MakeHeightMap();
+    write("heightmap",
+          std::vector<std::uint8_t>(heights.begin(), heights.begin() + art::kHeightMapStoredSize));
+    write("morph_start_mesh", art::SerializeMesh(art::MakeMorphStartMesh()));
+    write("morph_end_mesh", art::SerializeMesh(art::MakeMorphEndMesh()));
+    if (!pngDir.empty())
+      art::WritePicturePng((pngDir / "heightmap.png").string(), HeightMapPreview(heights), 2);
+  });
 }

@@ -1,13 +1,14 @@
 #include "artwork/pictures/png_preview.h"
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "artwork/png_writer.h"
+#include "support/png_file.h"
 
 namespace kalvero::artwork {
 
-bool WritePicturePng(const std::string& path, const Picture& picture, int scale) {
+void WritePicturePng(const std::string& path, const Picture& picture, int scale) {
   const int width = kPictureWidth * scale;
   const int height = kPictureHeight * scale;
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -18,12 +19,9 @@ bool WritePicturePng(const std::string& path, const Picture& picture, int scale)
       for (size_t c = 0; c < 3; ++c) rgb[at++] = picture.palette[colour + c];
     }
   }
-  try {
-    WritePng(path, width, height, PngColour::kRgb, rgb);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
+  std::string error;
+  if (!png::WritePngFile(path, width, height, png::Colour::kRgb, rgb, &error))
+    throw std::runtime_error(error);
 }
 
 }  // namespace kalvero::artwork

@@ -7,7 +7,8 @@
 
 namespace kalvero::artwork {
 
-// Writes the picture in its palette, each pixel as scale x scale.  False on failure.
-bool WritePicturePng(const std::string& path, const Picture& picture, int scale = 2);
+// Writes the picture in its palette, each pixel as scale x scale; a file that
+// cannot be written throws std::runtime_error.
+void WritePicturePng(const std::string& path, const Picture& picture, int scale = 2);
 
 }  // namespace kalvero::artwork

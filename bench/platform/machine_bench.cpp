@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace kalvero {
 namespace {
@@ -9,9 +10,9 @@ namespace {
 void BM_WaitForRetrace(benchmark::State& state) {
   Machine pc;
   for (auto _ : state) {
-    while (pc.In(0x3DA) & 0x08) {
+    while (pc.In(ports::kInputStatus) & ports::kVerticalRetrace) {
     }
-    while (!(pc.In(0x3DA) & 0x08)) {
+    while (!(pc.In(ports::kInputStatus) & ports::kVerticalRetrace)) {
     }
   }
   state.counters["virtual_ms_per_wait"] =
@@ -22,8 +23,8 @@ BENCHMARK(BM_WaitForRetrace);
 void BM_WaitForRetraceMasked(benchmark::State& state) {
   Machine pc;
   for (auto _ : state) {
-    pc.InWhile(0x3DA, 0x08, 0x08);
-    pc.InWhile(0x3DA, 0x08, 0x00);
+    pc.InWhile(ports::kInputStatus, ports::kVerticalRetrace, ports::kVerticalRetrace);
+    pc.InWhile(ports::kInputStatus, ports::kVerticalRetrace, 0);
   }
   state.counters["virtual_ms_per_wait"] =
       static_cast<double>(pc.Now()) / 1e6 / static_cast<double>(state.iterations());
@@ -36,11 +37,11 @@ void BM_OneVirtualSecondOfPitInterrupts(benchmark::State& state) {
   uint32_t ticks = 0;
   pc.SetVector(0x08, pc.RegisterCallback("count", [&](Registers&, std::span<const uint16_t>) {
     ++ticks;
-    pc.Out(0x20, 0x20);
+    pc.Out(ports::kPicCommand, ports::kEndOfInterrupt);
   }));
-  pc.Out(0x43, 0x36);
-  pc.Out(0x40, 0xA9);  // 1193 = 1000 Hz
-  pc.Out(0x40, 0x04);
+  pc.Out(ports::kPitControl, ports::kPitChannel0SquareWave);
+  pc.Out(ports::kPitChannel0, 0xA9);  // 1193 = 1000 Hz
+  pc.Out(ports::kPitChannel0, 0x04);
   for (auto _ : state) {
     uint32_t target = ticks + 1000;
     while (ticks < target) pc.Spin();

@@ -10,6 +10,7 @@
 
 #include "platform/frame.h"
 #include "platform/memory.h"
+#include "platform/ports.h"
 #include "platform/vga.h"
 
 namespace {
@@ -24,7 +25,9 @@ struct Mode13Screen {
   Mode13Screen() {
     mem.AttachVga(&vga);
     vga.SetMode(0x13);
-    for (uint32_t a = 0; a < 64000; ++a) mem.Write8({0xA000, static_cast<uint16_t>(a)}, static_cast<uint8_t>(a * 7));
+    for (uint32_t a = 0; a < 64000; ++a)
+      mem.Write8({kalvero::ports::kVgaSegment, static_cast<uint16_t>(a)},
+                 static_cast<uint8_t>(a * 7));
   }
 };
 
@@ -66,7 +69,8 @@ void BM_ScanOutText(benchmark::State& state) {
   Memory mem;
   Vga vga(mem);
   mem.AttachVga(&vga);
-  for (uint32_t i = 0; i < 4000; ++i) mem.Raw(0xB8000)[i] = static_cast<uint8_t>(i * 13);
+  for (uint32_t i = 0; i < 4000; ++i)
+    mem.Raw(uint32_t{kalvero::ports::kTextSegment} * 16)[i] = static_cast<uint8_t>(i * 13);
   Frame frame;
   for (auto _ : state) {
     vga.ScanOut(frame);
@@ -82,7 +86,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        nanosPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() * TimeScale(run.time_unit);
+        nanosPerIteration[run.benchmark_name()] =
+            run.GetAdjustedRealTime() * TimeScale(run.time_unit);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -92,10 +97,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   static double TimeScale(benchmark::TimeUnit unit) {
     switch (unit) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1.0;
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1.0;
     }
   }
 };
@@ -111,7 +120,8 @@ int main(int argc, char** argv) {
   if (copy == t.end() || copy->second <= 0) return 0;
   for (const char* name : {"BM_ScanOutMode13", "BM_ScanOutMode13ToRgb"}) {
     auto it = t.find(name);
-    if (it != t.end()) std::printf("%s / memcpy of 64000 bytes: %.1f\n", name, it->second / copy->second);
+    if (it != t.end())
+      std::printf("%s / memcpy of 64000 bytes: %.1f\n", name, it->second / copy->second);
   }
   benchmark::Shutdown();
   return 0;

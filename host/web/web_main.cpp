@@ -9,7 +9,6 @@
 
 #include "host/environment.h"
 #include "host/frame_pixels.h"
-#include "host/note.h"
 #include "host/show_programs.h"
 #include "host/sound_timeline.h"
 #include "host/wav_writer.h"
@@ -17,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
 #include "platform/machine.h"
+#include "support/report.h"
 
 namespace kalvero::host {
 namespace {
@@ -94,7 +94,7 @@ int Run(const PageOptions& options) {
   std::unique_ptr<SoundTimeline> wavTimeline;
   if (!options.wav.empty()) {
     if (!wav.Create(options.wav)) {
-      Note(wav.error());
+      Report(wav.error());
       return 1;
     }
     wavTimeline = std::make_unique<SoundTimeline>(wav);
@@ -115,7 +115,7 @@ int Run(const PageOptions& options) {
   try {
     uint16_t error = pc.dos().Exec(kShowProgram, "");
     if (error) {
-      Note("cannot start the show: " + std::string(DosErrorText(error)));
+      Report("cannot start the show: " + std::string(DosErrorText(error)));
       status = 1;
     } else {
       status = pc.dos().ReturnCode() & 0xFF;
@@ -128,14 +128,14 @@ int Run(const PageOptions& options) {
   } catch (const PowerOff&) {
     // --until: the run's own end.
   } catch (const MachineFault& fault) {
-    Note(std::string("the virtual PC crashed: ") + fault.what());
+    Report(std::string("the virtual PC crashed: ") + fault.what());
     status = 1;
   }
   for (VirtualTime t : options.screenshots) {
-    if (t > pc.Now()) Note("no picture at " + std::to_string(t / kMillisecond) + " ms");
+    if (t > pc.Now()) Report("no picture at " + std::to_string(t / kMillisecond) + " ms");
   }
   if (wavTimeline && !wavTimeline->Finish(pc.Now())) {
-    Note(wav.error());
+    Report(wav.error());
     status = 1;
   }
   session = nullptr;
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   kalvero::host::PageOptions options;
   std::string error;
   if (!kalvero::host::ParsePageOptions(args, options, error)) {
-    kalvero::host::Note(error);
+    kalvero::Report(error);
     return 2;
   }
   return kalvero::host::Run(options);

@@ -5,6 +5,7 @@
 #include "parts/landscape/degrees.h"
 #include "parts/landscape/landscape_palette.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "runtime/player/frame_timer.h"
 
 namespace kalvero::parts::landscape {
@@ -13,7 +14,7 @@ namespace {
 constexpr uint16_t kWidth = 320;
 constexpr uint16_t kPictureBytes = 64000;
 constexpr uint16_t kBandBytes = 800;  // two and a half rows
-constexpr uint16_t kVideoSegment = 0xA000;
+using ports::kVgaSegment;
 
 uint16_t CellIndex(int16_t column, int16_t row) {
   return static_cast<uint16_t>(static_cast<uint16_t>(row) * 256 + static_cast<uint16_t>(column));
@@ -79,7 +80,7 @@ void LandscapeRenderer::RenderLandscape(Machine& pc, runtime::FrameTimer& timer,
                                         int16_t y, int16_t heading, uint8_t altitude) {
   DrawLandscape(x, y, heading, altitude);
   // Not synchronised to the retrace: the wait for it comes after the copy.
-  pc.memory().Copy({kVideoSegment, 0}, {frameBuffer_.segment(), 0}, kPictureBytes);
+  pc.memory().Copy({kVgaSegment, 0}, {frameBuffer_.segment(), 0}, kPictureBytes);
   timer.WaitFrame();
 }
 

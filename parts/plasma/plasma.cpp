@@ -13,16 +13,14 @@ namespace kalvero::parts::plasma {
 
 namespace {
 using namespace ports;
-constexpr uint8_t kMaxScanLine = 0x09;
-constexpr uint8_t kStartHigh = 0x0C;
-constexpr uint8_t kStartLow = 0x0D;
 constexpr auto kPatternParagraphs = static_cast<uint16_t>((kPatternBlockBytes + 15) / 16);
 }  // namespace
 
 void SetMaxScanLine(Machine& pc) {
-  pc.Out(kCrtc, kMaxScanLine);
+  pc.Out(kCrtc, kCrtcMaxScanLine);
   const uint8_t current = pc.In(kCrtcData);
-  pc.Out(kCrtcData, static_cast<uint8_t>((current & 0xE0) | 3));
+  // Four scan lines a row: 100 rows fill the screen.
+  pc.Out(kCrtcData, static_cast<uint8_t>((current & ~kRowScanLinesMask) | 3));
 }
 
 void SetPlasmaPalette(runtime::Video& video) {
@@ -36,8 +34,8 @@ void SetPlasmaPalette(runtime::Video& video) {
 
 void ShowHalf(Machine& pc, uint16_t showStart) {
   pc.InWhile(kInputStatus, kVerticalRetrace, kVerticalRetrace);
-  pc.Out16(kCrtc, static_cast<uint16_t>((showStart & 0xFF00) | kStartHigh));
-  pc.Out16(kCrtc, static_cast<uint16_t>((showStart << 8) | kStartLow));
+  pc.Out16(kCrtc, IndexData(kCrtcStartHigh, static_cast<uint8_t>(showStart >> 8)));
+  pc.Out16(kCrtc, IndexData(kCrtcStartLow, static_cast<uint8_t>(showStart)));
   pc.InWhile(kInputStatus, kVerticalRetrace, 0);
   pc.InWhile(kInputStatus, kDisplayDisabled, kDisplayDisabled);
   pc.InWhile(kInputStatus, kDisplayDisabled, 0);

@@ -9,8 +9,6 @@ namespace {
 using namespace ports;
 constexpr uint8_t kKeyboardVector = 0x09;
 constexpr uint8_t kEscapeScanCode = 0x01;
-constexpr uint8_t kReleaseBit = 0x80;
-constexpr uint8_t kAcknowledgeBit = 0x80;
 }  // namespace
 
 EscapeKey::EscapeKey(Machine& pc) : pc_(pc) {
@@ -40,9 +38,9 @@ void EscapeKey::EscapeKeyHandler() {
   EscapePressed = 0;
   const uint8_t scan = pc_.In(kKeyboardData);
   const uint8_t control = pc_.In(kKeyboardControl);
-  pc_.Out(kKeyboardControl, static_cast<uint8_t>(control | kAcknowledgeBit));
+  pc_.Out(kKeyboardControl, static_cast<uint8_t>(control | kKeyboardAcknowledge));
   pc_.Out(kKeyboardControl, control);
-  if ((scan & static_cast<uint8_t>(~kReleaseBit)) == kEscapeScanCode) EscapePressed = 1;
+  if ((scan & static_cast<uint8_t>(~kKeyReleased)) == kEscapeScanCode) EscapePressed = 1;
   // The previous handler is not called: no key reaches the BIOS.
   pc_.Out(kPicCommand, kEndOfInterrupt);
 }

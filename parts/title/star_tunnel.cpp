@@ -10,8 +10,6 @@ namespace kalvero::parts::title {
 using namespace ports;
 
 namespace {
-constexpr uint16_t kGraphicsController = 0x3CE;
-constexpr uint8_t kReadMapSelectIndex = 0x04;
 constexpr uint16_t kStartRange = 500;
 constexpr int16_t kStartOffset = 250;
 // Star colours run this far below the base, so the erase takes back this range.
@@ -67,7 +65,7 @@ void StarTunnel::TunnelPass(uint16_t start, Pass pass) {
 }
 
 uint8_t StarTunnel::ReadPixel(int16_t x, uint16_t at) {
-  pc_.Out16(kGraphicsController, static_cast<uint16_t>(kReadMapSelectIndex | ((x & 3) << 8)));
+  pc_.Out16(kGraphics, IndexData(kGcReadMapSelect, static_cast<uint8_t>(x & 3)));
   return SegmentView(pc_.memory(), kVgaSegment).Get(at);
 }
 

@@ -8,11 +8,7 @@ namespace kalvero::parts::title {
 using namespace ports;
 
 namespace {
-constexpr uint8_t kMemoryModeIndex = 0x04;  // sequencer
-constexpr uint8_t kUnchainedMemoryMode = 0x06;
-constexpr uint8_t kUnderlineIndex = 0x14;  // CRTC
-constexpr uint8_t kModeControlIndex = 0x17;
-constexpr uint8_t kByteAddressing = 0xE3;
+constexpr uint8_t kByteAddressing = 0xE3;  // CRTC 17h in the unchained mode
 constexpr int kPlanes = 4;
 
 void WriteIndexed(Machine& pc, uint16_t port, uint8_t index, uint8_t value) {
@@ -21,9 +17,9 @@ void WriteIndexed(Machine& pc, uint16_t port, uint8_t index, uint8_t value) {
 }  // namespace
 
 void UnchainedInit(Machine& pc) {
-  WriteIndexed(pc, kSequencer, kMemoryModeIndex, kUnchainedMemoryMode);
-  WriteIndexed(pc, kCrtc, kUnderlineIndex, 0x00);
-  WriteIndexed(pc, kCrtc, kModeControlIndex, kByteAddressing);
+  WriteIndexed(pc, kSequencer, kSeqMemoryMode, kMemoryModeUnchained);
+  WriteIndexed(pc, kCrtc, kCrtcUnderline, 0x00);
+  WriteIndexed(pc, kCrtc, kCrtcModeControl, kByteAddressing);
   WriteIndexed(pc, kSequencer, kMapMaskIndex, 0x01);
 }
 

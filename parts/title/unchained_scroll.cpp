@@ -15,8 +15,6 @@ namespace {
 constexpr std::string_view kContainerName = "KALVERO.EXE";
 constexpr uint8_t kFadeStep = 6;
 constexpr uint16_t kPictureBytes = 64000;
-constexpr uint8_t kStartHighIndex = 0x0C;
-constexpr uint8_t kStartLowIndex = 0x0D;
 }  // namespace
 
 UnchainedScroll::UnchainedScroll(Machine& pc, runtime::Geometry& geometry,
@@ -63,8 +61,8 @@ void UnchainedScroll::LoadPages(uint16_t bufferASegment) {
 
 void UnchainedScroll::ShowStart(uint16_t start) {
   pc_.InWhile(kInputStatus, kVerticalRetrace, kVerticalRetrace);
-  pc_.Out16(kCrtc, static_cast<uint16_t>(kStartHighIndex | (start & 0xFF00)));
-  pc_.Out16(kCrtc, static_cast<uint16_t>(kStartLowIndex | ((start & 0x00FF) << 8)));
+  pc_.Out16(kCrtc, IndexData(kCrtcStartHigh, static_cast<uint8_t>(start >> 8)));
+  pc_.Out16(kCrtc, IndexData(kCrtcStartLow, static_cast<uint8_t>(start)));
   pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 

@@ -60,7 +60,8 @@ std::optional<ModuleHeader> ReadModuleHeader(std::span<const uint8_t> head, std:
     highest = std::max(highest, pattern);
   }
   header.patterns = highest + 1;
-  size_t length = kHeaderBytes + static_cast<size_t>(header.patterns) * PatternBytes(header.channels);
+  size_t length =
+      kHeaderBytes + static_cast<size_t>(header.patterns) * PatternBytes(header.channels);
   for (int s = 0; s < kSampleSlots; ++s) {
     length += 2u * BigEndian16(head.data() + SampleHeaderAt(s) + kSampleLengthAt);
   }

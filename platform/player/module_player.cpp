@@ -91,6 +91,7 @@ ModulePlayer::Tick ModulePlayer::PlayTick(uint8_t volume) {
     xmp_play_frame(c);
     xmp_frame_info info;
     xmp_get_frame_info(c, &info);
+    position_ = {info.pos, info.row, info.frame};
     if (!loop_ && info.loop_count > loopsSeen_) {
       ended_ = true;  // what was just played is the start again
     } else {

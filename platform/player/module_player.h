@@ -40,6 +40,11 @@ class ModulePlayer {
   // The next tick is the first of this row.  Brings an ended module back.
   void Jump(int order, int row);
   bool ended() const { return ended_; }
+  // Where the last tick played: for tools that look on, not for the show.
+  struct Position {
+    int order = 0, row = 0, tick = 0;
+  };
+  const Position& position() const { return position_; }
   int rate() const { return rate_; }
   int outputChannels() const { return outputChannels_; }
   const ModuleImage& image() const { return image_; }
@@ -54,6 +59,7 @@ class ModulePlayer {
   bool ended_ = false;
   int loopsSeen_ = 0;
   int lastFrames_ = 0;
+  Position position_;
   void* context_ = nullptr;  // xmp_context
   std::vector<int16_t> samples_;
 };

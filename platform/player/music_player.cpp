@@ -1,10 +1,29 @@
 #include "platform/player/music_player.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/machine.h"
 
 namespace kalvero::player {
+
+namespace {
+
+// Machines run on several threads in tests; each has at most one player.
+std::mutex installedMutex;
+std::unordered_map<const Machine*, const MusicPlayer*>& Installed() {
+  static std::unordered_map<const Machine*, const MusicPlayer*> installed;
+  return installed;
+}
+
+}  // namespace
+
+const MusicPlayer* MusicPlayer::InstalledOn(const Machine& pc) {
+  std::lock_guard lock(installedMutex);
+  auto it = Installed().find(&pc);
+  return it == Installed().end() ? nullptr : it->second;
+}
 
 MusicPlayer::MusicPlayer(Machine& pc, Settings settings)
     : pc_(pc),
@@ -19,11 +38,17 @@ uint16_t MusicPlayer::Install() {
   start_ = pc_.Now();
   frames_ = 0;
   clock_.Start(start_);
+  std::lock_guard lock(installedMutex);
+  Installed()[&pc_] = this;
   return 0;
 }
 
 void MusicPlayer::Remove() {
   if (!resident_.installed()) return;
+  {
+    std::lock_guard lock(installedMutex);
+    Installed().erase(&pc_);
+  }
   clock_.Stop();
   if (settings_.outputChannels > 0) pc_.sound().Close();
   resident_.Remove();

@@ -42,6 +42,9 @@ class MusicPlayer {
   // Null: no music, the ticks go on silent.
   void Play(std::unique_ptr<ModulePlayer> module);
   bool playing() const { return module_ != nullptr; }
+  const ModulePlayer* module() const { return module_.get(); }
+  // The player installed on `pc`, if any: lets tools look on while it runs.
+  static const MusicPlayer* InstalledOn(const Machine& pc);
 
   ResidentInterface& resident() { return resident_; }
   const Settings& settings() const { return settings_; }

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
+
+#include "support/ascii.h"
 
 namespace kalvero::player {
 
 namespace {
 constexpr size_t kMaxLine = 255;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -46,15 +40,6 @@ std::optional<uint32_t> Number(std::string_view s, uint32_t low, uint32_t high) 
   }
   return value;
 }
-
-struct Device {
-  std::string_view name;
-  SoundDevice device;
-};
-constexpr std::array<Device, 4> kDevices = {{{"DMA-SB-Stereo", SoundDevice::kStereo},
-                                             {"DMA-SB-Mono", SoundDevice::kMono},
-                                             {"GUS", SoundDevice::kGus},
-                                             {"Silence", SoundDevice::kSilence}}};
 
 class Reader {
  public:
@@ -123,11 +108,11 @@ class Reader {
       std::string_view name = token.substr(1, colon == std::string_view::npos ? colon : colon - 1);
       std::optional<std::string_view> value;
       if (colon != std::string_view::npos) value = token.substr(colon + 1);
-      if (EqualsIgnoringCase(name, "off")) {
+      if (ascii::EqualIgnoringCase(name, "off")) {
         if (offset) return Error(number, "two /off: in one entry");
         offset = value ? Number(*value, 0, UINT32_MAX) : std::nullopt;
         if (!offset) return Error(number, std::string(token) + " is not a byte offset");
-      } else if (EqualsIgnoringCase(name, "sh")) {
+      } else if (ascii::EqualIgnoringCase(name, "sh")) {
         if (program) return Error(number, "two /sh: in one entry");
         if (!value || value->empty()) return Error(number, "/sh: without a program name");
         program = value;
@@ -160,17 +145,18 @@ class Reader {
       }
       return n;
     };
-    if (EqualsIgnoringCase(name, "loop")) {
+    if (ascii::EqualIgnoringCase(name, "loop")) {
       if (value) return Error(number, "/loop takes no value");
       options_.loop = true;
-    } else if (EqualsIgnoringCase(name, "d")) {
-      auto found = std::find_if(kDevices.begin(), kDevices.end(), [&](const Device& d) {
-        return value && EqualsIgnoringCase(d.name, *value);
-      });
-      if (found == kDevices.end())
+    } else if (ascii::EqualIgnoringCase(name, "d")) {
+      auto found =
+          std::find_if(kSoundDevices.begin(), kSoundDevices.end(), [&](const SoundDeviceName& d) {
+            return value && ascii::EqualIgnoringCase(d.name, *value);
+          });
+      if (found == kSoundDevices.end())
         return Error(number, "unknown sound device in " + std::string(token));
       options_.device = found->device;
-    } else if (EqualsIgnoringCase(name, "irq")) {
+    } else if (ascii::EqualIgnoringCase(name, "irq")) {
       // The setup writes back whatever it found, 0 included: any 16-bit value
       // is a valid line, but only 2..15 can carry the player's ticks.
       auto n = numeric(0, 0xFFFF);
@@ -183,11 +169,11 @@ class Reader {
         Warn(number, std::string(token) + " is not a line from 2 to 15; ticking on line " +
                          std::to_string(PlayerOptions::kDefaultIrq));
       }
-    } else if (EqualsIgnoringCase(name, "port") || EqualsIgnoringCase(name, "dma")) {
+    } else if (ascii::EqualIgnoringCase(name, "port") || ascii::EqualIgnoringCase(name, "dma")) {
       // Written for the setup's sake; the player's sound goes through the
       // machine's card whatever they say.
       if (!numeric(0, 0xFFFF)) return false;
-    } else if (EqualsIgnoringCase(name, "f")) {
+    } else if (ascii::EqualIgnoringCase(name, "f")) {
       if (!value || !AllDigits(*value)) {
         return Error(number, std::string(token) + " is not a number");
       }
@@ -200,7 +186,7 @@ class Reader {
                          std::to_string(PlayerOptions::kMaxRate) + "; mixing at " +
                          std::to_string(PlayerOptions::kDefaultRate));
       }
-    } else if (EqualsIgnoringCase(name, "v")) {
+    } else if (ascii::EqualIgnoringCase(name, "v")) {
       auto n = numeric(0, 255);
       if (!n) return false;
       options_.volume = static_cast<uint8_t>(*n);

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kalvero::player {
+#include "platform/player/sound_devices.h"
 
-enum class SoundDevice : uint8_t { kStereo, kMono, kGus, kSilence };
+namespace kalvero::player {
 
 // One entry of the play list: a module to start (file and offset) and/or a
 // program to run while the music plays.

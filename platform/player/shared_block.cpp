@@ -1,9 +1,28 @@
 #include "platform/player/shared_block.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "platform/dos.h"
 #include "platform/machine.h"
 
 namespace kalvero::player {
+
+namespace {
+
+std::mutex installedMutex;
+std::unordered_map<const Machine*, const ResidentInterface*>& Installed() {
+  static std::unordered_map<const Machine*, const ResidentInterface*> installed;
+  return installed;
+}
+
+}  // namespace
+
+const ResidentInterface* ResidentInterface::InstalledOn(const Machine& pc) {
+  std::lock_guard lock(installedMutex);
+  auto it = Installed().find(&pc);
+  return it == Installed().end() ? nullptr : it->second;
+}
 
 uint16_t ResidentInterface::Install(uint8_t volume) {
   if (installed_) return dos_error::kNone;
@@ -30,12 +49,18 @@ uint16_t ResidentInterface::Install(uint8_t volume) {
   polling_ = false;
   controlCalls_ = {};
   installed_ = true;
+  std::lock_guard lock(installedMutex);
+  Installed()[&pc_] = this;
   return dos_error::kNone;
 }
 
 void ResidentInterface::Remove() {
   if (!installed_) return;
   installed_ = false;
+  {
+    std::lock_guard lock(installedMutex);
+    Installed().erase(&pc_);
+  }
   pc_.SetVector(0x2F, previousMultiplex_);
   pc_.UnregisterCallback(multiplexHandler_);
   pc_.UnregisterCallback(controlEntry_);

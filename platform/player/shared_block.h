@@ -68,6 +68,9 @@ class ResidentInterface {
   // Puts INT 2Fh back and frees the block.  Safe to call when not installed.
   void Remove();
   bool installed() const { return installed_; }
+  // The block installed on `pc` (by the music player or a scripted one), if
+  // any: lets tools look on while it runs.
+  static const ResidentInterface* InstalledOn(const Machine& pc);
 
   FarPtr block() const { return {segment_, 0}; }
   // The address the handshake answers with; the far pointer to the block is

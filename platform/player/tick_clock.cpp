@@ -2,14 +2,15 @@
 
 #include "platform/machine.h"
 #include "platform/pic.h"
+#include "platform/ports.h"
 
 namespace kalvero::player {
 
 namespace {
-constexpr uint8_t kEndOfInterrupt = 0x20;
+using ports::kEndOfInterrupt;
 constexpr int kCascadeLine = 2;
-constexpr uint16_t kMasterMask = 0x21;
-constexpr uint16_t kSlaveMask = 0xA1;
+constexpr uint16_t kMasterMask = ports::kPicMask;
+constexpr uint16_t kSlaveMask = ports::kSlavePicMask;
 }  // namespace
 
 TickClock::TickClock(Machine& pc, int irqLine, TickWork work)
@@ -92,8 +93,8 @@ void TickClock::OnInterrupt() {
     VirtualTime interval = work_();
     if (running_) Schedule(due_ + interval);
   }
-  if (line_ >= 8) pc_.Out(0xA0, kEndOfInterrupt);
-  pc_.Out(0x20, kEndOfInterrupt);
+  if (line_ >= 8) pc_.Out(ports::kSlavePicCommand, kEndOfInterrupt);
+  pc_.Out(ports::kPicCommand, kEndOfInterrupt);
 }
 
 }  // namespace kalvero::player

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/machine.h"
-#include "platform/registers.h"
 #include "platform/ports.h"
+#include "platform/registers.h"
 
 namespace kalvero::runtime {
 
@@ -74,34 +74,34 @@ void ModeX::ModeXSetMode(uint16_t mode, uint16_t requestedWidth) {
       r.ax = 0x0013;
       pc_.Int(0x10, r);
     }
-    pc_.Out16(kSequencer, 0x0604);  // chain-4 off, odd/even off, extended memory
-    pc_.Out16(kSequencer, 0x0100);  // synchronous reset
+    pc_.Out16(kSequencer, IndexData(kSeqMemoryMode, kMemoryModeUnchained));
+    pc_.Out16(kSequencer, IndexData(kSeqReset, kSeqResetSynchronous));
     if (entry.miscOutput != 0) pc_.Out(kMiscOutput, entry.miscOutput);
-    pc_.Out16(kSequencer, 0x0300);  // running again
+    pc_.Out16(kSequencer, IndexData(kSeqReset, kSeqResetRunning));
 
     // Registers 0..7 writable.
-    pc_.Out(kCrtc, 0x11);
+    pc_.Out(kCrtc, kCrtcVerticalRetraceEnd);
     const uint8_t retraceEnd = pc_.In(kCrtcData);
-    pc_.Out(kCrtcData, static_cast<uint8_t>(retraceEnd & 0x7F));
+    pc_.Out(kCrtcData, static_cast<uint8_t>(retraceEnd & ~kCrtcProtect));
     for (int i = 0; i < entry.crtcWriteCount; ++i) {
       const auto& [index, value] = entry.crtcWrites[i];
       pc_.Out16(kCrtc, static_cast<uint16_t>(index | (value << 8)));
     }
 
     // Clear all four planes.
-    pc_.Out16(kSequencer, static_cast<uint16_t>(kMapMaskIndex | (kAllPlanes << 8)));
+    pc_.Out16(kSequencer, IndexData(kMapMaskIndex, kAllPlanes));
     SegmentView vga(pc_.memory(), kVgaSegment);
     for (uint32_t word = 0; word < 32768; ++word) {
       vga.Set16(static_cast<uint16_t>(word * 2), 0);
     }
 
     state_.PhysicalPixelWidth = entry.width;
-    const uint16_t width = static_cast<int16_t>(requestedWidth) >=
-                                   static_cast<int16_t>(state_.PhysicalPixelWidth)
-                               ? requestedWidth
-                               : state_.PhysicalPixelWidth;
+    const uint16_t width =
+        static_cast<int16_t>(requestedWidth) >= static_cast<int16_t>(state_.PhysicalPixelWidth)
+            ? requestedWidth
+            : state_.PhysicalPixelWidth;
     const uint16_t offset = static_cast<uint16_t>(width / 8);
-    pc_.Out(kCrtc, 0x13);
+    pc_.Out(kCrtc, kCrtcOffset);
     pc_.Out(kCrtcData, static_cast<uint8_t>(offset));
     state_.LogicalByteWidth = static_cast<uint16_t>(offset * 2);
     state_.ClipRightByte = state_.LogicalByteWidth;
@@ -126,16 +126,15 @@ void ModeX::ModeXSetStart(uint16_t x, uint16_t y) {
   const uint8_t pan = PelPanValues[x % 4];
   // Write during the visible part of a frame, so the next retrace takes both bytes.
   pc_.InWhile(kInputStatus, kDisplayDisabled, kDisplayDisabled);
-  pc_.Out16(kCrtc, static_cast<uint16_t>(((address & 0xFF) << 8) | 0x0D));
-  pc_.Out16(kCrtc, static_cast<uint16_t>((address & 0xFF00) | 0x0C));
+  pc_.Out16(kCrtc, IndexData(kCrtcStartLow, static_cast<uint8_t>(address)));
+  pc_.Out16(kCrtc, IndexData(kCrtcStartHigh, static_cast<uint8_t>(address >> 8)));
   // The 3DAh read above left the attribute flip-flop at the index.
-  pc_.Out(kAttribute, 0x33);
+  pc_.Out(kAttribute, kPanningIndexShown);
   pc_.Out(kAttribute, pan);
   pc_.InWhile(kInputStatus, kVerticalRetrace, 0);
 }
 
-void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour,
-                          uint16_t pageOffset) {
+void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour, uint16_t pageOffset) {
   const int32_t clipRight = 4 * state_.ClipRightByte;
   const int32_t clipLeft = 4 * state_.ClipLeftByte;
   if (x2 < x1 || y < state_.ClipTop || y > state_.ClipBottom || x1 > clipRight) return;
@@ -187,7 +186,8 @@ void ModeX::ModeXFillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, in
   }
   if (t.y > state_.ClipBottom || b.y < state_.ClipTop) return;
   if (!flatTop) {
-    side = static_cast<int32_t>(int64_t{m.x - t.x} * (b.y - t.y) - int64_t{b.x - t.x} * (m.y - t.y));
+    side =
+        static_cast<int32_t>(int64_t{m.x - t.x} * (b.y - t.y) - int64_t{b.x - t.x} * (m.y - t.y));
     if (side == 0) return;
   }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ports.h"
+
 namespace kalvero {
 class Machine;
 }
@@ -38,7 +40,7 @@ class ModeX {
   };
   static constexpr std::array<ModeTableEntry, 1> ModeTable{{
       // Doubleword addressing off, byte addressing on.
-      {0, 2, {{{0x14, 0x00}, {0x17, 0xE3}}}, 320, 200},
+      {0, 2, {{{ports::kCrtcUnderline, 0x00}, {ports::kCrtcModeControl, 0xE3}}}, 320, 200},
   }};
   static constexpr std::array<uint8_t, 4> LeftEdgeMasks{0x0F, 0x0E, 0x0C, 0x08};
   static constexpr std::array<uint8_t, 4> RightEdgeMasks{0x0F, 0x01, 0x03, 0x07};

@@ -12,11 +12,13 @@ constexpr int kPlanes = 4;
 }  // namespace
 
 void PlanarPages::SetDisplayStart(uint16_t pageOffset) {
-  pc_.Out16(kCrtc, static_cast<uint16_t>((pageOffset & 0xFF00) | 0x0C));
-  pc_.Out16(kCrtc, static_cast<uint16_t>(((pageOffset & 0xFF) << 8) | 0x0D));
+  pc_.Out16(kCrtc, IndexData(kCrtcStartHigh, static_cast<uint8_t>(pageOffset >> 8)));
+  pc_.Out16(kCrtc, IndexData(kCrtcStartLow, static_cast<uint8_t>(pageOffset)));
 }
 
-bool PlanarPages::InVerticalRetrace() { return pc_.In(kInputStatus) & kVerticalRetrace; }
+bool PlanarPages::InVerticalRetrace() {
+  return pc_.In(kInputStatus) & kVerticalRetrace;
+}
 
 void PlanarPages::WaitBlankStart() {
   pc_.InWhile(kInputStatus, kDisplayDisabled, kDisplayDisabled);
@@ -45,7 +47,8 @@ void PlanarPages::CopyPlanarToPage(uint16_t sourceSegment, uint16_t pageOffset) 
     SelectPlane(plane);
     const uint16_t block = static_cast<uint16_t>(plane * kPlaneBytes);
     for (uint16_t i = 0; i < kPlaneBytes; i = static_cast<uint16_t>(i + 2)) {
-      vga.Set16(static_cast<uint16_t>(pageOffset + i), source.Get16(static_cast<uint16_t>(block + i)));
+      vga.Set16(static_cast<uint16_t>(pageOffset + i),
+                source.Get16(static_cast<uint16_t>(block + i)));
     }
   }
 }

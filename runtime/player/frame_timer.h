@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/farptr.h"
+#include "platform/ports.h"
 
 namespace kalvero {
 class Machine;
@@ -21,7 +22,7 @@ namespace kalvero::runtime {
 class FrameTimer {
  public:
   static constexpr uint32_t kInputClockHz = 1193180;
-  static constexpr uint8_t kControlWord = 0x36;  // channel 0, low then high byte, mode 3
+  static constexpr uint8_t kControlWord = ports::kPitChannel0SquareWave;
 
   explicit FrameTimer(Machine& pc);
   ~FrameTimer();

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ports.h"
+
 namespace kalvero {
 class Machine;
 }
@@ -9,9 +11,9 @@ namespace kalvero::runtime {
 
 // The VGA DAC through its ports, one entry at a time, interrupts left as they are.
 namespace dac {
-constexpr uint16_t kReadIndex = 0x3C7;
-constexpr uint16_t kWriteIndex = 0x3C8;
-constexpr uint16_t kData = 0x3C9;
+constexpr uint16_t kReadIndex = ports::kDacReadIndex;
+constexpr uint16_t kWriteIndex = ports::kDacWriteIndex;
+constexpr uint16_t kData = ports::kDacData;
 
 struct Colour {
   uint8_t red = 0, green = 0, blue = 0;

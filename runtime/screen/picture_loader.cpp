@@ -13,7 +13,7 @@
 namespace kalvero::runtime {
 
 namespace {
-constexpr uint16_t kMapMaskAllPlanes = 0x0F02;  // index 2, value 0Fh
+constexpr uint16_t kMapMaskAllPlanes = ports::IndexData(ports::kMapMaskIndex, ports::kAllPlanes);
 }  // namespace
 
 void PictureLoader::LoadPicture(uint16_t destinationSegment, std::string_view fileName,

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ports.h"
+
 namespace kalvero {
 class Machine;
 }
@@ -12,7 +14,7 @@ namespace kalvero::runtime {
 // are 16-bit, so a stray coordinate stays inside the video segment.
 class Video {
  public:
-  static constexpr uint16_t kVideoSegment = 0xA000;
+  static constexpr uint16_t kVideoSegment = ports::kVgaSegment;
   static constexpr int16_t kWidth = 320;
   static constexpr int16_t kHeight = 200;
 

@@ -67,14 +67,17 @@ void BitmapFont::LoadFont(FontRecord& record, std::span<const uint8_t> blob) {
                          signature->headerLength, glyphBytes);
 }
 
-void BitmapFont::FreeFont(const FontRecord& record) { pc_.dos().Free(record.glyphSegment); }
+void BitmapFont::FreeFont(const FontRecord& record) {
+  pc_.dos().Free(record.glyphSegment);
+}
 
 void BitmapFont::DrawGlyph(FarPtr destination, uint16_t lineWidth, const FontRecord& record,
                            uint8_t ch) {
   if (ch < FontRecord::kFirstChar || ch > FontRecord::kLastChar) return;
   const SegmentView glyphs(pc_.memory(), record.glyphs.seg);
   SegmentView surface(pc_.memory(), destination.seg);
-  uint16_t source = static_cast<uint16_t>(record.glyphs.off + record.offsets[ch - FontRecord::kFirstChar]);
+  uint16_t source =
+      static_cast<uint16_t>(record.glyphs.off + record.offsets[ch - FontRecord::kFirstChar]);
   uint16_t target = destination.off;
   const uint16_t rowSkip = static_cast<uint16_t>(lineWidth - record.width);
   for (int row = 0; row < record.height; ++row) {

@@ -102,8 +102,8 @@ TEST_F(ExtractShowTest, HeightMapIsGreyWithTheUnstoredLastHeightZero) {
 }
 
 TEST_F(ExtractShowTest, MeshesAreDrawnOverTheirPicturesWithEveryPointMarked) {
-  for (auto [mesh, picture] : {std::pair{"morph_start_mesh", "morph_start"},
-                               std::pair{"morph_end_mesh", "morph_end"}}) {
+  for (auto [mesh, picture] :
+       {std::pair{"morph_start_mesh", "morph_start"}, std::pair{"morph_end_mesh", "morph_end"}}) {
     const PngPixels png = ReadPng(out_.path() / (std::string(mesh) + ".png"), PNG_FORMAT_RGB);
     ASSERT_EQ(png.width, 320) << mesh;
     const std::vector<uint8_t> plain = AsRgb(Decoded(Blob(picture)));

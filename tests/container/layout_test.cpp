@@ -14,7 +14,8 @@ TEST(ContainerLayout, BlobsFollowTheLoaderImageWithoutGapsToTheEndOfTheFile) {
   for (size_t i = 0; i < kContainerLayout.size(); ++i) {
     sum += kContainerLayout[i].storedSize;
     if (i > 0) {
-      EXPECT_EQ(kContainerLayout[i].offset, kContainerLayout[i - 1].end()) << kContainerLayout[i].name;
+      EXPECT_EQ(kContainerLayout[i].offset, kContainerLayout[i - 1].end())
+          << kContainerLayout[i].name;
     }
   }
   EXPECT_EQ(sum, kContainerSize);
@@ -70,8 +71,9 @@ TEST(ContainerLayout, OffsetsSplitIntoTheWordsTheReadersPass) {
 
 TEST(ContainerLayout, MeshesAreSignatureCountsAndTwentyPoints) {
   for (std::string_view name : {"morph_start_mesh", "morph_end_mesh"}) {
-    EXPECT_EQ(Blob(name).storedSize, artwork::kMeshSignature.size() + 2 +
-                                         4u * (artwork::kMeshRows + 1) * (artwork::kMeshColumns + 1));
+    EXPECT_EQ(Blob(name).storedSize,
+              artwork::kMeshSignature.size() + 2 +
+                  4u * (artwork::kMeshRows + 1) * (artwork::kMeshColumns + 1));
   }
 }
 

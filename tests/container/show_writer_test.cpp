@@ -15,7 +15,9 @@
 
 namespace kalvero::container {
 
-void PrintTo(const BlobEntry& entry, std::ostream* os) { *os << entry.name; }
+void PrintTo(const BlobEntry& entry, std::ostream* os) {
+  *os << entry.name;
+}
 
 namespace {
 
@@ -24,9 +26,9 @@ using testing::ReadBytes;
 using testing::ScratchDir;
 
 const std::vector<std::pair<std::string, std::string>> kReleaseFiles = {
-    {"KALVERO.EXE", "loader"}, {"KALVERO.000", "setup"},     {"KALVERO.001", "title"},
-    {"KALVERO.002", "cube"},   {"KALVERO.003", "tunnel"},    {"KALVERO.004", "plasma"},
-    {"KALVERO.005", "emblem"}, {"KALVERO.006", "landscape"}, {"KALVERO.007", "morph"},
+    {"KALVERO.EXE", "loader"},    {"KALVERO.000", "setup"},     {"KALVERO.001", "title"},
+    {"KALVERO.002", "cube"},      {"KALVERO.003", "tunnel"},    {"KALVERO.004", "plasma"},
+    {"KALVERO.005", "emblem"},    {"KALVERO.006", "landscape"}, {"KALVERO.007", "morph"},
     {"KALVERO.008", "textpages"}, {"KALVERO.DVT", "player"},
 };
 
@@ -75,8 +77,10 @@ TEST(BuiltShow, PicturesDecodeTheSameFromTheReadersLongerRead) {
   ASSERT_EQ(file.size(), kContainerSize);
   for (const BlobEntry& entry : kContainerLayout) {
     if (entry.format != BlobFormat::kPicture) continue;
-    const auto exact = artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.storedSize));
-    const auto asRead = artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.readLength));
+    const auto exact =
+        artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.storedSize));
+    const auto asRead =
+        artwork::DecodePicture(std::span(file).subspan(entry.offset, entry.readLength));
     ASSERT_TRUE(exact && asRead) << entry.name;
     EXPECT_EQ(asRead->storedSize, entry.storedSize) << entry.name;
     EXPECT_EQ(asRead->picture.pixels, exact->picture.pixels) << entry.name;
@@ -121,7 +125,8 @@ TEST(StandIn, ModulesLoadInAPlayerAndHoldNoNotes) {
   for (std::string_view name : {"module1", "module2", "module3"}) {
     std::vector<uint8_t> module = MakeStandIn(Blob(name));
     xmp_context context = xmp_create_context();
-    ASSERT_EQ(xmp_load_module_from_memory(context, module.data(), static_cast<long>(module.size())), 0)
+    ASSERT_EQ(xmp_load_module_from_memory(context, module.data(), static_cast<long>(module.size())),
+              0)
         << name;
     xmp_module_info info;
     xmp_get_module_info(context, &info);
@@ -131,9 +136,9 @@ TEST(StandIn, ModulesLoadInAPlayerAndHoldNoNotes) {
     xmp_free_context(context);
     const size_t patternBytes = music::PatternBytes(channels);
     const auto patterns = module.begin() + music::kHeaderBytes;
-    EXPECT_TRUE(std::all_of(patterns, patterns + static_cast<long>(patternBytes),
-                            [](uint8_t b) { return b == 0; }))
-        << name;
+    EXPECT_TRUE(std::all_of(patterns, patterns + static_cast<long>(patternBytes), [](uint8_t b) {
+      return b == 0;
+    })) << name;
   }
 }
 
@@ -161,14 +166,16 @@ TEST(BuildContainer, RefusesBadBlobsByName) {
   wrongSignature[player::module_layout::kSignatureAt] = 'X';
   std::vector<uint8_t> longerThanItsHeader = MakeStandIn(Blob("module3"));
   // The sample shrinks, the blob does not.
-  longerThanItsHeader[player::module_layout::SampleHeaderAt(0) + player::module_layout::kSampleLengthAt] = 0;
+  longerThanItsHeader[player::module_layout::SampleHeaderAt(0) +
+                      player::module_layout::kSampleLengthAt] = 0;
   std::vector<uint8_t> truncatedPicture(Blob("title_logo").storedSize, 0);  // single pixels run out
   std::vector<uint8_t> wrongMesh = MakeStandIn(Blob("morph_end_mesh"));
   wrongMesh[16] = 4;
   const std::vector<Case> cases = {
       {"short", "title_logo", std::vector<uint8_t>(5025, 0), "blob title_logo: 5025 bytes"},
       {"signature", "module2", wrongSignature, "blob module2: signature"},
-      {"moduleLength", "module3", longerThanItsHeader, "blob module3: bytes after the module's last sample"},
+      {"moduleLength", "module3", longerThanItsHeader,
+       "blob module3: bytes after the module's last sample"},
       {"picture", "title_logo", truncatedPicture, "blob title_logo: does not decode"},
       {"mesh", "morph_end_mesh", wrongMesh, "blob morph_end_mesh: mesh is not 3 x 4"},
       {"unknown", "module4", std::vector<uint8_t>(10, 0), "blob module4 has no place"},
@@ -178,7 +185,8 @@ TEST(BuildContainer, RefusesBadBlobsByName) {
       BuildContainer({{c.blob, c.bytes}}, "loader");
       ADD_FAILURE() << c.label << ": accepted";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.label << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.label << ": " << e.what();
     }
   }
 }
@@ -188,7 +196,8 @@ TEST(ShowProgramFiles, RegisteredProgramsNameTheirFilesAndNoOthersJoin) {
   ASSERT_EQ(files.size(), kReleaseFiles.size());
   for (size_t i = 0; i < kReleaseFiles.size(); ++i) {
     EXPECT_EQ(files[i].fileName, kReleaseFiles[i].first);
-    EXPECT_EQ(files[i].id, kReleaseFiles[i].first == "KALVERO.004" ? "plasma2" : kReleaseFiles[i].second);
+    EXPECT_EQ(files[i].id,
+              kReleaseFiles[i].first == "KALVERO.004" ? "plasma2" : kReleaseFiles[i].second);
   }
   try {
     ShowProgramFiles({{"KALVERO.004", "plasma"}, {"KALVERO.009", "extra"}});
@@ -202,7 +211,8 @@ TEST(ShowProgramFiles, RegisteredProgramsNameTheirFilesAndNoOthersJoin) {
 TEST(ReadShowInputs, ReadsBlobsAndProgramsAndNamesABadLine) {
   ScratchDir dir;
   const auto list = dir.path() / "inputs.txt";
-  std::ofstream(list) << "blob title_logo /a path/with spaces/logo.bin\n\nprogram KALVERO.004 plasma\n";
+  std::ofstream(list)
+      << "blob title_logo /a path/with spaces/logo.bin\n\nprogram KALVERO.004 plasma\n";
   const ShowInputs inputs = ReadShowInputs(list);
   ASSERT_EQ(inputs.blobFiles.size(), 1u);
   EXPECT_EQ(inputs.blobFiles.at("title_logo"), "/a path/with spaces/logo.bin");

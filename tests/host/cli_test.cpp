@@ -7,9 +7,9 @@
 
 #include "host/frame_pixels.h"
 #include "platform/vga.h"
-#include "tests/host/png_reader.h"
 #include "tests/host/run_kalvero.h"
-#include "tests/host/test_dir.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -22,22 +22,20 @@ bool DirectoryIsEmpty(const fs::path& dir) {
 }
 
 // The command line of build/kalvero, run as a user runs it.
-class CliTest : public testing::Test {
+class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = FreshTestDir("kalvero-cli");
     fs::create_directories(work_ = root_ / "work");
     fs::create_directories(show_ = root_ / "show");
     fs::create_directories(scratch_ = root_ / "scratch");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   RunResult Kalvero(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), KalveroBinary().string());
     return RunCommand(args, work_, scratch_, env);
   }
 
-  fs::path root_, work_, show_, scratch_;
+  kalvero::testing::TempDir root_{"kalvero-cli"};
+  fs::path work_, show_, scratch_;
 };
 
 TEST_F(CliTest, OptionErrorsGiveUsageAndStatusTwoAndWriteNothing) {

@@ -30,9 +30,11 @@ TEST(EnvironmentTest, TheHostsOwnCardsTakeTheirPlace) {
 }
 
 TEST(EnvironmentTest, SettingsReplaceAddAndRemoveInOrder) {
-  auto env = BuildEnvironment(HostWith({{"ULTRASND", "220,1,1,7,7"}}),
-                              {{"ultrasnd", ""}, {"TEMP", "C:\\"}, {"BLASTER", "A220 I5"},
-                               {"TEMP", "D:\\"}, {"NEVERSET", ""}});
+  auto env = BuildEnvironment(HostWith({{"ULTRASND", "220,1,1,7,7"}}), {{"ultrasnd", ""},
+                                                                        {"TEMP", "C:\\"},
+                                                                        {"BLASTER", "A220 I5"},
+                                                                        {"TEMP", "D:\\"},
+                                                                        {"NEVERSET", ""}});
   EXPECT_EQ(env, (Strings{"BLASTER=A220 I5", "TEMP=D:\\"}));
 }
 

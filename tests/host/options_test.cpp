@@ -9,11 +9,11 @@ namespace {
 
 std::optional<int> Parse(std::vector<const char*> args, Options& options) {
   args.insert(args.begin(), "kalvero");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   auto status = ParseOptions(static_cast<int>(args.size()), args.data(), options);
-  testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
   return status;
 }
 

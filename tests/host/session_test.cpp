@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 
 #include "host/sound_timeline.h"
 #include "host/time_text.h"
@@ -15,9 +15,9 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/shared_block.h"
-#include "tests/host/png_reader.h"
-#include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -31,10 +31,14 @@ constexpr VirtualTime kPauseTo = 900 * kMillisecond;
 constexpr VirtualTime kToneEnd = 1300 * kMillisecond;
 constexpr uint8_t kToneExitCode = 7;
 
-int64_t FramesAt(VirtualTime t) { return t * kToneRate / kSecond; }
+int64_t FramesAt(VirtualTime t) {
+  return t * kToneRate / kSecond;
+}
 
 // The sample the tone program plays at stream position i with its seed.
-int16_t ToneSample(int64_t i, int seed) { return static_cast<int16_t>((i * (seed + 3) * 37) & 0x3FFF); }
+int16_t ToneSample(int64_t i, int seed) {
+  return static_cast<int16_t>((i * (seed + 3) * 37) & 0x3FFF);
+}
 
 void WaitRetrace(Machine& pc) {
   while (pc.In(0x3DA) & 0x08) {
@@ -94,7 +98,8 @@ class PlayerProbe : public Program {
     r.bx = player::handshake::kRequestBx;
     r.cx = player::handshake::kRequestCx;
     pc.Int(0x2F, r);
-    if (r.bx != player::handshake::kAnswerBx || r.cx != player::handshake::kAnswerCx) pc.dos().Halt(1);
+    if (r.bx != player::handshake::kAnswerBx || r.cx != player::handshake::kAnswerCx)
+      pc.dos().Halt(1);
     FarPtr block = pc.memory().ReadFarPtr({r.es, static_cast<uint16_t>(r.di - 4)});
     auto sync = [&] { return pc.memory().Read8(block + player::block::kSyncBytes + 3); };
     while (sync() == 0 && pc.Now() < 2 * kSecond) pc.Spin();
@@ -136,13 +141,21 @@ class QuitAtOnceProgram : public Program {
   void Main(Machine& pc, std::string_view) override { pc.dos().Halt(3); }
 };
 
-std::unique_ptr<Program> MakeTone() { return std::make_unique<ToneProgram>(); }
-std::unique_ptr<Program> MakeProbe() { return std::make_unique<PlayerProbe>(); }
-std::unique_ptr<Program> MakeEndScreen() { return std::make_unique<EndScreenProgram>(); }
+std::unique_ptr<Program> MakeTone() {
+  return std::make_unique<ToneProgram>();
+}
+std::unique_ptr<Program> MakeProbe() {
+  return std::make_unique<PlayerProbe>();
+}
+std::unique_ptr<Program> MakeEndScreen() {
+  return std::make_unique<EndScreenProgram>();
+}
 std::unique_ptr<Program> MakeModeProbe() {
   return std::make_unique<ModeProbe>();
 }
-std::unique_ptr<Program> MakeQuitAtOnce() { return std::make_unique<QuitAtOnceProgram>(); }
+std::unique_ptr<Program> MakeQuitAtOnce() {
+  return std::make_unique<QuitAtOnceProgram>();
+}
 
 const ProgramInfo kExtras[] = {
     {"tone", "TONE.EXE", &MakeTone},
@@ -161,15 +174,13 @@ std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool HaveFfprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }
+bool HaveFfprobe() {
+  return std::system("command -v ffprobe >/dev/null 2>&1") == 0;
+}
 
-class SessionTest : public testing::Test {
+class SessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testing_support::FreshTestDir("kalvero-session");
-    std::filesystem::create_directories(dir_ / "show");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { std::filesystem::create_directories(dir_ / "show"); }
 
   Options Headless(const std::string& program) const {
     Options o;
@@ -181,17 +192,18 @@ class SessionTest : public testing::Test {
   }
 
   int Run(const Options& o) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     int status = RunSession(o, kExtras);
-    stderr_ = testing::internal::GetCapturedStderr();
+    stderr_ = ::testing::internal::GetCapturedStderr();
     return status;
   }
 
   // The video frames ffprobe counts in a recording (-1 when it cannot read it).
   int FramesIn(const std::filesystem::path& recording) const {
-    std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                          "stream=nb_read_frames -of csv=p=0 '" + recording.string() + "' >'" +
-                          (dir_ / "frames").string() + "'";
+    std::string command =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 '" +
+        recording.string() + "' >'" + (dir_ / "frames").string() + "'";
     if (std::system(command.c_str()) != 0) return -1;
     std::ifstream frames(dir_ / "frames");
     int count = -1;
@@ -199,7 +211,7 @@ class SessionTest : public testing::Test {
     return count;
   }
 
-  std::filesystem::path dir_;
+  kalvero::testing::TempDir dir_{"kalvero-session"};
   std::string stderr_;
 };
 
@@ -209,7 +221,8 @@ TEST_F(SessionTest, SameOptionsGiveTheSamePicturesAndSound) {
     o.until = 1500 * kMillisecond;
     o.clock = ParseTimeOfDay(clock);
     o.keys = {{{0x1E, false}, 400 * kMillisecond}, {{0x30, false}, 1000 * kMillisecond}};
-    o.screenshots = {{700 * kMillisecond, dir_ / (tag + "-a.png")}, {1200 * kMillisecond, dir_ / (tag + "-b.png")}};
+    o.screenshots = {{700 * kMillisecond, dir_ / (tag + "-a.png")},
+                     {1200 * kMillisecond, dir_ / (tag + "-b.png")}};
     o.wav = dir_ / (tag + ".wav");
     return o;
   };
@@ -271,15 +284,15 @@ TEST_F(SessionTest, ProgramsThatSetNoModeStartInMode13hSetThroughTheBios) {
 }
 
 TEST_F(SessionTest, TextEndScreenIsLeftInTheTerminal) {
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run(Headless("END.EXE")), 0) << stderr_;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
   // The test card ends in a blank text mode: nothing to print.
   Options o = Headless("testcard");
   o.keys = {{{0x01, false}, 200 * kMillisecond}};
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run(o), 0) << stderr_;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 // In a window (SDL's dummy video): real time, sound through SDL's queue.
@@ -321,7 +334,8 @@ TEST_F(LiveSessionTest, SoundReachesTheDeviceInOrder) {
   int64_t start = 0;
   while (start < FramesAt(kPauseFrom) && ToneSample(start, 0) != device[first]) ++start;
   size_t run = 0;
-  while (first + run < device.size() && device[first + run] == ToneSample(start + static_cast<int64_t>(run), 0)) {
+  while (first + run < device.size() &&
+         device[first + run] == ToneSample(start + static_cast<int64_t>(run), 0)) {
     ++run;
   }
   // At least a quarter of a second without a sample lost or repeated.
@@ -345,9 +359,9 @@ TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
   o.keys = {{{0x01, false}, 700 * kMillisecond}};
   // The WAV runs to the end of the run: the key, not the program's end.
   o.wav = dir_ / "run.wav";
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run(o), 0) << stderr_;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
   auto wav = ReadWav(o.wav);
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->samples.size() / 2, static_cast<size_t>(SoundTimeline::kSilentRate * 7 / 10));
@@ -357,9 +371,9 @@ TEST_F(SessionTest, RecordingKeepsTheEndScreenForAWhile) {
   if (!HaveFfprobe()) GTEST_SKIP() << "no ffprobe";
   Options o = Headless("END.EXE");
   o.record = dir_ / "end.mkv";
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   ASSERT_EQ(Run(o), 0) << stderr_;
-  testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStdout();
   // Frame 0 and every frame start in the 3 s after the program's end.
   EXPECT_EQ(FramesIn(o.record), 211);
 }
@@ -372,7 +386,7 @@ TEST_F(SessionTest, RunThatEndsAtPowerOnKeepsItsPictures) {
     int status;
   };
   const Case cases[] = {
-      {"TONE.EXE", 0, 0},               // --until 0
+      {"TONE.EXE", 0, 0},             // --until 0
       {"QUIT.EXE", std::nullopt, 3},  // a program that ends at once
   };
   for (const auto& c : cases) {

@@ -14,7 +14,7 @@
 #include "host/show_programs.h"
 #include "platform/program.h"
 #include "tests/host/run_kalvero.h"
-#include "tests/host/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -66,15 +66,10 @@ std::map<std::string, double> PartStarts(const std::vector<Event>& events) {
 class ShowTimelineRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = FreshTestDir("kalvero-timeline");
     show_ = root_ / "show";
     fs::copy(fs::path(KALVERO_BINARY_DIR) / "show", show_, fs::copy_options::recursive);
     // A run by hand in the build's show directory leaves its option file.
     fs::remove(show_ / "KALVERO.CFG");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   RunResult Kalvero(std::vector<std::string> args, const fs::path& dir) {
@@ -84,7 +79,8 @@ class ShowTimelineRun : public ::testing::Test {
     return RunCommand(args, dir, dir, kDefaultEnv);
   }
 
-  fs::path root_, show_;
+  kalvero::testing::TempDir root_{"kalvero-timeline"};
+  fs::path show_;
 };
 
 TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {

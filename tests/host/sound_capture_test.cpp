@@ -4,23 +4,18 @@
 
 #include "host/sound_timeline.h"
 #include "host/wav_writer.h"
-#include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
 
 using testing_support::ReadWav;
 
-class SoundCaptureTest : public testing::Test {
+class SoundCaptureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testing_support::FreshTestDir("kalvero-sound");
-    path_ = dir_ / "out.wav";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path dir_, path_;
+  kalvero::testing::TempDir dir_{"kalvero-sound"};
+  std::filesystem::path path_ = dir_ / "out.wav";
 };
 
 std::vector<int16_t> Ramp(int count, int from) {

@@ -1,9 +1,10 @@
 // The test card: the path from a program to the picture, run twice.
+#include "host/testcard.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/testcard.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 
@@ -40,4 +41,3 @@ TEST(Determinism, TwoRunsOfTheTestCardGiveIdenticalFrames) {
 
 }  // namespace
 }  // namespace kalvero
-

@@ -17,7 +17,8 @@ TEST(TypematicTest, RepeatsAfterTheDelayAtTheRate) {
   EXPECT_EQ(t.Due(Typematic::kDelay + Typematic::kInterval), kDown);
   // Ten repeats a second or so, as the PC's keyboard does by default.
   int repeats = 0;
-  for (VirtualTime now = kSecond; now < 2 * kSecond; now += kMillisecond) repeats += t.Due(now).has_value();
+  for (VirtualTime now = kSecond; now < 2 * kSecond; now += kMillisecond)
+    repeats += t.Due(now).has_value();
   EXPECT_EQ(repeats, 11);
   t.Release(kDown);
   EXPECT_FALSE(t.Due(10 * kSecond));

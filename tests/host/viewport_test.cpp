@@ -31,8 +31,8 @@ TEST(ViewportTest, PicturesAreCentredAtTheirAspect) {
       {320, 200, 160, 160, Aspect::kSquare, {0, 30, 160, 100}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.pictureW << "x" << c.pictureH << " in " << c.windowW << "x"
-                                    << c.windowH);
+    SCOPED_TRACE(testing::Message()
+                 << c.pictureW << "x" << c.pictureH << " in " << c.windowW << "x" << c.windowH);
     Rect r = PlacePicture(c.pictureW, c.pictureH, c.windowW, c.windowH, c.aspect);
     EXPECT_EQ(r, c.expected);
   }

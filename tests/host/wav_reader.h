@@ -19,7 +19,8 @@ struct Wav {
 
 inline std::optional<Wav> ReadWav(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(&bytes[8], "WAVEfmt ", 8) != 0 || std::memcmp(&bytes[36], "data", 4) != 0) {
     return std::nullopt;
@@ -32,7 +33,8 @@ inline std::optional<Wav> ReadWav(const std::filesystem::path& path) {
   Wav wav;
   wav.rate = static_cast<int>(u32(24));
   wav.channels = static_cast<int>(u16(22));
-  for (size_t at = 44; at + 1 < bytes.size(); at += 2) wav.samples.push_back(static_cast<int16_t>(u16(at)));
+  for (size_t at = 44; at + 1 < bytes.size(); at += 2)
+    wav.samples.push_back(static_cast<int16_t>(u16(at)));
   wav.bytes = std::move(bytes);
   return wav;
 }

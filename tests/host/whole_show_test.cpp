@@ -13,8 +13,8 @@
 #include "loader/end_screen.h"
 #include "platform/program.h"
 #include "tests/host/run_kalvero.h"
-#include "tests/host/test_dir.h"
 #include "tests/host/wav_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -41,15 +41,8 @@ TEST(WholeShowTest, RunDemoPlaysTheMusicOnTheUltraSoundThroughEveryBuiltPart) {
   ASSERT_NE(registry.FindByFileName("KALVERO.004"), nullptr) << "the plasma part";
   ASSERT_NE(registry.FindByFileName("KALVERO.006"), nullptr) << "the landscape flight part";
 
-  const fs::path root = FreshTestDir("kalvero-show");
   // The sound of the whole run is about 100 MB: gone however the test ends.
-  const struct Removed {
-    fs::path path;
-    ~Removed() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } removed{root};
+  const kalvero::testing::TempDir root("kalvero-show");
   const fs::path show = root / "show";
   fs::copy(fs::path(KALVERO_BINARY_DIR) / "show", show, fs::copy_options::recursive);
   // Empty values: the host's own defaults, whatever the caller's shell holds.

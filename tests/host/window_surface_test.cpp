@@ -33,7 +33,8 @@ class WindowSurfaceTest : public testing::Test {
     for (int y = 0; y < s->h; ++y) {
       for (int x = 0; x < s->w; ++x) {
         Uint8 r, g, b;
-        SDL_GetRGB(static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b);
+        SDL_GetRGB(static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g,
+                   &b);
         rgb.push_back(static_cast<uint32_t>(r << 16 | g << 8 | b));
       }
     }

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "host/viewport.h"
-#include "tests/host/png_reader.h"
 #include "tests/host/run_kalvero.h"
-#include "tests/host/test_dir.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -14,25 +14,23 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-constexpr int kCellWidth = 20;   // the test card's bars
+constexpr int kCellWidth = 20;  // the test card's bars
 constexpr int kCellHeight = 11;
 
 // A real window under Xvfb, driven by xdotool and photographed by import;
 // resized to 1000 x 600 before the picture is taken.
-class WindowTest : public testing::Test {
+class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
       if (FindInPath(tool).empty()) GTEST_SKIP() << "no " << tool;
     }
-    root_ = FreshTestDir("kalvero-window");
     fs::create_directories(root_ / "show");
     fs::create_directories(root_ / "out");
     fs::create_directories(root_ / "scratch");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  fs::path root_;
+  kalvero::testing::TempDir root_{"kalvero-window"};
 };
 
 TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
@@ -45,11 +43,11 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   auto scanOut = ReadPng(root_ / "scratch" / "card.png");
   ASSERT_TRUE(scanOut);
 
-  RunResult session = RunCommand(
-      {"timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-       fs::path(KALVERO_SOURCE_DIR) / "tests/host/window_session.sh", KalveroBinary().string(),
-       (root_ / "show").string(), (root_ / "out").string()},
-      root_ / "out", root_ / "scratch");
+  RunResult session =
+      RunCommand({"timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                  fs::path(KALVERO_SOURCE_DIR) / "tests/host/window_session.sh",
+                  KalveroBinary().string(), (root_ / "show").string(), (root_ / "out").string()},
+                 root_ / "out", root_ / "scratch");
   ASSERT_EQ(session.status, 0) << session.err << session.out;
   const fs::path out = root_ / "out";
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "tests/loader/test_show.h"
+#include "tests/support/test_show.h"
 
 namespace kalvero::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "tests/loader/test_show.h"
+#include "tests/support/test_show.h"
 
 namespace kalvero::test {
 namespace {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace kalvero {
 namespace {
 
@@ -57,7 +59,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 
 std::set<std::string> Names(const fs::path& dir) {
   std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -65,9 +68,6 @@ std::set<std::string> Names(const fs::path& dir) {
 class DosFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dosfiles-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
     show_ = base_ / "show";
     driveC_ = base_ / "c";
     outside_ = base_ / "outside";
@@ -77,14 +77,7 @@ class DosFilesTest : public ::testing::Test {
     files_.emplace(show_, driveC_);
   }
 
-  void TearDown() override {
-    files_.reset();
-    for (const fs::path& dir : {show_, driveC_, outside_}) {
-      std::error_code missing;
-      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, missing);
-    }
-    fs::remove_all(base_);
-  }
+  void TearDown() override { files_.reset(); }
 
   DosFileSystem& files() { return *files_; }
 
@@ -106,7 +99,8 @@ class DosFilesTest : public ::testing::Test {
     }
   }
 
-  fs::path base_, show_, driveC_, outside_;
+  kalvero::testing::TempDir base_{"dosfiles"};
+  fs::path show_, driveC_, outside_;
   std::optional<DosFileSystem> files_;
 };
 
@@ -183,10 +177,17 @@ TEST_F(DosFilesTest, NamesLandInTheirRootWithTheUpperCaseName) {
     bool driveC;
     std::string hostName;
   } cases[] = {
-      {"x.txt", false, "X.TXT"},     {"\\X.TXT", false, "X.TXT"},   {"/x.txt", false, "X.TXT"},
-      {"D:X.TXT", false, "X.TXT"},   {"d:\\Kalvero.Cfg", false, "KALVERO.CFG"},
-      {"C:\\X.TXT", true, "X.TXT"},  {"C:X.TXT", true, "X.TXT"},    {"c:/x.txt", true, "X.TXT"},
-      {"NOEXT", false, "NOEXT"},     {"NOEXT.", false, "NOEXT"},    {"A-B_C~1!.$#&", false, "A-B_C~1!.$#&"},
+      {"x.txt", false, "X.TXT"},
+      {"\\X.TXT", false, "X.TXT"},
+      {"/x.txt", false, "X.TXT"},
+      {"D:X.TXT", false, "X.TXT"},
+      {"d:\\Kalvero.Cfg", false, "KALVERO.CFG"},
+      {"C:\\X.TXT", true, "X.TXT"},
+      {"C:X.TXT", true, "X.TXT"},
+      {"c:/x.txt", true, "X.TXT"},
+      {"NOEXT", false, "NOEXT"},
+      {"NOEXT.", false, "NOEXT"},
+      {"A-B_C~1!.$#&", false, "A-B_C~1!.$#&"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dosName);
@@ -312,7 +313,8 @@ TEST_F(DosFilesTest, HandlesMatchTheirAccessMode) {
 // The tests run as root, where the host itself would allow every write.
 TEST_F(DosFilesTest, ReadOnlyFileIsWriteProtected) {
   WriteFile(show_ / "RO.TXT", "keep");
-  fs::permissions(show_ / "RO.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(show_ / "RO.TXT",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const DosResult<uint16_t> reading = files().Open("RO.TXT", 0, kOwner);
   ASSERT_TRUE(reading.ok());
   EXPECT_EQ(ReadAll(reading.value), "keep");
@@ -325,7 +327,8 @@ TEST_F(DosFilesTest, ReadOnlyFileIsWriteProtected) {
 
 TEST_F(DosFilesTest, ReadOnlyDirectoryIsWriteProtected) {
   WriteFile(driveC_ / "KALVERO.CFG", "keep");
-  fs::permissions(driveC_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(driveC_,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const DosResult<uint16_t> reading = files().Open("C:\\KALVERO.CFG", 0, kOwner);
   ASSERT_TRUE(reading.ok());

@@ -1,4 +1,6 @@
 // The DOS kernel: exec and return codes, run-time errors, memory, environment, time.
+#include "platform/dos.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero {
 namespace {
@@ -20,15 +22,13 @@ class Scripted : public Program {
   static inline std::function<void(Machine&, std::string_view)> body;
   void Main(Machine& pc, std::string_view tail) override { body(pc, tail); }
 };
-std::unique_ptr<Program> MakeScripted() { return std::make_unique<Scripted>(); }
+std::unique_ptr<Program> MakeScripted() {
+  return std::make_unique<Scripted>();
+}
 
-class DosTest : public testing::Test {
+class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kalvero-dos-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "show");
     fs::create_directories(root_ / "c");
     pc_.dos().SetRoots(root_ / "show", root_ / "c");
@@ -37,14 +37,14 @@ class DosTest : public testing::Test {
     pc_.dos().SetStdout([this](std::string_view s) { stdout_ += s; });
     WriteFile("CHILD.EXE", MakeProgramFile("child", "needs kalvero"));
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(root_ / "show" / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path root_;
+  kalvero::testing::TempDir root_{"kalvero-dos"};
   Machine pc_;
   ProgramRegistry registry_;
   std::string stdout_;
@@ -96,9 +96,9 @@ TEST_F(DosTest, MemoryAndFilesOfAProgramAreFreedWhenItEnds) {
 TEST_F(DosTest, AVectorLeftHookedIsReportedAndPutBack) {
   int calls = 0;
   Scripted::body = [&calls](Machine& pc, std::string_view) {
-    pc.SetVector(0x1C, pc.RegisterCallback("forgotten", [&calls](Registers&, std::span<const uint16_t>) {
-      ++calls;
-    }));
+    pc.SetVector(0x1C,
+                 pc.RegisterCallback("forgotten",
+                                     [&calls](Registers&, std::span<const uint16_t>) { ++calls; }));
   };
   FarPtr before = pc_.GetVector(0x1C);
   std::string diagnostic;
@@ -120,7 +120,7 @@ TEST_F(DosTest, ProgramsStartWithInterruptsOnAndParentsKeepTheirFlag) {
       // Start the child through INT 21h 4B00h, then end by 4Ch from inside INT 21h.
       const char name[] = "CHILD.EXE";
       pc.memory().WriteBlock({0x7000, 0}, name, sizeof name);
-      pc.memory().Write8({0x7000, 0x40}, 0);          // empty command tail
+      pc.memory().Write8({0x7000, 0x40}, 0);  // empty command tail
       pc.memory().Write8({0x7000, 0x41}, 0x0D);
       pc.memory().WriteFarPtr({0x7000, 0x22}, {0x7000, 0x40});
       Registers r;

@@ -12,11 +12,11 @@ struct Recorder {
   std::vector<int> lines;
   void Hook(Machine& pc, int line, bool sendEoi) {
     pc.SetVector(Pic::VectorOf(line),
-                 pc.RegisterCallback("irq", [this, &pc, line, sendEoi](Registers&,
-                                                                      std::span<const uint16_t>) {
-                   lines.push_back(line);
-                   if (sendEoi) pc.Out(0x20, 0x20);
-                 }));
+                 pc.RegisterCallback(
+                     "irq", [this, &pc, line, sendEoi](Registers&, std::span<const uint16_t>) {
+                       lines.push_back(line);
+                       if (sendEoi) pc.Out(0x20, 0x20);
+                     }));
   }
 };
 
@@ -106,8 +106,7 @@ TEST(Interrupts, AJumpToWhereThereIsNoCodeIsAFault) {
 TEST(PowerOff, UnwindsTheProgramFromItsNextWait) {
   Machine pc;
   pc.PowerOffAt(2 * kSecond);
-  EXPECT_THROW(
-      for (;;) pc.Spin(), PowerOff);
+  EXPECT_THROW(for (;;) pc.Spin(), PowerOff);
   EXPECT_GE(pc.Now(), 2 * kSecond);
   EXPECT_TRUE(pc.poweredOff());
   EXPECT_NO_THROW(pc.Out(0x20, 0x20)) << "a guard that restores state on the way out still runs";

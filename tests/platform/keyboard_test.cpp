@@ -30,17 +30,16 @@ TEST_P(BufferWord, OfOnePress) {
   EXPECT_EQ(pc.memory().Read16(Bios::kKeyboardHead), pc.memory().Read16(Bios::kKeyboardTail));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, BufferWord,
-    testing::Values(KeyCase{{0x01, 0x81}, 0x011B},                          // Escape
-                    KeyCase{{0x1C, 0x9C}, 0x1C0D},                          // Enter
-                    KeyCase{{0xE0, 0x48, 0xE0, 0xC8}, 0x4800},              // grey Up
-                    KeyCase{{0x50, 0xD0}, 0x5000},                          // keypad Down
-                    KeyCase{{0x1E, 0x9E}, 0x1E61},                          // a
-                    KeyCase{{0x2A, 0x1E, 0x9E, 0xAA}, 0x1E41},              // Shift+A
-                    KeyCase{{0x3B, 0xBB}, 0x3B00},                          // F1
-                    KeyCase{{0x39, 0xB9}, 0x3920},                          // space
-                    KeyCase{{0x0B, 0x8B}, 0x0B30}));                        // 0
+INSTANTIATE_TEST_SUITE_P(Keys, BufferWord,
+                         testing::Values(KeyCase{{0x01, 0x81}, 0x011B},              // Escape
+                                         KeyCase{{0x1C, 0x9C}, 0x1C0D},              // Enter
+                                         KeyCase{{0xE0, 0x48, 0xE0, 0xC8}, 0x4800},  // grey Up
+                                         KeyCase{{0x50, 0xD0}, 0x5000},              // keypad Down
+                                         KeyCase{{0x1E, 0x9E}, 0x1E61},              // a
+                                         KeyCase{{0x2A, 0x1E, 0x9E, 0xAA}, 0x1E41},  // Shift+A
+                                         KeyCase{{0x3B, 0xBB}, 0x3B00},              // F1
+                                         KeyCase{{0x39, 0xB9}, 0x3920},              // space
+                                         KeyCase{{0x0B, 0x8B}, 0x0B30}));            // 0
 
 TEST(KeyboardBuffer, HoldsFifteenKeysAndWrapsItsHead) {
   Machine pc;

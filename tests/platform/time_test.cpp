@@ -52,9 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, PitRate,
 TEST(BiosTimer, CountsTicksAndChainsTheUserTick) {
   Machine pc;
   int userTicks = 0;
-  pc.SetVector(0x1C, pc.RegisterCallback("user tick", [&](Registers&, std::span<const uint16_t>) {
-    ++userTicks;
-  }));
+  pc.SetVector(0x1C, pc.RegisterCallback(
+                         "user tick", [&](Registers&, std::span<const uint16_t>) { ++userTicks; }));
   pc.IdleUntil(10 * kSecond);
   // 10 s at 1193180 / 65536 Hz.
   EXPECT_EQ(pc.memory().Read32(Bios::kTickCount), 182u);
@@ -148,7 +147,9 @@ namespace {
 // Frames of a still picture are reused; every kind of change still shows at the next frame.
 TEST(Frames, EveryChangeShowsAtTheNextFrameStart) {
   Machine pc;
-  auto nextFrame = [&pc] { pc.IdleUntil(Vga::FrameStart(static_cast<int64_t>(pc.frameCount()) + 1)); };
+  auto nextFrame = [&pc] {
+    pc.IdleUntil(Vga::FrameStart(static_cast<int64_t>(pc.frameCount()) + 1));
+  };
   nextFrame();
   ASSERT_EQ(pc.lastFrame().width, 720);
   auto cell = [&pc] { return pc.lastFrame().pixels[720 * 4 + 2]; };  // inside the first glyph

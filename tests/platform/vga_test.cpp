@@ -60,7 +60,9 @@ class VgaTest : public ::testing::Test {
 };
 
 // A pattern in which nearby bytes differ, so shifts and wrong strides show.
-uint8_t PatternByte(uint32_t i) { return static_cast<uint8_t>((i * 7) ^ (i >> 8) ^ (i >> 5)); }
+uint8_t PatternByte(uint32_t i) {
+  return static_cast<uint8_t>((i * 7) ^ (i >> 8) ^ (i >> 5));
+}
 
 // ---- CPU window ----------------------------------------------------------
 
@@ -70,8 +72,8 @@ TEST_F(VgaTest, Chain4MapsLowBitsToPlaneAndMasksOffset) {
     int plane;
     uint16_t planeOffset;
   };
-  const Case cases[] = {{0, 0, 0},           {1, 1, 0},      {2, 2, 0},         {3, 3, 0},
-                        {4, 0, 4},           {321, 1, 320},  {0x7FFE, 2, 0x7FFC}, {0xFFFF, 3, 0xFFFC}};
+  const Case cases[] = {{0, 0, 0}, {1, 1, 0},     {2, 2, 0},           {3, 3, 0},
+                        {4, 0, 4}, {321, 1, 320}, {0x7FFE, 2, 0x7FFC}, {0xFFFF, 3, 0xFFFC}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cpu);
     vga.SetMode(0x13);
@@ -108,7 +110,8 @@ TEST_F(VgaTest, UnchainedWritesGoToEveryMaskedPlane) {
     SCOPED_TRACE(static_cast<int>(mask));
     Seq(0x02, mask);
     WriteVga(off, 0xC3);
-    for (int p = 0; p < 4; ++p) EXPECT_EQ(vga.plane(p, off), (mask >> p) & 1 ? 0xC3 : 0x00) << "plane " << p;
+    for (int p = 0; p < 4; ++p)
+      EXPECT_EQ(vga.plane(p, off), (mask >> p) & 1 ? 0xC3 : 0x00) << "plane " << p;
     ++off;
   }
 }
@@ -166,7 +169,8 @@ TEST_F(VgaTest, ByteModeShowsPlaneXMod4AtStartPlus80YPlusXDiv4) {
   SetUnchained();
   for (int p = 0; p < 4; ++p) {
     Seq(0x02, static_cast<uint8_t>(1 << p));
-    for (uint32_t a = 0; a < 0x10000; ++a) WriteVga(static_cast<uint16_t>(a), PatternByte(a * 4 + static_cast<uint32_t>(p)));
+    for (uint32_t a = 0; a < 0x10000; ++a)
+      WriteVga(static_cast<uint16_t>(a), PatternByte(a * 4 + static_cast<uint32_t>(p)));
   }
   const uint16_t starts[] = {0, 16000, 0xFFF0};
   for (uint16_t start : starts) {
@@ -189,7 +193,8 @@ TEST_F(VgaTest, OffsetRegisterSetsTheRowStride) {
   SetUnchained();
   Crtc(0x13, 80);  // 640-pixel logical rows: 160 bytes a row in each plane
   Seq(0x02, 0x0F);
-  for (uint16_t y = 0; y < 200; ++y) WriteVga(static_cast<uint16_t>(160 * y), static_cast<uint8_t>(y + 1));
+  for (uint16_t y = 0; y < 200; ++y)
+    WriteVga(static_cast<uint16_t>(160 * y), static_cast<uint8_t>(y + 1));
   const Frame f = Scan();
   for (int y : {0, 1, 2, 199}) EXPECT_EQ(Pixel(f, 0, y), y + 1) << y;
 }
@@ -198,9 +203,9 @@ TEST_F(VgaTest, WordModeDoublesTheAddressAndWrapsBit13IntoBit0) {
   SetUnchained();
   Crtc(0x17, 0xA3);  // mode control without byte addressing, 14h still 00h
   Seq(0x02, 0x01);
-  WriteVga(2 * 5, 0x11);            // clock 5 of row 0
-  WriteVga(2 * 80 + 0, 0x22);       // row 1 starts at MA 80
-  SetStart(0x2000);                 // MA bit 13 comes back as plane address bit 0
+  WriteVga(2 * 5, 0x11);       // clock 5 of row 0
+  WriteVga(2 * 80 + 0, 0x22);  // row 1 starts at MA 80
+  SetStart(0x2000);            // MA bit 13 comes back as plane address bit 0
   vga.LatchAtRetrace();
   WriteVga(0x4001, 0x33);
   const Frame f = Scan();
@@ -219,18 +224,21 @@ TEST_F(VgaTest, MaximumScanLineSetsHowManyFrameRowsShowEachMemoryRow) {
     int memoryRow;
   };
   const Case cases[] = {
-      {0x41, 0, 0},  {0x41, 1, 1},  {0x41, 199, 199},            // mode 13h: two lines a row
-      {0x43, 0, 0},  {0x43, 1, 0},  {0x43, 2, 1}, {0x43, 199, 99},  // four lines: 100 rows fill it
-      {0x40, 1, 2},  {0x40, 99, 198},                              // one line a row
-      {0xC0, 5, 5},                                                // doubled single lines
-      {0x47, 7, 1},  {0x47, 8, 2},                                 // eight lines
+      {0x41, 0, 0},    {0x41, 1, 1},    {0x41, 199, 199},  // mode 13h: two lines a row
+      {0x43, 0, 0},    {0x43, 1, 0},    {0x43, 2, 1},
+      {0x43, 199, 99},                   // four lines: 100 rows fill it
+      {0x40, 1, 2},    {0x40, 99, 198},  // one line a row
+      {0xC0, 5, 5},                      // doubled single lines
+      {0x47, 7, 1},    {0x47, 8, 2},     // eight lines
   };
   vga.SetMode(0x13);
   for (uint32_t y = 0; y < 204; ++y) {
-    for (uint32_t x = 0; x < 320; x += 4) WriteVga(static_cast<uint16_t>(320 * y + x), static_cast<uint8_t>(y));
+    for (uint32_t x = 0; x < 320; x += 4)
+      WriteVga(static_cast<uint16_t>(320 * y + x), static_cast<uint8_t>(y));
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << int{c.maxScanLine} << std::dec << " row " << c.frameRow);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << int{c.maxScanLine} << std::dec << " row " << c.frameRow);
     Crtc(0x09, c.maxScanLine);
     EXPECT_EQ(Pixel(Scan(), 0, c.frameRow), c.memoryRow);
   }
@@ -240,7 +248,8 @@ TEST_F(VgaTest, PelPanningShiftsLeftByHalfTheValueFromTheNextBytes) {
   SetUnchained();
   for (int p = 0; p < 4; ++p) {
     Seq(0x02, static_cast<uint8_t>(1 << p));
-    for (uint16_t a = 0; a < 200; ++a) WriteVga(a, static_cast<uint8_t>(4 * a + static_cast<uint16_t>(p)));
+    for (uint16_t a = 0; a < 200; ++a)
+      WriteVga(a, static_cast<uint8_t>(4 * a + static_cast<uint16_t>(p)));
   }
   // Pixel x of memory row 0 holds x (mod 256); row 0 is 80 bytes, row 1 follows.
   const struct {
@@ -276,7 +285,8 @@ TEST_F(VgaTest, PictureShowsOnlyWithThePaletteAddressSourceBit) {
   In(0x3DA);
   Out(0x3C0, 0x13);  // index 13h without bit 5: screen off
   Frame off = Scan();
-  EXPECT_TRUE(std::all_of(off.pixels.begin(), off.pixels.end(), [](uint8_t p) { return p == 0x07; }));
+  EXPECT_TRUE(
+      std::all_of(off.pixels.begin(), off.pixels.end(), [](uint8_t p) { return p == 0x07; }));
   Out(0x3C0, 0x00);
   Out(0x3C0, 0x33);  // 13h with bit 5: on again
   EXPECT_EQ(Pixel(Scan(), 0, 0), 0x42);
@@ -290,7 +300,8 @@ TEST_F(VgaTest, TextModeDrawsCellsThroughAttributePaletteAndDac) {
   const Frame blank = Scan();
   ASSERT_EQ(blank.width, 720);
   ASSERT_EQ(blank.height, 400);
-  EXPECT_TRUE(std::all_of(blank.pixels.begin(), blank.pixels.end(), [](uint8_t p) { return p == 0; }));
+  EXPECT_TRUE(
+      std::all_of(blank.pixels.begin(), blank.pixels.end(), [](uint8_t p) { return p == 0; }));
 
   // Row 1, column 2: 'A' yellow (0Eh -> palette 3Eh) on blue; bit 7 (blink) is shown steady.
   const size_t cell = (80 * 1 + 2) * 2;
@@ -321,7 +332,8 @@ TEST_F(VgaTest, NinthColumnRepeatsTheEighthOnlyForC0ToDF) {
   const struct {
     uint8_t code;
     bool joins;
-  } cases[] = {{0xC4, true}, {0xDB, true}, {0xDF, true}, {0xCD, true}, {0xB1, false}, {0xB2, false}, {'_', false}};
+  } cases[] = {{0xC4, true},  {0xDB, true},  {0xDF, true}, {0xCD, true},
+               {0xB1, false}, {0xB2, false}, {'_', false}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     text[2 * i] = cases[i].code;
     text[2 * i + 1] = 0x07;
@@ -347,12 +359,15 @@ bool HasInk(const Vga::Glyph& g) {
 TEST(VgaFont, PrintableAndBlockCharactersAreDrawn) {
   EXPECT_FALSE(HasInk(Vga::GlyphOf(' ')));
   EXPECT_FALSE(HasInk(Vga::GlyphOf(0)));
-  for (int c = 0x21; c <= 0x7E; ++c) EXPECT_TRUE(HasInk(Vga::GlyphOf(static_cast<uint8_t>(c)))) << c;
-  for (int c = 0xB0; c <= 0xDF; ++c) EXPECT_TRUE(HasInk(Vga::GlyphOf(static_cast<uint8_t>(c)))) << c;
+  for (int c = 0x21; c <= 0x7E; ++c)
+    EXPECT_TRUE(HasInk(Vga::GlyphOf(static_cast<uint8_t>(c)))) << c;
+  for (int c = 0xB0; c <= 0xDF; ++c)
+    EXPECT_TRUE(HasInk(Vga::GlyphOf(static_cast<uint8_t>(c)))) << c;
   // No two printable characters look the same.
   for (int a = 0x21; a <= 0x7E; ++a) {
     for (int b = a + 1; b <= 0x7E; ++b) {
-      EXPECT_NE(Vga::GlyphOf(static_cast<uint8_t>(a)), Vga::GlyphOf(static_cast<uint8_t>(b))) << a << " " << b;
+      EXPECT_NE(Vga::GlyphOf(static_cast<uint8_t>(a)), Vga::GlyphOf(static_cast<uint8_t>(b)))
+          << a << " " << b;
     }
   }
   const Vga::Glyph& full = Vga::GlyphOf(0xDB);
@@ -387,7 +402,9 @@ int Pieces(const Vga::Glyph& g) {
   int pieces = 0;
   for (int sy = 0; sy < 16; ++sy) {
     for (int sx = 0; sx < 8; ++sx) {
-      auto ink = [&](int x, int y) { return x >= 0 && x < 8 && y >= 0 && y < 16 && (g[static_cast<size_t>(y)] & (0x80 >> x)); };
+      auto ink = [&](int x, int y) {
+        return x >= 0 && x < 8 && y >= 0 && y < 16 && (g[static_cast<size_t>(y)] & (0x80 >> x));
+      };
       if (!ink(sx, sy) || seen[static_cast<size_t>(sy)][static_cast<size_t>(sx)]) continue;
       ++pieces;
       std::vector<std::pair<int, int>> todo{{sx, sy}};
@@ -469,7 +486,8 @@ TEST_F(VgaTest, FrameCarriesTheDacAndTurnsItIntoRgb) {
   EXPECT_EQ(f.dac, vga.dac());
   const std::vector<uint8_t> rgb = f.ToRgb();
   ASSERT_EQ(rgb.size(), 64000u * 3);
-  EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6), (std::vector<uint8_t>{0, 4, 85, 130, 170, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6),
+            (std::vector<uint8_t>{0, 4, 85, 130, 170, 255}));
 }
 
 // ---- Input status 1 ------------------------------------------------------
@@ -484,13 +502,14 @@ TEST(VgaTiming, InputStatusBitsChangeAtTheRightDots) {
     uint8_t status;
   };
   const Case cases[] = {
-      {0, 0, 0x00},   {0, 639, 0x00},   {0, 640, 0x01},   {0, 799, 0x01},   {1, 0, 0x00},
-      {399, 639, 0x00}, {399, 640, 0x01}, {400, 0, 0x01}, {411, 799, 0x01}, {412, 0, 0x09},
-      {413, 799, 0x09}, {414, 0, 0x01}, {448, 799, 0x01},
+      {0, 0, 0x00},     {0, 639, 0x00},   {0, 640, 0x01},   {0, 799, 0x01},   {1, 0, 0x00},
+      {399, 639, 0x00}, {399, 640, 0x01}, {400, 0, 0x01},   {411, 799, 0x01}, {412, 0, 0x09},
+      {413, 799, 0x09}, {414, 0, 0x01},   {448, 799, 0x01},
   };
   for (int64_t frame : {0, 1, 70000}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "frame " << frame << " line " << c.line << " dot " << c.dot);
+      SCOPED_TRACE(testing::Message()
+                   << "frame " << frame << " line " << c.line << " dot " << c.dot);
       const VirtualTime t = AtDot(frame, c.line, c.dot);
       EXPECT_EQ(Vga::InputStatus(t), c.status);
       EXPECT_EQ(Vga::DotAt(t), frame * Vga::kDotsPerFrame + c.line * Vga::kDotsPerLine + c.dot);
@@ -523,7 +542,8 @@ void CheckNextChangeOverFrame(int64_t frame) {
       if (mismatches++ == 0) firstBad = t;
     }
   }
-  EXPECT_EQ(mismatches, 0) << "first at t=" << firstBad << " (model " << Vga::NextInputStatusChange(firstBad) << ")";
+  EXPECT_EQ(mismatches, 0) << "first at t=" << firstBad << " (model "
+                           << Vga::NextInputStatusChange(firstBad) << ")";
 }
 
 TEST(VgaTiming, NextInputStatusChangeAgreesWithInputStatusEverywhere) {
@@ -603,10 +623,14 @@ struct RegisterCase {
 
 uint8_t RegisterOf(const Vga& vga, const RegisterCase& c) {
   switch (c.kind) {
-    case 's': return vga.sequencer(c.index);
-    case 'g': return vga.graphics(c.index);
-    case 'c': return vga.crtc(c.index);
-    default: return vga.attribute(c.index);
+    case 's':
+      return vga.sequencer(c.index);
+    case 'g':
+      return vga.graphics(c.index);
+    case 'c':
+      return vga.crtc(c.index);
+    default:
+      return vga.attribute(c.index);
   }
 }
 
@@ -623,7 +647,8 @@ TEST_F(VgaTest, Mode13hSetsTheStandardState) {
       {'c', 0x11, 0x8E}, {'c', 0x13, 0x28}, {'c', 0x14, 0x40}, {'c', 0x17, 0xA3}, {'c', 0x0C, 0x00},
       {'a', 0x10, 0x41}, {'a', 0x05, 0x05}, {'a', 0x0F, 0x0F}, {'a', 0x13, 0x00},
   };
-  for (const RegisterCase& r : regs) EXPECT_EQ(RegisterOf(vga, r), r.value) << r.kind << " " << r.index;
+  for (const RegisterCase& r : regs)
+    EXPECT_EQ(RegisterOf(vga, r), r.value) << r.kind << " " << r.index;
   EXPECT_EQ(vga.miscOutput(), 0x63);
   EXPECT_EQ(vga.pelMask(), 0xFF);
   for (int p = 0; p < 4; ++p) EXPECT_EQ(vga.plane(p, 0x1234), 0);
@@ -633,10 +658,10 @@ TEST_F(VgaTest, Mode13hSetsTheStandardState) {
     uint8_t r, g, b;
   };
   const DacCase dac[] = {
-      {0, 0, 0, 0},      {1, 0, 0, 42},     {6, 42, 21, 0},    {7, 42, 42, 42},   {8, 21, 21, 21},
-      {14, 63, 63, 21},  {15, 63, 63, 63},  {16, 0, 0, 0},     {31, 63, 63, 63},  {32, 0, 0, 63},
-      {36, 63, 0, 63},   {40, 63, 0, 0},    {44, 63, 63, 0},   {48, 0, 63, 0},    {52, 0, 63, 63},
-      {56, 31, 31, 63},  {104, 0, 0, 28},   {176, 0, 0, 16},   {247, 11, 12, 16}, {250, 11, 22, 33},
+      {0, 0, 0, 0},     {1, 0, 0, 42},    {6, 42, 21, 0},  {7, 42, 42, 42},   {8, 21, 21, 21},
+      {14, 63, 63, 21}, {15, 63, 63, 63}, {16, 0, 0, 0},   {31, 63, 63, 63},  {32, 0, 0, 63},
+      {36, 63, 0, 63},  {40, 63, 0, 0},   {44, 63, 63, 0}, {48, 0, 63, 0},    {52, 0, 63, 63},
+      {56, 31, 31, 63}, {104, 0, 0, 28},  {176, 0, 0, 16}, {247, 11, 12, 16}, {250, 11, 22, 33},
   };
   for (const DacCase& d : dac) {
     SCOPED_TRACE(d.index);
@@ -645,7 +670,8 @@ TEST_F(VgaTest, Mode13hSetsTheStandardState) {
     EXPECT_EQ(vga.dac()[i + 1], d.g);
     EXPECT_EQ(vga.dac()[i + 2], d.b);
   }
-  for (size_t i = 17; i < 32; ++i) EXPECT_GT(vga.dac()[i * 3], vga.dac()[(i - 1) * 3]) << "grey " << i;
+  for (size_t i = 17; i < 32; ++i)
+    EXPECT_GT(vga.dac()[i * 3], vga.dac()[(i - 1) * 3]) << "grey " << i;
 }
 
 TEST_F(VgaTest, Mode03hSetsTextStateEgaPaletteAndBlankTextMemory) {
@@ -658,17 +684,19 @@ TEST_F(VgaTest, Mode03hSetsTextStateEgaPaletteAndBlankTextMemory) {
     vga.SetMode(mode);
     EXPECT_EQ(vga.mode(), 0x03);
     const RegisterCase regs[] = {
-        {'s', 4, 0x02},    {'g', 6, 0x0E},    {'c', 0x09, 0x4F}, {'c', 0x11, 0x8E}, {'c', 0x13, 0x28},
-        {'a', 0x06, 0x14}, {'a', 0x07, 0x07}, {'a', 0x08, 0x38}, {'a', 0x0F, 0x3F}, {'a', 0x10, 0x0C},
+        {'s', 4, 0x02},    {'g', 6, 0x0E},    {'c', 0x09, 0x4F}, {'c', 0x11, 0x8E},
+        {'c', 0x13, 0x28}, {'a', 0x06, 0x14}, {'a', 0x07, 0x07}, {'a', 0x08, 0x38},
+        {'a', 0x0F, 0x3F}, {'a', 0x10, 0x0C},
     };
-    for (const RegisterCase& r : regs) EXPECT_EQ(RegisterOf(vga, r), r.value) << r.kind << " " << r.index;
+    for (const RegisterCase& r : regs)
+      EXPECT_EQ(RegisterOf(vga, r), r.value) << r.kind << " " << r.index;
     EXPECT_EQ(mem.Read16({0xB800, 0}), 0x0720);
     EXPECT_EQ(mem.Read16({0xB800, 0x7FFE}), 0x0720);
     const struct {
       int index;
       uint8_t r, g, b;
-    } dac[] = {{0, 0, 0, 0}, {1, 0, 0, 42}, {7, 42, 42, 42}, {20, 42, 21, 0}, {56, 21, 21, 21}, {57, 21, 21, 63},
-               {62, 63, 63, 21}, {63, 63, 63, 63}};
+    } dac[] = {{0, 0, 0, 0},     {1, 0, 0, 42},    {7, 42, 42, 42},  {20, 42, 21, 0},
+               {56, 21, 21, 21}, {57, 21, 21, 63}, {62, 63, 63, 21}, {63, 63, 63, 63}};
     for (const auto& d : dac) {
       const size_t i = static_cast<size_t>(d.index) * 3;
       EXPECT_EQ((std::array<uint8_t, 3>{vga.dac()[i], vga.dac()[i + 1], vga.dac()[i + 2]}),

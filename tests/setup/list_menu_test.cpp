@@ -6,11 +6,17 @@
 #include <set>
 
 #include "artwork/fonts/fonts.h"
-#include "setup/background.h"
-#include "tests/loader/test_show.h"
+#include "artwork/pictures/setup_background.h"
+#include "tests/support/test_show.h"
 
 namespace kalvero::setup {
 namespace {
+
+using artwork::setup_background::BackgroundPicture;
+using artwork::setup_background::kFlashColour;
+using artwork::setup_background::kPictureHeight;
+using artwork::setup_background::kPictureWidth;
+using artwork::setup_background::PictureBytes;
 
 using test::Key;
 

@@ -6,14 +6,17 @@
 #include <algorithm>
 
 #include "artwork/fonts/fonts.h"
+#include "artwork/pictures/setup_background.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "runtime/text/bitmap_font.h"
-#include "setup/background.h"
-#include "tests/loader/test_show.h"
+#include "tests/support/test_show.h"
 
 namespace kalvero::setup {
 namespace {
+
+using artwork::setup_background::BackgroundPicture;
+using artwork::setup_background::PictureBytes;
 
 using namespace kalvero::test;
 

@@ -4,6 +4,7 @@
 #include "parts/cube/cube_frame.h"
 #include "parts/cube/movement_script.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "platform/vga.h"
 #include "runtime/geometry/textured_polygon.h"
 
@@ -34,7 +35,7 @@ void BM_CubeFrame(benchmark::State& state) {
   pose.tz = -500;
   for (auto _ : state) {
     DrawCubeFrame(pc, fill, geometry, pose, buffers);
-    pc.memory().Copy({0xA000, 0}, {kFrameSegment, 0}, 64000);
+    pc.memory().Copy({ports::kVgaSegment, 0}, {kFrameSegment, 0}, 64000);
     script.RunRow(
         pose, [] { return uint8_t{1}; }, [] {});
   }

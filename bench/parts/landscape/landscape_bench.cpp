@@ -4,6 +4,7 @@
 #include "parts/landscape/flight_plan.h"
 #include "parts/landscape/landscape_renderer.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "platform/vga.h"
 
 namespace kalvero::parts::landscape {
@@ -28,7 +29,7 @@ void BM_LandscapeFrame(benchmark::State& state) {
   for (auto _ : state) {
     flight.Heading = static_cast<int16_t>(flight.Heading % 360);
     renderer.DrawLandscape(flight.CameraX, flight.CameraY, flight.Heading, flight.CameraAltitude);
-    pc.memory().Copy({0xA000, 0}, {kFrameBufferSegment, 0}, 64000);
+    pc.memory().Copy({ports::kVgaSegment, 0}, {kFrameBufferSegment, 0}, 64000);
     StepFlightPlan(flight);
   }
   state.SetItemsProcessed(state.iterations());

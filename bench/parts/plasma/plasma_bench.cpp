@@ -3,6 +3,7 @@
 #include "parts/plasma/plasma_frame.h"
 #include "parts/plasma/plasma_pattern.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "platform/vga.h"
 
 namespace kalvero::parts::plasma {
@@ -17,7 +18,7 @@ void BM_PlasmaFrame(benchmark::State& state) {
   pc.vga().SetMode(0x13);
   const SegmentView pattern(pc.memory(), kPatternSegment);
   BuildPlasmaPattern(pattern);
-  SegmentView video(pc.memory(), 0xA000);
+  SegmentView video(pc.memory(), ports::kVgaSegment);
   PlasmaFrames frames;
   frames.PlasmaSetup();
   for (auto _ : state) {

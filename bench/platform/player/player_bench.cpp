@@ -7,7 +7,7 @@
 
 #include "platform/machine.h"
 #include "platform/player/music_player.h"
-#include "tests/platform/player/module_builder.h"
+#include "tests/support/module_builder.h"
 
 namespace kalvero::player {
 namespace {

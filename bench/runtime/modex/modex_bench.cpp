@@ -25,13 +25,15 @@ struct Triangle {
 std::vector<Triangle> ClothTriangles(uint8_t gridPhase, uint16_t wavePhase) {
   std::array<int16_t, 256> wave{};
   for (int i = 0; i < 256; ++i) {
-    wave[i] = static_cast<int16_t>(std::lround(10.0 * std::sin(4.0 * std::numbers::pi * i / 255.0)));
+    wave[i] =
+        static_cast<int16_t>(std::lround(10.0 * std::sin(4.0 * std::numbers::pi * i / 255.0)));
   }
   int16_t gx[18][6], gy[18][6];
   for (int p = 0; p < 18; ++p) {
     for (int q = 0; q < 6; ++q) {
       gx[p][q] = static_cast<int16_t>(
-          wave[static_cast<uint16_t>(gridPhase * p + wavePhase + gridPhase * q) % 255] + 20 * p - 10);
+          wave[static_cast<uint16_t>(gridPhase * p + wavePhase + gridPhase * q) % 255] + 20 * p -
+          10);
       gy[p][q] = static_cast<int16_t>(
           wave[static_cast<uint16_t>(4 * p + wavePhase + gridPhase * q + q) % 255] + 20 * q + 85);
     }
@@ -40,8 +42,8 @@ std::vector<Triangle> ClothTriangles(uint8_t gridPhase, uint16_t wavePhase) {
   for (int p = 0; p <= 16; ++p) {
     for (int q = 4; q >= 0; --q) {
       const uint16_t colour = static_cast<uint16_t>(157 - q);
-      out.push_back({{gx[p][q], gy[p][q], gx[p + 1][q], gy[p + 1][q], gx[p][q + 1], gy[p][q + 1]},
-                     colour});
+      out.push_back(
+          {{gx[p][q], gy[p][q], gx[p + 1][q], gy[p + 1][q], gx[p][q + 1], gy[p][q + 1]}, colour});
       out.push_back({{gx[p + 1][q], gy[p + 1][q], gx[p + 1][q + 1], gy[p + 1][q + 1], gx[p][q + 1],
                       gy[p][q + 1]},
                      colour});

@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "runtime/screen/picture_decoder.h"
 #include "runtime/screen/picture_loader.h"
 #include "runtime/screen/video.h"
@@ -80,7 +81,7 @@ struct LoadSetUp {
 
 void BM_LoadPicture(benchmark::State& state, bool toVideoMemory, bool setPalette) {
   LoadSetUp setUp;
-  const uint16_t segment = toVideoMemory ? uint16_t{0xA000} : setUp.pc.dos().Allocate(4000).value;
+  const uint16_t segment = toVideoMemory ? ports::kVgaSegment : setUp.pc.dos().Allocate(4000).value;
   PictureLoader loader(setUp.pc);
   for (auto _ : state)
     loader.LoadPicture(segment, "KALVERO.EXE", setPalette, 0, 5040, setUp.length);

@@ -23,7 +23,9 @@ std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
   return v;
 }
 
-std::vector<uint8_t> Repeat(uint8_t value, size_t n) { return std::vector<uint8_t>(n, value); }
+std::vector<uint8_t> Repeat(uint8_t value, size_t n) {
+  return std::vector<uint8_t>(n, value);
+}
 
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> all;
@@ -38,7 +40,8 @@ std::vector<uint8_t> GlyphLike(size_t n) {
   for (size_t i = 0; i < n; i += 28) {
     if (rng() % 3 == 0) continue;
     const size_t start = i + rng() % 10, length = 3 + rng() % 12;
-    for (size_t k = start; k < std::min(n, start + length); ++k) v[k] = static_cast<uint8_t>(1 + rng() % 3);
+    for (size_t k = start; k < std::min(n, start + length); ++k)
+      v[k] = static_cast<uint8_t>(1 + rng() % 3);
   }
   return v;
 }
@@ -48,7 +51,9 @@ struct RoundTripCase {
   std::vector<uint8_t> data;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PackBlocksRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -68,19 +73,15 @@ TEST_P(PackBlocksRoundTrip, UnpacksToTheInputWithinTheBufferLimits) {
 INSTANTIATE_TEST_SUITE_P(
     Data, PackBlocksRoundTrip,
     ::testing::Values(
-        RoundTripCase{"Empty", {}},
-        RoundTripCase{"OneByte", {42}},
-        RoundTripCase{"RunOf15", Repeat(9, 15)},
-        RoundTripCase{"RunOf16", Repeat(9, 16)},
-        RoundTripCase{"RunOf4111", Repeat(0, 4111)},
-        RoundTripCase{"RunOf4112", Repeat(0, 4112)},
+        RoundTripCase{"Empty", {}}, RoundTripCase{"OneByte", {42}},
+        RoundTripCase{"RunOf15", Repeat(9, 15)}, RoundTripCase{"RunOf16", Repeat(9, 16)},
+        RoundTripCase{"RunOf4111", Repeat(0, 4111)}, RoundTripCase{"RunOf4112", Repeat(0, 4112)},
         RoundTripCase{"LongZeroes", Repeat(0, 20000)},
         RoundTripCase{"ZeroesPastOneBlock", Repeat(0, 20001)},
         RoundTripCase{"Pattern", Join({Noise(5, 1), Noise(5, 1), Noise(5, 1), Noise(3, 1)})},
         RoundTripCase{"RepeatAt4095", Join({Noise(4095, 2), Noise(4095, 2)})},
         RoundTripCase{"RepeatAt4096", Join({Noise(4096, 3), Noise(4096, 3)})},
-        RoundTripCase{"Noise", Noise(3000, 4)},
-        RoundTripCase{"NoisePastOneBlock", Noise(45000, 5)},
+        RoundTripCase{"Noise", Noise(3000, 4)}, RoundTripCase{"NoisePastOneBlock", Noise(45000, 5)},
         RoundTripCase{"NoiseThenZeroes", Join({Noise(19990, 6), Repeat(0, 30000)})},
         RoundTripCase{"GlyphLike", GlyphLike(47880)}),
     [](const auto& test) { return test.param.name; });

@@ -22,9 +22,9 @@ inline std::vector<uint8_t> RuntimeUnpack(std::span<const uint8_t> sequence, siz
   EXPECT_TRUE(block.ok());
   if (!block.ok()) return {};
   const FarPtr destination{block.value, 0};
-  const uint32_t written = unpacker.UnpackBlocks(sequence, destination,
-                                                 static_cast<uint16_t>(sequence.size()), 0,
-                                                 static_cast<uint32_t>(room));
+  const uint32_t written =
+      unpacker.UnpackBlocks(sequence, destination, static_cast<uint16_t>(sequence.size()), 0,
+                            static_cast<uint32_t>(room));
   std::vector<uint8_t> out(written);
   if (!out.empty()) pc.memory().ReadBlock(destination, out.data(), out.size());
   return out;

@@ -14,7 +14,7 @@
 #include "runtime/player/player_link.h"
 #include "tests/parts/cube/cube_fixture.h"
 #include "tests/parts/cube/cube_reference.h"
-#include "tests/parts/part_run.h"
+#include "tests/support/part_run.h"
 
 namespace kalvero::parts::cube {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/player/shared_block.h"
 #include "platform/vga.h"
 #include "tests/parts/emblem/emblem_fixture.h"
-#include "tests/parts/part_run.h"
+#include "tests/support/part_run.h"
 
 namespace kalvero::parts::emblem {
 namespace {

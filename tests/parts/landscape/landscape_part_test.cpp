@@ -12,7 +12,7 @@
 #include "platform/vga.h"
 #include "tests/parts/landscape/landscape_fixture.h"
 #include "tests/parts/landscape/landscape_reference.h"
-#include "tests/parts/part_run.h"
+#include "tests/support/part_run.h"
 
 namespace kalvero::parts::landscape {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "tests/parts/morph/morph_fixture.h"
-#include "tests/runtime/player/test_program.h"
+#include "tests/support/test_program.h"
 
 namespace kalvero::parts::morph {
 namespace {

@@ -14,7 +14,7 @@
 #include "runtime/player/player_link.h"
 #include "tests/parts/morph/morph_fixture.h"
 #include "tests/parts/morph/morph_reference.h"
-#include "tests/parts/part_run.h"
+#include "tests/support/part_run.h"
 
 namespace kalvero::parts::morph {
 namespace {

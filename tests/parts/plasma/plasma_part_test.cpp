@@ -8,8 +8,8 @@
 #include "platform/player/shared_block.h"
 #include "platform/ports.h"
 #include "platform/vga.h"
-#include "tests/parts/part_run.h"
 #include "tests/parts/plasma/plasma_reference.h"
+#include "tests/support/part_run.h"
 
 namespace kalvero::parts::plasma {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "runtime/text/bitmap_font.h"
-#include "tests/parts/unchained_reference.h"
+#include "tests/support/unchained_reference.h"
 
 namespace kalvero::testing {
 

@@ -15,7 +15,7 @@
 #include "runtime/player/frame_timer.h"
 #include "runtime/player/player_link.h"
 #include "runtime/screen/video.h"
-#include "tests/runtime/screen/screen_inspect.h"
+#include "tests/support/screen_inspect.h"
 
 namespace kalvero::parts::title {
 namespace {

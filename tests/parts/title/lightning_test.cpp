@@ -11,7 +11,7 @@
 #include "platform/machine.h"
 #include "runtime/geometry/random.h"
 #include "runtime/screen/video.h"
-#include "tests/runtime/screen/screen_inspect.h"
+#include "tests/support/screen_inspect.h"
 
 namespace kalvero::parts::title {
 namespace {

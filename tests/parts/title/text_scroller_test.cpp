@@ -12,7 +12,7 @@
 #include "platform/machine.h"
 #include "runtime/text/bitmap_font.h"
 #include "tests/parts/title/scroller_reference.h"
-#include "tests/runtime/player/test_program.h"
+#include "tests/support/test_program.h"
 
 namespace kalvero::parts::title {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/player/shared_block.h"
 #include "platform/vga.h"
 #include "runtime/player/player_link.h"
-#include "tests/parts/part_run.h"
+#include "tests/support/part_run.h"
 
 namespace kalvero::parts::title {
 namespace {

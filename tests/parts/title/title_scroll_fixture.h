@@ -16,10 +16,10 @@
 #include "platform/frame.h"
 #include "platform/machine.h"
 #include "platform/player/scripted_player.h"
-#include "platform/png/png_file.h"
 #include "runtime/player/player_link.h"
 #include "runtime/screen/picture_decoder.h"
-#include "tests/runtime/player/test_program.h"
+#include "support/png_file.h"
+#include "tests/support/test_program.h"
 
 namespace kalvero::testing {
 

@@ -7,8 +7,8 @@
 #include "platform/machine.h"
 #include "platform/player/shared_block.h"
 #include "platform/vga.h"
-#include "tests/parts/part_run.h"
 #include "tests/parts/tunnel/tunnel_reference.h"
+#include "tests/support/part_run.h"
 
 namespace kalvero::parts::tunnel {
 namespace {

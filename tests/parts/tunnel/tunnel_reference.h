@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "tests/parts/unchained_reference.h"
+#include "tests/support/unchained_reference.h"
 
 namespace kalvero::testing {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/player/module_builder.h"
+#include "tests/support/module_builder.h"
 
 namespace kalvero::player {
 namespace {

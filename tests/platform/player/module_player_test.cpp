@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "tests/platform/player/module_builder.h"
 #include "tests/platform/player/play_module.h"
+#include "tests/support/module_builder.h"
 
 namespace kalvero::player {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/machine.h"
-#include "tests/platform/player/module_builder.h"
 #include "tests/platform/player/play_module.h"
+#include "tests/support/module_builder.h"
 
 namespace kalvero::player {
 namespace {
@@ -30,7 +30,6 @@ ModuleBuilder Song() {
   b.Set(0, 4, 5, {7, 1});
   return b;
 }
-
 
 struct Played {
   VirtualTime at;

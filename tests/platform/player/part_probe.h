@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "platform/player/shared_block.h"
 #include "platform/program.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::player::testing {
 
@@ -53,17 +54,12 @@ inline int32_t Ticks(Machine& pc, FarPtr blockAddress) {
 class ShowDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kalvero_player_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "show");
     std::filesystem::create_directories(dir_ / "c");
     pc_.dos().SetRoots(dir_ / "show", dir_ / "c");
     pc_.dos().SetPrograms(&registry_);
     pc_.dos().SetStdout([this](std::string_view text) { stdout_ += text; });
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -79,7 +75,7 @@ class ShowDirectory : public ::testing::Test {
     WriteFile(dir_ / "show" / file, MakeProgramFile(id, id));
   }
 
-  std::filesystem::path dir_;
+  kalvero::testing::TempDir dir_{"kalvero-player"};
   ProgramRegistry registry_;
   Machine pc_;
   std::string stdout_;

@@ -36,10 +36,8 @@ TEST(TickClock, StopPutsBackTheMasksStartFound) {
     Masks running;  // the line unmasked, and the cascade for lines 8..15
   };
   for (const Case& c : {
-           Case{7, {0x00, 0x00}, {0x00, 0x00}},
-           Case{7, {0xFF, 0xFF}, {0x7F, 0xFF}},
-           Case{5, {0xA5, 0x5A}, {0x85, 0x5A}},
-           Case{10, {0xFF, 0xFF}, {0xFB, 0xFB}},
+           Case{7, {0x00, 0x00}, {0x00, 0x00}}, Case{7, {0xFF, 0xFF}, {0x7F, 0xFF}},
+           Case{5, {0xA5, 0x5A}, {0x85, 0x5A}}, Case{10, {0xFF, 0xFF}, {0xFB, 0xFB}},
            Case{10, {0x00, 0x00}, {0x00, 0x00}},
            Case{2, {0xFF, 0xFF}, {0xFB, 0xFD}},  // IRQ 2 arrives on IRQ 9
        }) {
@@ -68,11 +66,12 @@ TEST(TickClock, ARequestLatchedAtStopReachesNobodyElse) {
     Machine pc;
     int previousCalls = 0;
     const uint8_t vector = Pic::VectorOf(line);
-    pc.SetVector(vector, pc.RegisterCallback("previous", [&](Registers&, std::span<const uint16_t>) {
-      ++previousCalls;
-      if (line >= 8) pc.Out(0xA0, 0x20);
-      pc.Out(0x20, 0x20);
-    }));
+    pc.SetVector(vector,
+                 pc.RegisterCallback("previous", [&](Registers&, std::span<const uint16_t>) {
+                   ++previousCalls;
+                   if (line >= 8) pc.Out(0xA0, 0x20);
+                   pc.Out(0x20, 0x20);
+                 }));
     TickClock clock(pc, line, [] { return kTick; });
     clock.Start(pc.Now() + kTick);
     pc.Cli();

@@ -211,10 +211,9 @@ TEST_F(ModeXTest, SpansFillTheirPixelsThroughTheEdgeMasks) {
     int first, end;  // pixels expected, first..end - 1
   };
   const std::vector<Case> cases = {
-      {0, 1, 0, 1},       {1, 2, 1, 2},     {3, 5, 3, 5},     {1, 3, 1, 3},
-      {2, 11, 2, 11},     {4, 8, 4, 8},     {5, 14, 5, 14},   {0, 320, 0, 320},
-      {-5, 3, 0, 3},      {318, 400, 318, 320}, {-100, -4, 0, 0}, {320, 330, 0, 0},
-      {5, 5, 0, 0},       {6, 5, 0, 0},
+      {0, 1, 0, 1},     {1, 2, 1, 2},     {3, 5, 3, 5},     {1, 3, 1, 3},  {2, 11, 2, 11},
+      {4, 8, 4, 8},     {5, 14, 5, 14},   {0, 320, 0, 320}, {-5, 3, 0, 3}, {318, 400, 318, 320},
+      {-100, -4, 0, 0}, {320, 330, 0, 0}, {5, 5, 0, 0},     {6, 5, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x1) + ".." + std::to_string(c.x2));
@@ -280,8 +279,8 @@ TEST_F(ModeXTest, TrianglesMatchTheRowRule) {
 TEST_F(ModeXTest, HugeCornersKeepToTheClipWindow) {
   // Corners at the ends of the range: only rows 0..819 are produced and drawn.
   modex.ModeXFillTriangle(-16384, -16384, 16383, -16384, 0, 16383, 9, 0);
-  std::vector<uint8_t> want = ReferenceTriangle({{{-16384, -16384}, {16383, -16384}, {0, 16383}}},
-                                                9, 819);
+  std::vector<uint8_t> want =
+      ReferenceTriangle({{{-16384, -16384}, {16383, -16384}, {0, 16383}}}, 9, 819);
   std::vector<uint8_t> got = Page(pc, 0, 819);
   EXPECT_EQ(got, want) << Describe(got, want);
   // Row 819 runs past the end of the planes onto row 0, which both triangles

@@ -16,7 +16,9 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-uint8_t PictureValue(int x, int y) { return static_cast<uint8_t>(x * 7 + y * 13 + 1); }
+uint8_t PictureValue(int x, int y) {
+  return static_cast<uint8_t>(x * 7 + y * 13 + 1);
+}
 
 class PlanarPagesTest : public ::testing::Test {
  protected:
@@ -140,7 +142,7 @@ TEST_F(PlanarPagesTest, WaitBlankStartReturnsAsABlankingIntervalBegins) {
     return Vga::TimeOfDot((frame * Vga::kLinesPerFrame + line) * Vga::kDotsPerLine + dot);
   };
   struct Case {
-    int64_t line, dot;          // where the wait starts
+    int64_t line, dot;            // where the wait starts
     int64_t blankLine, blankDot;  // the blank it returns at
   };
   for (const Case& c : {Case{5, 10, 5, 640}, Case{5, 700, 6, 640}, Case{420, 0, 449, 640},

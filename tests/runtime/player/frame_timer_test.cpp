@@ -10,7 +10,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/runtime/player/test_program.h"
+#include "tests/support/test_program.h"
 
 namespace kalvero::runtime {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "tests/runtime/player/test_program.h"
+#include "tests/support/test_program.h"
 
 namespace kalvero::runtime {
 namespace {

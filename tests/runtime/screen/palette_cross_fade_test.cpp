@@ -7,7 +7,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "runtime/screen/video.h"
-#include "tests/runtime/screen/screen_inspect.h"
+#include "tests/support/screen_inspect.h"
 
 namespace kalvero::runtime {
 namespace {

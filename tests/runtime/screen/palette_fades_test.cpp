@@ -8,7 +8,7 @@
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "runtime/screen/video.h"
-#include "tests/runtime/screen/screen_inspect.h"
+#include "tests/support/screen_inspect.h"
 
 namespace kalvero::runtime {
 namespace {

@@ -12,8 +12,8 @@
 #include "platform/machine.h"
 #include "runtime/screen/picture_decoder.h"
 #include "runtime/screen/video.h"
-#include "tests/runtime/player/test_program.h"
-#include "tests/runtime/screen/screen_inspect.h"
+#include "tests/support/screen_inspect.h"
+#include "tests/support/test_program.h"
 
 namespace kalvero::runtime {
 namespace {

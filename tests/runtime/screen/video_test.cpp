@@ -12,7 +12,7 @@
 #include "platform/vga.h"
 #include "runtime/screen/entry_swap.h"
 #include "runtime/screen/palette_table.h"
-#include "tests/runtime/screen/screen_inspect.h"
+#include "tests/support/screen_inspect.h"
 
 namespace kalvero::runtime {
 namespace {

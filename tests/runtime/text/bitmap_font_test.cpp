@@ -32,7 +32,8 @@ Bytes MakeBlob(std::string_view signature, uint8_t width, uint8_t height, uint8_
     b.push_back(static_cast<uint8_t>(n + 1));
     b.push_back(static_cast<uint8_t>((n + 1) >> 8));
     b.push_back(128);
-    b.insert(b.end(), glyphs.begin() + static_cast<long>(at), glyphs.begin() + static_cast<long>(at + n));
+    b.insert(b.end(), glyphs.begin() + static_cast<long>(at),
+             glyphs.begin() + static_cast<long>(at + n));
   }
   const size_t size = b.size() - 2;
   b[0] = static_cast<uint8_t>(size);
@@ -83,8 +84,8 @@ TEST_F(BitmapFontTest, LoadsEachOfTheThreeSignatures) {
     uint16_t format;
     uint8_t colour;
   };
-  for (const Case& c : {Case{kFormat100, 100, 0}, Case{kFormat115, 115, 77},
-                        Case{kFormat200, 200, 102}}) {
+  for (const Case& c :
+       {Case{kFormat100, 100, 0}, Case{kFormat115, 115, 77}, Case{kFormat200, 200, 102}}) {
     SCOPED_TRACE(c.format);
     const Bytes glyphs = NumberedGlyphs(3, 5);
     FontRecord record;
@@ -116,8 +117,8 @@ TEST_F(BitmapFontTest, UnknownSignatureLeavesTheRecordAsItWas) {
   FontRecord record;
   record.width = 9;
   record.colour = 5;
-  for (std::string_view other : {std::string_view("Quintavarelle 2.0 "),
-                                 std::string_view("quintavarelle font")}) {
+  for (std::string_view other :
+       {std::string_view("Quintavarelle 2.0 "), std::string_view("quintavarelle font")}) {
     font.LoadFont(record, MakeBlob(other, 3, 5, 1, NumberedGlyphs(3, 5)));
     EXPECT_EQ(record.format, 0);
     EXPECT_EQ(record.width, 9);
@@ -173,8 +174,8 @@ TEST_F(DrawingTest, GlyphPixelsAddTheColourModulo256) {
     char ch;
     uint8_t drawn;
   };
-  for (const Case& c : {Case{0, '1', 1}, Case{254, '1', 255}, Case{255, '2', 1},
-                        Case{100, ']', 145}}) {
+  for (const Case& c :
+       {Case{0, '1', 1}, Case{254, '1', 255}, Case{255, '2', 1}, Case{100, ']', 145}}) {
     SCOPED_TRACE(c.colour);
     record.colour = c.colour;
     font.DrawGlyph(surface, 320, record, static_cast<uint8_t>(c.ch));
@@ -200,8 +201,10 @@ TEST_F(DrawingTest, TextAdvancesOneCellPerCharacter) {
       {"12", 1, {1, b, b, 2, b, b, b, b, b, b, b, b}},
       {"  1", 1, {b, b, b, b, b, b, 1, b, b, b, b, b}},
       {"   ", 0, {b, b, b, b, b, b, b, b, b, b, b, b}},
-      {",.<>", 0, {GlyphValue('<'), b, GlyphValue('>'), b, GlyphValue('<'), b, GlyphValue('>'), b,
-                   b, b, b, b}},
+      {",.<>",
+       0,
+       {GlyphValue('<'), b, GlyphValue('>'), b, GlyphValue('<'), b, GlyphValue('>'), b, b, b, b,
+        b}},
       // No glyph below "1" or above "]": only the advance.
       {"0a^1", 0, {b, b, b, b, b, b, 1, b, b, b, b, b}},
   };
@@ -256,7 +259,9 @@ class HugeFontProgram : public Program {
   }
 };
 
-std::unique_ptr<Program> MakeHugeFontProgram() { return std::make_unique<HugeFontProgram>(); }
+std::unique_ptr<Program> MakeHugeFontProgram() {
+  return std::make_unique<HugeFontProgram>();
+}
 
 TEST(BitmapFontHeap, GlyphMemoryThatDoesNotFitIsAHeapOverflow) {
   // 120 x 120 x 45 bytes is more than the free heap; 200 x 200 x 45 more than

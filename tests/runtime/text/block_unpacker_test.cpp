@@ -72,7 +72,9 @@ Bytes Sequence(const std::vector<Bytes>& blocks) {
   return out;
 }
 
-Bytes Repeat(uint8_t v, size_t n) { return Bytes(n, v); }
+Bytes Repeat(uint8_t v, size_t n) {
+  return Bytes(n, v);
+}
 Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -124,7 +126,8 @@ TEST_F(BlockUnpackerTest, TokensOfOneBlock) {
       {"literals", PackedBlock().Literal(7).Literal(8).Literal(9).bytes(), {7, 8, 9}},
       {"copy D=1 L=18 repeats the last byte", PackedBlock().Literal(5).Copy(1, 18).bytes(),
        Repeat(5, 19)},
-      {"overlapping copy D=2 L=5", PackedBlock().Literal(1).Literal(2).Copy(2, 5).bytes(),
+      {"overlapping copy D=2 L=5",
+       PackedBlock().Literal(1).Literal(2).Copy(2, 5).bytes(),
        {1, 2, 1, 2, 1, 2, 1}},
       {"copy D=3 L=3 from further back",
        PackedBlock().Literal(1).Literal(2).Literal(3).Literal(4).Copy(3, 3).bytes(),
@@ -192,27 +195,50 @@ struct DamageCase {
 TEST_F(BlockUnpackerTest, DamagedInputClampsAndStops) {
   Bytes longStored = Stored(Repeat(4, 30000));
   const std::vector<DamageCase> cases = {
-      {"zero-length block yields nothing", Concat(Sequence({Bytes{}}), Sequence({Stored({1})})), 0,
-       100, {1}},
+      {"zero-length block yields nothing",
+       Concat(Sequence({Bytes{}}), Sequence({Stored({1})})),
+       0,
+       100,
+       {1}},
       {"block longer than the data", Concat({5, 0}, Stored({1, 2})), 0, 100, {1, 2}},
       {"block longer than a work buffer", Sequence({longStored}), 0, 40000, Repeat(4, 19999)},
       {"stray byte after the last block", Concat(Sequence({Stored({1})}), {9}), 0, 100, {1}},
       {"header longer than the data", Sequence({Stored({1})}), 200, 100, {}},
       {"reference before the output start",
-       Sequence({PackedBlock().Literal(1).Copy(2, 3).Literal(2).bytes()}), 0, 100, {1}},
+       Sequence({PackedBlock().Literal(1).Copy(2, 3).Literal(2).bytes()}),
+       0,
+       100,
+       {1}},
       {"run past the work buffer",
-       Sequence({PackedBlock().Run(1, 4111).Run(2, 4111).Run(3, 4111).Run(4, 4111).Run(5, 4111)
-                     .Literal(6).bytes()}),
-       0, 40000, Concat(Concat(Concat(Repeat(1, 4111), Repeat(2, 4111)),
-                               Concat(Repeat(3, 4111), Repeat(4, 4111))),
-                        Repeat(5, 20000 - 4 * 4111))},
+       Sequence({PackedBlock()
+                     .Run(1, 4111)
+                     .Run(2, 4111)
+                     .Run(3, 4111)
+                     .Run(4, 4111)
+                     .Run(5, 4111)
+                     .Literal(6)
+                     .bytes()}),
+       0, 40000,
+       Concat(Concat(Concat(Repeat(1, 4111), Repeat(2, 4111)),
+                     Concat(Repeat(3, 4111), Repeat(4, 4111))),
+              Repeat(5, 20000 - 4 * 4111))},
       {"copy past the work buffer",
-       Sequence({PackedBlock().Run(1, 4111).Run(1, 4111).Run(1, 4111).Run(1, 4111)
-                     .Run(1, 20000 - 4 * 4111 - 2).Copy(1, 18).Literal(6).bytes()}),
+       Sequence({PackedBlock()
+                     .Run(1, 4111)
+                     .Run(1, 4111)
+                     .Run(1, 4111)
+                     .Run(1, 4111)
+                     .Run(1, 20000 - 4 * 4111 - 2)
+                     .Copy(1, 18)
+                     .Literal(6)
+                     .bytes()}),
        0, 40000, Repeat(1, 20000)},
       {"copy token cut off", Sequence({Bytes{kPackedMarker, 0x40, 0, 1, 0}}), 0, 100, {1}},
       {"run token cut off", Sequence({Bytes{kPackedMarker, 0x40, 0, 1, 0, 0, 0}}), 0, 100, {1}},
-      {"output larger than the destination", Sequence({Stored({1, 2, 3}), Stored({4, 5})}), 0, 4,
+      {"output larger than the destination",
+       Sequence({Stored({1, 2, 3}), Stored({4, 5})}),
+       0,
+       4,
        {1, 2, 3, 4}},
   };
   for (const DamageCase& c : cases) {
@@ -244,7 +270,9 @@ class TightHeapProgram : public Program {
   uint16_t ImageParagraphs() const override { return 0x100; }
 };
 
-std::unique_ptr<Program> MakeTightHeapProgram() { return std::make_unique<TightHeapProgram>(); }
+std::unique_ptr<Program> MakeTightHeapProgram() {
+  return std::make_unique<TightHeapProgram>();
+}
 
 TEST(BlockUnpackerHeap, EndsWithHeapOverflowWhenAWorkBufferDoesNotFit) {
   const ProgramInfo info{"tight", "TIGHT.EXE", &MakeTightHeapProgram};
