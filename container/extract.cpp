@@ -45,12 +45,25 @@ void WritePng(const std::filesystem::path& path, int width, int height, png::Col
 
 std::vector<uint8_t> ReadContainer(const std::filesystem::path& showDir) {
   const std::filesystem::path path = showDir / "KALVERO.EXE";
+  // The size first: a file of any other size is not the container, however
+  // large, and is not read.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw std::runtime_error(path.string() + " is a directory, not the show's container");
+  }
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) throw std::runtime_error("cannot open " + path.string() + ": " + ec.message());
+  if (size != kContainerSize) {
+    throw std::runtime_error(path.string() + " is " + std::to_string(size) + " bytes, not " +
+                             std::to_string(kContainerSize));
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path.string());
-  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (file.size() != kContainerSize) {
-    throw std::runtime_error(path.string() + " is " + std::to_string(file.size()) + " bytes, not " +
-                             std::to_string(kContainerSize));
+  std::vector<uint8_t> file(kContainerSize);
+  in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  if (in.gcount() != static_cast<std::streamsize>(file.size())) {
+    throw std::runtime_error("cannot read " + path.string() + ": it ends before " +
+                             std::to_string(kContainerSize) + " bytes");
   }
   return file;
 }

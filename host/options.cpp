@@ -1,7 +1,11 @@
 #include "host/options.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/time_text.h"
 
@@ -16,28 +20,35 @@ namespace {
 constexpr int kMinLatencyMs = 10;
 constexpr int kMaxLatencyMs = 1000;
 
+// The show directory built next to the program, else the working directory;
+// empty when there is neither (the working directory was deleted).
 std::filesystem::path DefaultShowDir() {
-  // The show directory built next to the program.
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     auto built = self.parent_path().parent_path() / "show";
     if (std::filesystem::is_directory(built, ec)) return built;
   }
-  return std::filesystem::current_path();
+  auto here = std::filesystem::current_path(ec);
+  return ec ? std::filesystem::path() : here;
 }
 
-std::filesystem::path DefaultDriveC() {
+struct DriveC {
+  std::filesystem::path path;
+  bool shared = false;  // under the temporary folder
+};
+
+DriveC DefaultDriveC() {
+  // A relative XDG_STATE_HOME is to be ignored, as the XDG rules say.
   const char* state = std::getenv("XDG_STATE_HOME");
-  std::filesystem::path base;
-  if (state && *state) {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".local" / "state";
-  } else {
-    base = std::filesystem::temp_directory_path();
+  if (state && *state == '/') return {std::filesystem::path(state) / "kalvero" / "drive-c"};
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return {std::filesystem::path(home) / ".local" / "state" / "kalvero" / "drive-c"};
   }
-  return base / "kalvero" / "drive-c";
+  std::error_code ec;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec) temp = "/tmp";
+  return {temp / ("kalvero-" + std::to_string(::geteuid())) / "drive-c", true};
 }
 
 Screenshot ParseScreenshot(const std::string& text) {
@@ -142,6 +153,15 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
 
   try {
     app.parse(argc, argv);
+    // An empty value is no value: taken as not given, --until "" would make a
+    // headless run that never ends.
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->get_items_expected_min() == 0) continue;  // a flag
+      for (const std::string& value : option->results()) {
+        if (value.empty())
+          throw CLI::ValidationError(option->get_name(), "needs a value, got \"\"");
+      }
+    }
     if (aspect != "4:3" && aspect != "square") {
       throw CLI::ValidationError("--aspect", "expected 4:3 or square, got \"" + aspect + "\"");
     }
@@ -191,7 +211,19 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   options.program = program;
   options.aspect = aspect == "square" ? Aspect::kSquare : Aspect::kFourThree;
   options.showDir = showDir.empty() ? DefaultShowDir() : std::filesystem::path(showDir);
-  options.driveC = driveC.empty() ? DefaultDriveC() : std::filesystem::path(driveC);
+  if (options.showDir.empty()) {
+    std::fprintf(stderr,
+                 "kalvero: the working directory is gone, and there is no show beside the "
+                 "program: give the show directory with --show-dir\n");
+    return 1;
+  }
+  if (driveC.empty()) {
+    DriveC fallback = DefaultDriveC();
+    options.driveC = fallback.path;
+    options.driveCPrivate = fallback.shared;
+  } else {
+    options.driveC = driveC;
+  }
   return std::nullopt;
 }
 

@@ -25,6 +25,9 @@ struct Options {
   std::vector<Screenshot> screenshots;
   std::filesystem::path showDir;
   std::filesystem::path driveC;
+  // Drive C is the fallback under the temporary folder, which other users
+  // share: it must be a private directory of ours.
+  bool driveCPrivate = false;
   std::filesystem::path wav;
   std::filesystem::path record;
   std::filesystem::path extractDir;  // set: extract the container there instead of running

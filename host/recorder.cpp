@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/frame_pixels.h"
+#include "host/interrupt_signal.h"
 #include "platform/vga.h"
 #include "support/ascii.h"
 
@@ -84,8 +85,12 @@ bool Recorder::Start(const std::filesystem::path& output, std::string* error) {
   output_ = output;
   videoPart_ = output.string() + ".video-part.mkv";
   soundPart_ = output.string() + ".sound-part.wav";
+  // Same extension: ffmpeg picks the container by it.
+  partialOutput_ = output.string() + ".partial" + output.extension().string();
+  for (const auto& part : {videoPart_, soundPart_, partialOutput_}) AddTemporary(part.string());
   if (!wav_.Create(soundPart_)) {
     *error = wav_.error();
+    RemoveParts();
     return false;
   }
   started_ = true;
@@ -169,11 +174,17 @@ bool Recorder::Finish(std::string* error) {
     }
     for (const char* a : {"-c:v", "copy", "-c:a"}) argv.emplace_back(a);
     argv.emplace_back(KindOf(output_)->soundCodec);
-    argv.push_back(FfmpegPath(output_));
+    argv.push_back(FfmpegPath(partialOutput_));
     Subprocess mux;
     if (mux.Start(argv, false, error)) {
       ok = mux.Wait() == 0;
       if (!ok) *error = "ffmpeg could not write " + output_.string();
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(partialOutput_, output_, ec);
+    if (ec) {
+      ok = false;
+      *error = "cannot write " + output_.string() + ": " + ec.message();
     }
   }
   RemoveParts();
@@ -182,9 +193,11 @@ bool Recorder::Finish(std::string* error) {
 }
 
 void Recorder::RemoveParts() {
-  std::error_code ec;
-  std::filesystem::remove(videoPart_, ec);
-  std::filesystem::remove(soundPart_, ec);
+  for (const auto& part : {videoPart_, soundPart_, partialOutput_}) {
+    std::error_code ec;
+    std::filesystem::remove(part, ec);
+    ForgetTemporary(part.string());
+  }
 }
 
 }  // namespace kalvero::host

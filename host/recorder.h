@@ -17,7 +17,8 @@ namespace kalvero::host {
 // to ffmpeg through a pipe as they come (lossless H.264) from a writer thread;
 // the sound is laid on the virtual clock into a WAV beside it, and both are
 // put together at the end (FLAC), as the sound's rate is only known once the
-// player opens the card.
+// player opens the card.  The output is written under a temporary name and
+// renamed when complete; the part files go whatever way the run ends.
 class Recorder {
  public:
   Recorder() = default;
@@ -44,6 +45,7 @@ class Recorder {
   std::filesystem::path output_;
   std::filesystem::path videoPart_;
   std::filesystem::path soundPart_;
+  std::filesystem::path partialOutput_;  // the output until it is complete
   Subprocess encoder_;
   WavWriter wav_;
   SoundTimeline sound_{wav_};

@@ -1,13 +1,20 @@
 #include "host/session.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
+#include "container/layout.h"
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
 #include "host/recorder.h"
@@ -109,12 +116,19 @@ class Captures {
   bool Finish(VirtualTime end) {
     bool ok = true;
     if (wavTimeline_) {
-      if (!wavTimeline_->Finish(end)) {
+      // Where the sound ends: silence up to a late power-off is no sound.
+      if (!wavTimeline_->FinishAtSoundEnd(end)) {
         Report(wav_.error());
         ok = false;
       }
-      if (wavTimeline_->changedFormat())
+      if (wav_.full()) {
+        Report("the WAV reached the format's limit of 4 GiB at " +
+               SecondsText(wav_.frames() * kSecond / wav_.rate()) +
+               " s; the sound after that is not in it");
+      }
+      if (wavTimeline_->changedFormat()) {
         Report("the sound changed its rate; the WAV keeps the first");
+      }
     }
     if (recorder_.started()) {
       std::string error;
@@ -236,13 +250,112 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
     return program;
   }
   std::error_code ec;
-  if (std::filesystem::is_regular_file(options.showDir / kShowProgram, ec) &&
-      registry.FindByFileName(kShowProgram)) {
-    return nullptr;
-  }
+  // Anything by that name is meant as the show; CheckShowContainer says what
+  // is wrong with it.
+  const auto status = std::filesystem::symlink_status(options.showDir / kShowProgram, ec);
+  if (std::filesystem::exists(status) && registry.FindByFileName(kShowProgram)) return nullptr;
   Report("the show is not built yet (no " + std::string(kShowProgram) + " in " +
          options.showDir.string() + "): showing the test card instead");
   return registry.FindById("testcard");
+}
+
+// KALVERO.EXE is the loader and the data container in one file: a file of
+// any other size, or without the loader, is not the show's.
+bool CheckShowContainer(const std::filesystem::path& file, const ProgramInfo& loader) {
+  const std::string expected = std::to_string(container::kContainerSize);
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) {
+    Report("cannot read " + file.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    const char* what = S_ISLNK(info.st_mode)   ? "a link"
+                       : S_ISDIR(info.st_mode) ? "a directory"
+                                               : "not a plain file";
+    Report(file.string() + " is " + what + "; the show's container is a plain file of " + expected +
+           " bytes");
+    return false;
+  }
+  if (info.st_size != static_cast<off_t>(container::kContainerSize)) {
+    Report(file.string() + " is " + std::to_string(info.st_size) +
+           " bytes; the show's container is " + expected);
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> head(kProgramTagWindow);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  if (!in && !in.eof()) {
+    Report("cannot read " + file.string());
+    return false;
+  }
+  head.resize(static_cast<size_t>(in.gcount()));
+  if (FindProgramTag(head) != loader.id) {
+    Report(file.string() + " is not the show's container: it does not hold the show loader");
+    return false;
+  }
+  return true;
+}
+
+// One run per show directory: two at once would both append the show
+// sequence to its option file.  The lock goes with the process.
+class ShowDirectoryLock {
+ public:
+  ShowDirectoryLock() = default;
+  ~ShowDirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ShowDirectoryLock(const ShowDirectoryLock&) = delete;
+  ShowDirectoryLock& operator=(const ShowDirectoryLock&) = delete;
+
+  // False when another run holds it.  A directory that cannot be locked at
+  // all (a file system without locks) is run on unlocked.
+  bool Take(const std::filesystem::path& dir) {
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return true;
+    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The fallback drive C lies in the temporary folder, which every user may
+// write: a directory there is used only if it is ours, no link, and closed to
+// everyone else.
+bool MakePrivateDirectory(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    Report("cannot create the drive C directory " + dir.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  struct stat info {};
+  std::string why;
+  if (::lstat(dir.c_str(), &info) != 0) {
+    why = std::strerror(errno);
+  } else if (S_ISLNK(info.st_mode)) {
+    why = "it is a link";
+  } else if (!S_ISDIR(info.st_mode)) {
+    why = "it is not a directory";
+  } else if (info.st_uid != ::geteuid()) {
+    why = "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  } else if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    why = std::string("others may use it (mode ") + mode + ")";
+  }
+  if (why.empty()) return true;
+  Report("refusing " + dir.string() + " as drive C: " + why +
+         "; set HOME or XDG_STATE_HOME, or give --drive-c");
+  return false;
+}
+
+std::vector<std::string> MasterEnvironment(const Options& options) {
+  return BuildEnvironment(
+      [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+      },
+      options.env);
 }
 
 void ScheduleKeys(Machine& pc, const std::vector<ScriptedKey>& keys) {
@@ -255,13 +368,7 @@ void ScheduleKeys(Machine& pc, const std::vector<ScriptedKey>& keys) {
 void SetUpMachine(Machine& pc, const Options& options, const ProgramRegistry& registry) {
   pc.dos().SetRoots(options.showDir, options.driveC);
   pc.dos().SetPrograms(&registry);
-  pc.dos().SetEnvironment(BuildEnvironment(
-      [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (!value) return std::nullopt;
-        return std::string(value);
-      },
-      options.env));
+  pc.dos().SetEnvironment(MasterEnvironment(options));
   ScheduleKeys(pc, options.keys);
   if (options.until) pc.PowerOffAt(*options.until);
 }
@@ -296,7 +403,8 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
       startError = program ? pc.dos().ExecProgram(*program, "") : pc.dos().Exec(kShowProgram, "");
     }
     if (startError) {
-      Report("cannot start the program: " + std::string(DosErrorText(startError)));
+      const std::string name = program ? program->fileName : std::string(kShowProgram);
+      Report("cannot start " + name + ": " + pc.dos().ExecFailureText(startError));
       result.status = 1;
       return result;
     }
@@ -386,14 +494,36 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     }
     run.showDir = scratch.showDir();
     run.driveC = scratch.driveC();
+    run.driveCPrivate = false;
     run.program.clear();
     run.keys.push_back({*FindKeyByName("Enter"), kSetupChoiceAt});
   }
 
   auto program = ChooseProgram(registry, run);
   if (!program) return 2;
+  if (!*program &&
+      !CheckShowContainer(run.showDir / kShowProgram, *registry.FindByFileName(kShowProgram))) {
+    return 1;
+  }
+  const size_t environmentSize = Dos::EnvironmentSize(MasterEnvironment(run));
+  if (environmentSize > Dos::kMaxEnvironment) {
+    Report("out of environment space: the DOS environment holds " +
+           std::to_string(Dos::kMaxEnvironment) + " bytes, and the variables (--env) take " +
+           std::to_string(environmentSize));
+    return 2;
+  }
+  ShowDirectoryLock lock;
+  if (!lock.Take(run.showDir)) {
+    Report("another run is using the show directory " + run.showDir.string() +
+           "; one run at a time");
+    return 1;
+  }
 
   std::error_code ec;
+  if (run.driveCPrivate &&
+      (!MakePrivateDirectory(run.driveC.parent_path()) || !MakePrivateDirectory(run.driveC))) {
+    return 1;
+  }
   std::filesystem::create_directories(run.driveC, ec);
   if (!std::filesystem::is_directory(run.driveC, ec)) {
     Report("cannot create the drive C directory " + run.driveC.string() +
@@ -427,6 +557,7 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
   for (;;) {
     Machine pc(config);
     SetUpMachine(pc, run, registry);
+    pc.WatchStopRequest(StopRequest());
     if (live) live->Attach(pc, registry);
     StudyProbe probe;
     if (!run.studyDumps.empty()) probe.Listen(pc, registry);

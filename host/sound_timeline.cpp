@@ -49,4 +49,9 @@ bool SoundTimeline::Finish(VirtualTime end) {
   return out_.Finish(FramesAt(end));
 }
 
+bool SoundTimeline::FinishAtSoundEnd(VirtualTime end) {
+  if (!started_) Start(kSilentRate, kSilentChannels);
+  return out_.FinishAtMost(FramesAt(end));
+}
+
 }  // namespace kalvero::host

@@ -21,8 +21,10 @@ class SoundTimeline {
   explicit SoundTimeline(WavWriter& out) : out_(out) {}
 
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now);
-  // Ends the stream at virtual time `end`.
+  // Ends the stream at virtual time `end`, with silence after the last sound.
   bool Finish(VirtualTime end);
+  // Ends the stream where the sound ended (and at `end` at the latest).
+  bool FinishAtSoundEnd(VirtualTime end);
 
   bool changedFormat() const { return changedFormat_; }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/interrupt_signal.h"
+
 extern char** environ;
 
 namespace kalvero::host {
@@ -65,6 +67,7 @@ bool Subprocess::Start(const std::vector<std::string>& argv, bool pipeStdin, std
     return false;
   }
   stdin_ = pipeStdin ? fds[1] : -1;
+  AddChild(pid_);
   return true;
 }
 
@@ -90,10 +93,12 @@ int Subprocess::Wait() {
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) {
+      ForgetChild(pid_);
       pid_ = -1;
       return -1;
     }
   }
+  ForgetChild(pid_);
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

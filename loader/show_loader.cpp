@@ -28,9 +28,13 @@ void ShowLoader::Main(Machine& pc, std::string_view) {
   pc.Int(0x10, r);
   SavedVideoMode = r.al();
 
-  // A setup that cannot be started is not told apart: the completion value is
-  // whatever DOS reports.
-  dos.Exec(kSetupFileName, "");
+  // A setup that could not be started chose nothing: the completion value
+  // DOS holds is an older program's, so the show must not start on it.
+  if (const uint16_t failed = dos.Exec(kSetupFileName, "")) {
+    SayCannotStart(pc, kSetupFileName, failed);
+    ShowEndScreen(pc);
+    return;
+  }
   SetupResult = dos.ReturnCode();
 
   if (SetupResult == kRunDemo || SetupResult == kRunDemoLooping) {
@@ -68,11 +72,21 @@ void ShowLoader::RunPlayer(Machine& pc, bool loopMode) {
   const KeyboardHooks hooks(pc, StopFlag);
   StopFlag = 0;
   const std::string argument = "@" + OptionFilePath;
-  // Escape seen by KeyboardHandler ends loop mode after the current run; a
-  // player that cannot be started at all ends it too, so it never spins.
+  // Escape seen by KeyboardHandler ends loop mode after the current run.  So
+  // does a run that did not play the show (the player could not be started,
+  // or it ended with an exit code other than 0): starting it again would only
+  // fail again, as fast as the disk allows.
   do {
-    if (pc.dos().Exec(kPlayerFileName, argument) != dos_error::kNone) break;
-  } while (loopMode && StopFlag == 0);
+    if (const uint16_t failed = pc.dos().Exec(kPlayerFileName, argument)) {
+      SayCannotStart(pc, kPlayerFileName, failed);
+      break;
+    }
+  } while (loopMode && StopFlag == 0 && pc.dos().ReturnCode() == 0);
+}
+
+void ShowLoader::SayCannotStart(Machine& pc, std::string_view fileName, uint16_t error) {
+  pc.dos().WriteStdout("KALVERO.EXE: cannot start " + std::string(fileName) + ": " +
+                       pc.dos().ExecFailureText(error) + std::string(kLineEnd));
 }
 
 void ShowLoader::ErrorExit(Machine& pc) {

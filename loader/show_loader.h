@@ -30,6 +30,8 @@ class ShowLoader : public Program {
   bool AppendShowSequence(Machine& pc);
   void RunPlayer(Machine& pc, bool loopMode);
   void ErrorExit(Machine& pc);
+  // Names the program file that could not be started, and why.
+  void SayCannotStart(Machine& pc, std::string_view fileName, uint16_t error);
 
   uint8_t SavedVideoMode = 0;
   uint16_t SetupResult = 0;

@@ -22,6 +22,14 @@ constexpr VirtualTime kNever = std::numeric_limits<VirtualTime>::max();
 // One ISA I/O cycle: what a port access or a Spin() costs.
 constexpr VirtualTime kIoCycle = kMicrosecond;
 
+// What a DOS disk service costs: each file call (open, create, read, write,
+// seek, close) and each program load takes kDiskCall, plus kDiskByte for every
+// byte it moves, as a disk cache would answer.  Large enough that a loop of
+// calls always moves the clock; small enough (the show's loading is well under
+// a millisecond) that a part's frames keep their places against the music.
+constexpr VirtualTime kDiskCall = 10 * kMicrosecond;
+constexpr VirtualTime kDiskByte = 1 * kNanosecond;
+
 // Events on the virtual clock, run in time order (ties in scheduling order).
 class EventQueue {
  public:

@@ -41,6 +41,10 @@ std::string_view RunErrorText(uint16_t code) {
 uint16_t Paragraphs(size_t bytes) {
   return static_cast<uint16_t>((bytes + 15) / 16);
 }
+
+std::string DosErrorWords(uint16_t error) {
+  return std::string(DosErrorText(error)) + " (DOS error " + std::to_string(error) + ")";
+}
 }  // namespace
 
 Dos::Dos(Machine& machine) : machine_(machine) {}
@@ -52,12 +56,20 @@ void Dos::SetRoots(std::filesystem::path showDir, std::filesystem::path driveC) 
 
 // --- Files -----------------------------------------------------------------------
 
+void Dos::DiskTime(size_t bytes, bool mayStop) {
+  if (current_) {
+    machine_.DiskWait(kDiskCall + static_cast<VirtualTime>(bytes) * kDiskByte, mayStop);
+  }
+}
+
 DosResult<uint16_t> Dos::Open(std::string_view name, uint8_t accessMode) {
+  DiskTime(0);
   if (!files_) return {0, dos_error::kPathNotFound};
   return files_->Open(name, accessMode, currentOwner());
 }
 
 DosResult<uint16_t> Dos::Create(std::string_view name) {
+  DiskTime(0);
   if (!files_) return {0, dos_error::kPathNotFound};
   return files_->Create(name, currentOwner());
 }
@@ -65,7 +77,9 @@ DosResult<uint16_t> Dos::Create(std::string_view name) {
 DosResult<uint16_t> Dos::ReadHost(uint16_t handle, std::span<uint8_t> out) {
   if (handle < DosFileSystem::kFirstFileHandle) return {0, dos_error::kNone};  // no input here
   if (!files_) return {0, dos_error::kInvalidHandle};
-  return files_->Read(handle, out);
+  auto r = files_->Read(handle, out);
+  DiskTime(r.value);
+  return r;
 }
 
 DosResult<uint16_t> Dos::WriteHost(uint16_t handle, std::span<const uint8_t> data) {
@@ -75,7 +89,9 @@ DosResult<uint16_t> Dos::WriteHost(uint16_t handle, std::span<const uint8_t> dat
   }
   if (handle < DosFileSystem::kFirstFileHandle) return {static_cast<uint16_t>(data.size())};
   if (!files_) return {0, dos_error::kInvalidHandle};
-  return files_->Write(handle, data);
+  auto r = files_->Write(handle, data);
+  DiskTime(r.value);
+  return r;
 }
 
 DosResult<uint16_t> Dos::Read(uint16_t handle, FarPtr buffer, uint16_t count) {
@@ -92,11 +108,14 @@ DosResult<uint16_t> Dos::Write(uint16_t handle, FarPtr buffer, uint16_t count) {
 }
 
 DosResult<uint32_t> Dos::Seek(uint16_t handle, int32_t offset, uint8_t whence) {
+  if (handle >= DosFileSystem::kFirstFileHandle) DiskTime(0);
   if (!files_) return {0, dos_error::kInvalidHandle};
   return files_->Seek(handle, offset, whence);
 }
 
 uint16_t Dos::Close(uint16_t handle) {
+  // Programs close files in their guards too: a close never ends the program.
+  if (handle >= DosFileSystem::kFirstFileHandle) DiskTime(0, false);
   if (!files_) return dos_error::kInvalidHandle;
   return files_->Close(handle);
 }
@@ -222,23 +241,55 @@ Dos::Time Dos::GetTime() const {
 
 // --- Programs ------------------------------------------------------------------------
 
+uint16_t Dos::ExecFailed(uint16_t error, std::string_view why) {
+  lastExecError_ = error;
+  lastExecFailure_ = DosErrorWords(error);
+  if (!why.empty()) lastExecFailure_ += ": " + std::string(why);
+  return error;
+}
+
+std::string Dos::ExecFailureText(uint16_t error) const {
+  if (error != dos_error::kNone && error == lastExecError_) return lastExecFailure_;
+  return DosErrorWords(error);
+}
+
 uint16_t Dos::Exec(std::string_view name, std::string_view commandTail) {
+  lastExecError_ = dos_error::kNone;
+  lastExecFailure_.clear();
   auto opened = Open(name, 0);
-  if (!opened.ok()) return opened.error;
+  if (!opened.ok()) {
+    const bool directory = files_ && files_->NamesDirectory(name);
+    return ExecFailed(opened.error, directory ? "it is a directory, not a program file" : "");
+  }
   std::vector<uint8_t> head(kProgramTagWindow);
-  auto got = files_->Read(opened.value, head);
-  files_->Close(opened.value);
-  if (!got.ok()) return got.error;
+  auto got = ReadHost(opened.value, head);
+  Close(opened.value);
+  if (!got.ok()) return ExecFailed(got.error);
   head.resize(got.value);
+  if (head.empty()) return ExecFailed(dos_error::kBadFormat, "the file is empty");
   std::optional<std::string> id = FindProgramTag(head);
-  const ProgramInfo* info = id && programs_ ? programs_->FindById(*id) : nullptr;
-  if (!info) return dos_error::kBadFormat;
+  if (!id) return ExecFailed(dos_error::kBadFormat, "the file is not a program");
+  const ProgramInfo* info = programs_ ? programs_->FindById(*id) : nullptr;
+  if (!info) {
+    return ExecFailed(dos_error::kBadFormat,
+                      "it is the program \"" + *id + "\", which this PC does not have");
+  }
   return ExecProgram(*info, commandTail);
 }
 
+size_t Dos::EnvironmentSize(const std::vector<std::string>& variables) {
+  size_t size = 1;
+  for (const std::string& variable : variables) size += variable.size() + 1;
+  return size;
+}
+
 uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail) {
+  lastExecError_ = dos_error::kNone;
+  lastExecFailure_.clear();
   Memory& m = machine_.memory();
   std::unique_ptr<Program> program = info.make();
+  // Loading the image from the disk.
+  DiskTime(size_t{program->ImageParagraphs()} * 16);
   int pid = nextPid_++;
 
   // Environment: the parent's strings, then the program's own path (DOS 3+).
@@ -254,6 +305,9 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
     }
     if (env.size() == 1) env.push_back(0);
   } else {
+    if (EnvironmentSize(environment_) > kMaxEnvironment) {
+      return ExecFailed(dos_error::kBadEnvironment, "out of environment space");
+    }
     for (const auto& e : environment_) {
       env.insert(env.end(), e.begin(), e.end());
       env.push_back(0);
@@ -268,11 +322,11 @@ uint16_t Dos::ExecProgram(const ProgramInfo& info, std::string_view commandTail)
   env.push_back(0);
 
   auto envBlock = AllocateFor(Paragraphs(env.size()), pid);
-  if (!envBlock.ok()) return dos_error::kInsufficientMemory;
+  if (!envBlock.ok()) return ExecFailed(dos_error::kInsufficientMemory);
   auto image = AllocateFor(std::max<uint16_t>(program->ImageParagraphs(), kPspParagraphs), pid);
   if (!image.ok()) {
     FreeAllOf(pid);
-    return dos_error::kInsufficientMemory;
+    return ExecFailed(dos_error::kInsufficientMemory);
   }
   m.WriteBlock({envBlock.value, 0}, env.data(), env.size());
   uint16_t psp = image.value;

@@ -50,6 +50,10 @@ class Dos {
   // --- Set-up by the host -----------------------------------------------------
   void SetRoots(std::filesystem::path showDir, std::filesystem::path driveC);
   void SetPrograms(const ProgramRegistry* registry) { programs_ = registry; }
+  // What DOS keeps of the variables at most: each string and its NUL, and the
+  // NUL that ends the block.
+  static constexpr size_t kMaxEnvironment = 32768;
+  static size_t EnvironmentSize(const std::vector<std::string>& variables);
   // The master environment that every program gets a copy of ("NAME=VALUE").
   void SetEnvironment(std::vector<std::string> variables) { environment_ = std::move(variables); }
   const std::vector<std::string>& environment() const { return environment_; }
@@ -93,6 +97,11 @@ class Dos {
   uint16_t Exec(std::string_view name, std::string_view commandTail);
   // Runs a program from the registry directly, as if its file had been started.
   uint16_t ExecProgram(const ProgramInfo& info, std::string_view commandTail);
+  // Why the last Exec could not start its program, after the DOS error's own
+  // words: "invalid format (DOS error 11): the file is not a program".
+  const std::string& lastExecFailure() const { return lastExecFailure_; }
+  // The same for `error` when it is the last Exec's, else the error's words.
+  std::string ExecFailureText(uint16_t error) const;
   // 4Dh: termination type in AH, exit code in AL.
   uint16_t ReturnCode() const { return returnCode_; }
   const ExecReport& lastReport() const { return lastReport_; }
@@ -118,9 +127,13 @@ class Dos {
     uint16_t psp;
     uint16_t environment;
   };
+  // The disk time of one file call or program load that moves `bytes`;
+  // only a running program waits for the disk.
+  void DiskTime(size_t bytes, bool mayStop = true);
   DosResult<uint16_t> AllocateFor(uint16_t paragraphs, int owner);
   uint16_t FreeAllOf(int owner);
   std::string ReadAsciiz(FarPtr p) const;
+  uint16_t ExecFailed(uint16_t error, std::string_view why = {});
 
   Machine& machine_;
   std::unique_ptr<DosFileSystem> files_;
@@ -133,6 +146,8 @@ class Dos {
   int nextPid_ = 1;
   uint16_t returnCode_ = 0;
   ExecReport lastReport_;
+  std::string lastExecFailure_;
+  uint16_t lastExecError_ = 0;
   std::optional<uint16_t> pendingRunError_;
 };
 

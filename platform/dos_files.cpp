@@ -125,7 +125,8 @@ Location Locate(const fs::path& showDir, const fs::path& driveC, std::string_vie
 
   fs::path file = *root / *match;
   const fs::file_status status = fs::symlink_status(file, ec);
-  if (ec || !fs::is_regular_file(status)) return {{}, {}, dos_error::kAccessDenied};
+  // The entry comes back with the refusal, for the messages that name it.
+  if (ec || !fs::is_regular_file(status)) return {*root, std::move(file), dos_error::kAccessDenied};
   return {*root, std::move(file)};
 }
 
@@ -271,6 +272,12 @@ void DosFileSystem::CloseAllOf(int owner) {
       file.reset();
     }
   }
+}
+
+bool DosFileSystem::NamesDirectory(std::string_view dosName) const {
+  const Location location = Locate(showDir_, driveC_, dosName, dos_error::kFileNotFound);
+  std::error_code ec;
+  return !location.file.empty() && fs::is_directory(fs::symlink_status(location.file, ec));
 }
 
 int DosFileSystem::openCount() const {

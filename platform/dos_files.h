@@ -29,6 +29,8 @@ class DosFileSystem {
   // Where a DOS name lands on the host, or the DOS error that refuses it.
   // An existing file is found case-insensitively; a new one gets the upper-case name.
   DosResult<std::filesystem::path> Resolve(std::string_view dosName) const;
+  // The name is that of a directory in a root (refused as access denied).
+  bool NamesDirectory(std::string_view dosName) const;
 
   // Access modes 0 read, 1 write, 2 read/write (low 3 bits of AL).
   DosResult<uint16_t> Open(std::string_view dosName, uint8_t accessMode, int owner);

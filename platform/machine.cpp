@@ -75,7 +75,8 @@ void Machine::Diagnostic(const std::string& message) const {
 
 // --- Time ------------------------------------------------------------------------
 
-void Machine::ThrowIfPoweredOff() const {
+void Machine::ThrowIfPoweredOff() {
+  if (stopRequest_ && *stopRequest_ != 0) poweredOff_ = true;
   // Never from inside an unwinding: the programs' guards still put things back.
   if (poweredOff_ && std::uncaught_exceptions() == 0) throw PowerOff{};
 }
@@ -147,6 +148,20 @@ void Machine::IdleUntil(VirtualTime t) {
   interruptsEnabled_ = true;
   AdvanceTo(t);
   ThrowIfPoweredOff();
+}
+
+void Machine::DiskWait(VirtualTime duration, bool mayStop) {
+  if (mayStop) ThrowIfPoweredOff();
+  if (poweredOff_) return;
+  lastAccess_ = 0;  // not a repeated status read
+  {
+    // As inside INT 21h: an interrupt that falls due waits for the service
+    // to return, so a program's handlers never run in the middle of a call.
+    InterruptFlagGuard restore(interruptsEnabled_, interruptsEnabled_);
+    interruptsEnabled_ = false;
+    AdvanceTo(now_ + std::max<VirtualTime>(duration, 0));
+  }
+  if (mayStop) ThrowIfPoweredOff();
 }
 
 void Machine::PowerOffAt(VirtualTime t) {

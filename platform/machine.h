@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +36,8 @@ class MachineFault : public std::runtime_error {
 
 // The virtual PC.  Programs run on it as on DOS: ports, memory, interrupt
 // vectors, software interrupts and far calls.  Virtual time advances only in
-// port accesses and Spin() (1 us each), with idle skipping of repeated waits.
+// port accesses and Spin() (1 us each), with idle skipping of repeated waits,
+// and in the DOS services that wait on the disk.
 class Machine {
  public:
   struct Config {
@@ -110,11 +112,20 @@ class Machine {
   // --- Running and watching ------------------------------------------------
   // Lets time pass with the CPU idle (HLT with interrupts on) until t.
   void IdleUntil(VirtualTime t);
+  // Time a DOS service spends waiting on the disk: the clock moves on, and
+  // the interrupts that fall due are taken once the service has returned.
+  // On a switched-off machine the running program unwinds with PowerOff here
+  // too, unless `mayStop` is false (a close, which programs also do on their
+  // way out).
+  void DiskWait(VirtualTime duration, bool mayStop = true);
   // Switches the machine off at t: the running programs unwind with PowerOff
   // from their next wait.
   void PowerOffAt(VirtualTime t);
   void PowerOffNow();
   bool poweredOff() const { return poweredOff_; }
+  // A flag set from outside (a signal handler): once it is nonzero the
+  // machine switches off at the next port access, wait or DOS call.
+  void WatchStopRequest(const volatile std::sig_atomic_t* flag) { stopRequest_ = flag; }
 
   using FrameListener = std::function<void(const Frame&)>;
   // Called at every frame start with the picture the monitor shows.
@@ -151,7 +162,7 @@ class Machine {
   uint8_t Read(uint16_t port);
   void AdvanceTo(VirtualTime t);
   void DeliverInterrupts();
-  void ThrowIfPoweredOff() const;
+  void ThrowIfPoweredOff();
   void ScheduleFrameEvents(int64_t frame);
   void SchedulePitEdge();
   void ScheduleNextPitEdge();
@@ -178,6 +189,7 @@ class Machine {
   bool sameAnswerTwice_ = false;
   bool idleSkipping_ = true;
   bool poweredOff_ = false;
+  const volatile std::sig_atomic_t* stopRequest_ = nullptr;
 
   EventQueue::Id pitEvent_ = 0;
   int64_t pitEdge_ = 0;

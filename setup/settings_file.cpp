@@ -61,12 +61,14 @@ SectionRead ReadLines(LineReader& reader, loader::SoundSection& section) {
   const auto irqLine = reader.ReadLine();
   const auto portLine = reader.ReadLine();
   if (!deviceLine || !irqLine || !portLine) return SectionRead::kNotRead;
-  if (const auto device = loader::DeviceNumber(*deviceLine); device && loader::IsDevice(*device)) {
-    section.device = *device;
-  }
+  const auto device = loader::DeviceNumber(*deviceLine);
+  section.device = device && loader::IsDevice(*device) ? *device : kNoDeviceNamed;
   section.irq = loader::NumberAfter(*irqLine, loader::kIrqPrefix);
   section.port = loader::NumberAfter(*portLine, loader::kPortPrefix);
-  if (section.device == loader::kGravisUltrasound || section.device == loader::kNoSound) {
+  // A line that names no device is read as a NO SOUND line: no DMA or
+  // frequency line follows.
+  if (section.device == loader::kGravisUltrasound || section.device == loader::kNoSound ||
+      section.device == kNoDeviceNamed) {
     return SectionRead::kRead;
   }
   const auto dmaLine = reader.ReadLine();
@@ -102,6 +104,14 @@ SectionRead ReadSoundSection(Dos& dos, std::string_view fileName, loader::SoundS
   dos.Close(opened.value);
   if (result == SectionRead::kRead) section = read;
   return result;
+}
+
+bool CanWriteOptionFile(Dos& dos) {
+  constexpr uint8_t kAccessWrite = 1;
+  const auto opened = dos.Open(loader::kOptionFileName, kAccessWrite);
+  if (!opened.ok()) return false;
+  dos.Close(opened.value);
+  return true;
 }
 
 SectionWritten WriteOptionFile(Dos& dos, const loader::SoundSection& section) {

@@ -16,10 +16,17 @@ enum class SectionRead : uint8_t {
   kWrongHeader,  // the first line is not the file's signature
 };
 
+// The device of a section whose device line has no ";" or a number that is
+// no device.
+inline constexpr uint16_t kNoDeviceNamed = 0;
+
 // Reads the sound section of one option file into `section`, which keeps
-// its values for what the file does not give.  A device line without ";" or
-// with a number that is no device leaves the device as it was.
+// its values for what the file does not give.
 SectionRead ReadSoundSection(Dos& dos, std::string_view fileName, loader::SoundSection& section);
+
+// The option file of the current directory can be written (opened for
+// writing, which changes nothing).
+bool CanWriteOptionFile(Dos& dos);
 
 enum class SectionWritten : uint8_t { kCurrentDirectory, kDriveC, kNowhere };
 

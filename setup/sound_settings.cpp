@@ -65,6 +65,17 @@ void SoundSettings::Take(const loader::SoundSection& section) {
   port = section.port;
   dma = section.dma;
   frequency = section.frequency;
+  // A device line that names no device: read as a NO SOUND line, whose port
+  // and interrupt then follow that device's rules, not the file.
+  if (!loader::IsDevice(device)) TakeNoSound();
+}
+
+void SoundSettings::TakeNoSound() {
+  device = loader::kNoSound;
+  port = kCom1;
+  serialPortIndex = 1;
+  irq = kSerialPortIrq;
+  irqIndex = kSerialPortIrqIndex;
 }
 
 loader::SoundSection SoundSettings::Section() const {
@@ -111,24 +122,35 @@ void SoundSettings::ParseUltrasnd(std::string_view text) {
 void SoundSettings::ParseBlaster(std::string_view text) {
   device = kSoundBlaster;
   port = irq = dma = 0;
+  // Items are split by any run of blanks or tabs, and their letters taken in
+  // either case, as people write the variable.
+  auto separator = [](char c) { return c == ' ' || c == '\t'; };
   size_t i = 0;
   while (i < text.size()) {
+    if (separator(text[i])) {
+      ++i;
+      continue;
+    }
     const char letter = text[i++];
-    ReadField(text, i, ' ', [this, letter](char c) {
+    for (; i < text.size() && !separator(text[i]); ++i) {
+      const char c = text[i];
       switch (letter) {
         case 'A':
+        case 'a':
           port = Hex(port, c);
           break;
         case 'D':
+        case 'd':
           dma = Decimal(dma, c);
           break;
         case 'I':
+        case 'i':
           irq = Decimal(irq, c);
           break;
         default:
           break;  // read and dropped
       }
-    });
+    }
   }
   blasterFound = true;
   blaster = KeepCard();
@@ -142,6 +164,8 @@ void SoundSettings::FinishLoad(MainMenuEntries& mainMenu) {
   deviceIndex = device;
   SetIndex(frequencyIndex, FrequencyMenu, frequency);
   SetIndex(portIndex, PortMenu, port);
+  // The serial port too, or a COM2 read back would show as COM1.
+  SetIndex(serialPortIndex, SerialPortMenu, port);
   SetIndex(irqIndex, IrqMenu, irq);
   SetIndex(dmaIndex, DmaMenu, dma);
   UpdateStatusText();
@@ -172,10 +196,7 @@ void SoundSettings::ApplyChoice(MainMenuEntries& mainMenu, uint8_t option, uint1
         frequencyIndex = kGusFrequencyIndex;
         EnableRateAndDma(mainMenu, false);
       } else {
-        port = kCom1;
-        serialPortIndex = 1;
-        irq = kSerialPortIrq;
-        irqIndex = kSerialPortIrqIndex;
+        TakeNoSound();
         EnableRateAndDma(mainMenu, false);
       }
       break;

@@ -39,7 +39,7 @@ class SoundSettings {
   static constexpr uint16_t kDefaultDma = 1;
   static constexpr uint16_t kDefaultPort = 544;
 
-  // Settings read from an option file.
+  // Settings read from an option file (device 0: the device line named none).
   void Take(const loader::SoundSection& section);
   // No option file: the card the environment names, if any.
   void DetectSoundCard(const std::optional<std::string>& ultrasndVariable,
@@ -79,6 +79,8 @@ class SoundSettings {
 
  private:
   void TakeCard(const DetectedCard& card);
+  // NO SOUND with its serial port and interrupt.
+  void TakeNoSound();
   DetectedCard KeepCard() const;
 };
 

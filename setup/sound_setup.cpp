@@ -1,6 +1,8 @@
 #include "setup/sound_setup.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "artwork/fonts/fonts.h"
 #include "artwork/pictures/setup_background.h"
@@ -97,14 +99,17 @@ class SoundSetup : public Program {
   }
 
   // The option file of the current directory, else the one on drive C, else
-  // the defaults and what the environment says.
+  // the defaults and what the environment says.  When the current
+  // directory's file cannot be written, the choices went to drive C: that
+  // file comes first, or a stale read-only file would hide them for ever.
   void LoadSettings() {
     Dos& dos = pc_->dos();
     loader::SoundSection section = settings_.Section();
-    SectionRead read = ReadSoundSection(dos, loader::kOptionFileName, section);
-    if (read == SectionRead::kNotRead) {
-      read = ReadSoundSection(dos, loader::kDriveCOptionFileName, section);
-    }
+    std::string_view first = loader::kOptionFileName;
+    std::string_view second = loader::kDriveCOptionFileName;
+    if (!CanWriteOptionFile(dos)) std::swap(first, second);
+    SectionRead read = ReadSoundSection(dos, first, section);
+    if (read == SectionRead::kNotRead) read = ReadSoundSection(dos, second, section);
     if (read == SectionRead::kWrongHeader) ErrorExit(Message::kTouched);
     if (read == SectionRead::kRead) {
       settings_.Take(section);

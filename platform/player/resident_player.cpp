@@ -161,20 +161,30 @@ void ResidentPlayer::Main(Machine& pc, std::string_view commandTail) {
     pc.dos().Halt(kExitBadStart);
   }
 
+  int programs = 0;
+  int ran = 0;
   int modules = 0;
   for (const PlayEntry& entry : options.entries) {
     if (entry.module) {
       auto module = LoadModule(pc, *entry.module, options, error);
-      if (!module) Say(pc, error + "; going on without music");
+      if (!module) {
+        Say(pc, "cannot play the " + error + "; the show ends here");
+        player.Remove();
+        pc.dos().Halt(kExitModuleFailed);
+      }
       player.Play(std::move(module));
       pc.NoteMilestone("module", std::to_string(++modules));
     }
     if (entry.program.empty()) continue;
+    ++programs;
     if (uint16_t failed = pc.dos().Exec(entry.program, "")) {
-      Say(pc, "cannot run " + entry.program + ": " + DosErrorMessage(failed));
+      Say(pc, "cannot run " + entry.program + ": " + pc.dos().ExecFailureText(failed));
+    } else {
+      ++ran;
     }
   }
   player.Remove();
+  if (programs > 0 && ran == 0) pc.dos().Halt(kExitNothingRan);
 }
 
 }  // namespace kalvero::player

@@ -120,6 +120,26 @@ TEST_F(ExtractShowTest, MeshesAreDrawnOverTheirPicturesWithEveryPointMarked) {
   }
 }
 
+// A file of any other size is refused by its size alone, however large: a
+// 5 GiB file is not read into memory first.
+TEST(ExtractShow, RefusesAContainerOfAnotherSizeWithoutReadingIt) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "KALVERO.EXE";
+  std::ofstream(file, std::ios::binary).close();
+  const uintmax_t huge = uintmax_t{5} << 30;
+  std::filesystem::resize_file(file, huge);  // sparse: no disk taken
+  try {
+    ExtractShow(dir.path(), dir.path() / "out");
+    ADD_FAILURE() << "a 5 GiB file was taken for the container";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(std::to_string(huge) + " bytes"), std::string::npos)
+        << e.what();
+  }
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_THROW(ExtractShow(dir.path(), dir.path() / "out"), std::runtime_error);
+}
+
 TEST(ExtractShow, RefusesAMissingOrShortContainer) {
   ScratchDir dir;
   EXPECT_THROW(ExtractShow(dir.path(), dir.path() / "out"), std::runtime_error);

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "host/frame_pixels.h"
 #include "platform/vga.h"
@@ -226,6 +230,125 @@ TEST_F(CliTest, RecordHoldsEveryFrameAndTheSoundOfTheRun) {
       ASSERT_EQ(frame->At(2 * x + 1, 2 * y + 1), shot->At(x, y)) << x << "," << y;
     }
   }
+}
+
+// Two runs on one show directory would both complete its option file.
+TEST_F(CliTest, ASecondRunOnTheSameShowDirectoryIsRefused) {
+  const int held = open(show_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  RunResult r = Kalvero({"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c",
+                         "--wav", "out.wav", "--until", "1"});
+  close(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(show_.string()), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work_ / "out.wav"));
+  // Once the other run has ended, the directory is free again.
+  RunResult after = Kalvero(
+      {"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c", "--until", "0.1"});
+  EXPECT_EQ(after.status, 0) << after.err;
+}
+
+// KALVERO.EXE that is not the show's container: named, with what was expected.
+TEST_F(CliTest, AContainerThatIsNotTheShowsIsNamedWithWhatWasExpected) {
+  const fs::path built = fs::path(KALVERO_BINARY_DIR) / "show" / "KALVERO.EXE";
+  const std::string size = std::to_string(fs::file_size(built));
+  const fs::path file = show_ / "KALVERO.EXE";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"100 bytes", [&] { std::ofstream(file) << std::string(100, 'x'); },
+       file.string() + " is 100 bytes; the show's container is " + size},
+      {"empty", [&] { std::ofstream{file}; },
+       file.string() + " is 0 bytes; the show's container is " + size},
+      {"a directory", [&] { fs::create_directory(file); },
+       file.string() + " is a directory; the show's container is a plain file of " + size},
+      {"the right size, not the show's",
+       [&] { std::ofstream(file) << std::string(fs::file_size(built), '\0'); },
+       file.string() + " is not the show's container"},
+      {"a link", [&] { fs::create_symlink(built, file); }, file.string() + " is a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    c.make();
+    RunResult r = Kalvero(
+        {"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c", "--until", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("invalid format"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CliTest, AnEnvironmentLargerThanDosHoldsIsRefused) {
+  RunResult r =
+      Kalvero({"--headless", "--program", "testcard", "--show-dir", show_.string(), "--drive-c",
+               "drive-c", "--until", "0.1", "--env", "BIG=" + std::string(20000, 'x'), "--env",
+               "MORE=" + std::string(20000, 'y')});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("out of environment space"), std::string::npos) << r.err;
+}
+
+// Without HOME and XDG_STATE_HOME, drive C is a private directory under the
+// temporary folder, and one that is not private is refused.
+TEST_F(CliTest, DriveCUnderTheTemporaryFolderMustBePrivate) {
+  const fs::path temp = root_ / "tmp";
+  fs::create_directories(temp);
+  const std::vector<std::string> env = {"-u", "HOME", "-u", "XDG_STATE_HOME",
+                                        "TMPDIR=" + temp.string()};
+  const std::vector<std::string> args = {"--headless",   "--program", "testcard", "--show-dir",
+                                         show_.string(), "--until",   "0.1"};
+  const fs::path mine = temp / ("kalvero-" + std::to_string(geteuid()));
+
+  RunResult made = Kalvero(args, env);
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const fs::path& dir : {mine, mine / "drive-c"}) {
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.c_str(), &info), 0) << dir;
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << dir;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << dir;
+  }
+
+  fs::permissions(mine, fs::perms::all);
+  RunResult open = Kalvero(args, env);
+  EXPECT_EQ(open.status, 1);
+  EXPECT_NE(open.err.find(mine.string()), std::string::npos) << open.err;
+  EXPECT_NE(open.err.find("others may use it"), std::string::npos) << open.err;
+
+  fs::remove_all(mine);
+  fs::create_directories(root_ / "elsewhere");
+  fs::create_directory_symlink(root_ / "elsewhere", mine);
+  RunResult link = Kalvero(args, env);
+  EXPECT_EQ(link.status, 1);
+  EXPECT_NE(link.err.find("it is a link"), std::string::npos) << link.err;
+  EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
+}
+
+TEST_F(CliTest, ARelativeXdgStateHomeIsIgnored) {
+  const fs::path home = root_ / "home";
+  RunResult r = Kalvero(
+      {"--headless", "--program", "testcard", "--show-dir", show_.string(), "--until", "0.1"},
+      {"XDG_STATE_HOME=relative/state", "HOME=" + home.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_directory(home / ".local" / "state" / "kalvero" / "drive-c"));
+  EXPECT_FALSE(fs::exists(work_ / "relative"));
+}
+
+// A program with no show beside it, in a working directory that was deleted.
+TEST_F(CliTest, ADeletedWorkingDirectoryIsAMessage) {
+  fs::create_directories(root_ / "installed" / "bin");
+  fs::copy_file(KalveroBinary(), root_ / "installed" / "bin" / "kalvero");
+  fs::create_directories(root_ / "gone");
+  RunResult r = RunCommand(
+      {"sh", "-c", "rmdir \"$PWD\" && exec \"$0\" --headless --until 0.1 --drive-c \"$1\"",
+       (root_ / "installed" / "bin" / "kalvero").string(), (root_ / "c").string()},
+      root_ / "gone", scratch_);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("working directory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
 }
 
 }  // namespace

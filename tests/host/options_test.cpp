@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 namespace kalvero::host {
@@ -121,6 +122,25 @@ TEST(OptionsTest, UsageErrorsLeaveWithStatusTwo) {
     for (const char* a : args) line += std::string(a) + " ";
     SCOPED_TRACE(line);
     EXPECT_EQ(Parse(args, o), 2);
+  }
+}
+
+// An empty value is not "not given": each value option refuses it.
+TEST(OptionsTest, EmptyValuesAreUsageErrors) {
+  for (const char* option :
+       {"--program", "--sync", "--until", "--screenshot", "--wav", "--record", "--keys", "--clock",
+        "--env", "--show-dir", "--drive-c", "--aspect", "--audio-latency", "--extract"}) {
+    SCOPED_TRACE(option);
+    Options o;
+    std::vector<const char*> args = {"--headless", option, ""};
+    if (std::string_view(option) == "--sync") args = {"--program", "KALVERO.004", option, ""};
+    testing::internal::CaptureStderr();
+    std::vector<const char*> argv = {"kalvero"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto status = ParseOptions(static_cast<int>(argv.size()), argv.data(), o);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(said.find(option), std::string::npos) << said;
   }
 }
 

@@ -241,7 +241,7 @@ TEST_F(SessionTest, SameOptionsGiveTheSamePicturesAndSound) {
   EXPECT_NE(one->bytes, Bytes(dir_ / "other.wav"));
 }
 
-TEST_F(SessionTest, WavFollowsTheVirtualClockToTheEndOfTheRun) {
+TEST_F(SessionTest, WavFollowsTheVirtualClockToTheEndOfTheSound) {
   Options o = Headless("TONE.EXE");
   o.until = 1500 * kMillisecond;
   o.clock = 0;
@@ -251,8 +251,10 @@ TEST_F(SessionTest, WavFollowsTheVirtualClockToTheEndOfTheRun) {
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->rate, kToneRate);
   EXPECT_EQ(wav->channels, 1);
-  // Through --until, after the program ended at 1.3 s.
-  ASSERT_EQ(wav->samples.size(), static_cast<size_t>(FramesAt(*o.until)));
+  // To the end of the sound (its last frame starts before 1.3 s and plays a
+  // tick ahead), not through --until: silence up to a power-off is no sound.
+  ASSERT_GE(wav->samples.size(), static_cast<size_t>(FramesAt(kToneEnd)));
+  ASSERT_LT(wav->samples.size(), static_cast<size_t>(FramesAt(kToneEnd + 30 * kMillisecond)));
   const VirtualTime kEdge = 50 * kMillisecond;
   auto expectRange = [&](VirtualTime from, VirtualTime to, bool sound) {
     for (int64_t i = FramesAt(from); i < FramesAt(to); ++i) {
@@ -262,7 +264,6 @@ TEST_F(SessionTest, WavFollowsTheVirtualClockToTheEndOfTheRun) {
   expectRange(kEdge, kPauseFrom - kEdge, true);
   expectRange(kPauseFrom + kEdge, kPauseTo - kEdge, false);
   expectRange(kPauseTo + kEdge, kToneEnd - kEdge, true);
-  expectRange(kToneEnd + kEdge, *o.until, false);
 }
 
 TEST_F(SessionTest, EffectPartsRunUnderTheScriptedPlayer) {
@@ -357,14 +358,13 @@ TEST_F(LiveSessionTest, WindowKeepsTheEndScreenUntilAKey) {
   Options o = Live("END.EXE");
   o.noSound = true;
   o.keys = {{{0x01, false}, 700 * kMillisecond}};
-  // The WAV runs to the end of the run: the key, not the program's end.
-  o.wav = dir_ / "run.wav";
+  // The run lasts to the key, not to the program's end: a picture just
+  // before the key is still taken.
+  o.screenshots = {{650 * kMillisecond, dir_ / "held.png"}};
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Run(o), 0) << stderr_;
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\u2584\u2588\u2580\n\n\nby\n\n\n");
-  auto wav = ReadWav(o.wav);
-  ASSERT_TRUE(wav);
-  EXPECT_EQ(wav->samples.size() / 2, static_cast<size_t>(SoundTimeline::kSilentRate * 7 / 10));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "held.png"));
 }
 
 TEST_F(SessionTest, RecordingKeepsTheEndScreenForAWhile) {

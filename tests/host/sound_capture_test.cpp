@@ -100,5 +100,67 @@ TEST_F(SoundCaptureTest, SilentRunGivesSilenceOfItsLength) {
   EXPECT_EQ(read->samples, std::vector<int16_t>(4410 * 2, 0));
 }
 
+// A run killed at any moment leaves a WAV any reader takes: a real rate from
+// the start, and sizes that count exactly what is in the file.
+TEST_F(SoundCaptureTest, WavIsReadableAtEveryMoment) {
+  WavWriter wav;
+  ASSERT_TRUE(wav.Create(path_));
+  auto now = ReadWav(path_);
+  ASSERT_TRUE(now) << "right after it was made";
+  EXPECT_GT(now->rate, 0);
+  EXPECT_TRUE(now->samples.empty());
+  wav.Begin(8000, 2);
+  now = ReadWav(path_);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->rate, 8000);
+  for (int block = 1; block <= 3; ++block) {
+    wav.Append(Ramp(10, block * 100));
+    now = ReadWav(path_);
+    ASSERT_TRUE(now) << "after block " << block;
+    EXPECT_EQ(now->samples.size(), static_cast<size_t>(block * 10));
+  }
+  ASSERT_TRUE(wav.Finish(15));
+  EXPECT_TRUE(ReadWav(path_));
+}
+
+// The sizes are 32-bit: at the limit the file stops, and says so, instead of
+// going on with a header that lies.
+TEST_F(SoundCaptureTest, WavStopsAtItsLimit) {
+  WavWriter wav(100);  // a limit of 100 sample bytes stands in for 4 GiB
+  ASSERT_TRUE(wav.Create(path_));
+  wav.Begin(8000, 2);
+  wav.Append(Ramp(40, 0));  // 80 bytes
+  EXPECT_FALSE(wav.full());
+  wav.Append(Ramp(40, 40));  // only 5 whole frames more fit
+  EXPECT_TRUE(wav.full());
+  wav.AppendSilence(1000);
+  EXPECT_EQ(wav.frames(), 25);
+  ASSERT_TRUE(wav.Finish(1000));
+  auto read = ReadWav(path_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->samples, Ramp(50, 0));
+}
+
+// --wav ends where the sound ended, however late the power-off.
+TEST_F(SoundCaptureTest, WavEndsWhereTheSoundEnds) {
+  WavWriter wav;
+  ASSERT_TRUE(wav.Create(path_));
+  SoundTimeline timeline(wav);
+  timeline.Play({1000, 1}, Ramp(100, 1), 200 * kMillisecond);
+  ASSERT_TRUE(timeline.FinishAtSoundEnd(10000 * kSecond));
+  auto read = ReadWav(path_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->samples.size(), 300u) << "silence up to the sound, then the sound";
+  // A run that ends before the tick it rendered ahead is cut at its end.
+  WavWriter cut;
+  ASSERT_TRUE(cut.Create(dir_ / "cut.wav"));
+  SoundTimeline early(cut);
+  early.Play({1000, 1}, Ramp(100, 1), 0);
+  ASSERT_TRUE(early.FinishAtSoundEnd(50 * kMillisecond));
+  read = ReadWav(dir_ / "cut.wav");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->samples, Ramp(50, 1));
+}
+
 }  // namespace
 }  // namespace kalvero::host

@@ -93,48 +93,44 @@ TEST_F(StudyTest, PanelAtChosenFramesIsTheMachinesState) {
   EXPECT_GE(panels[2].tickCounter, 2 * kTicksPerSecond);
 }
 
-// Disabled: which reference frame the hidden page holds at a frame start is not
-// settled yet (the drawing spans frame starts); see docs/study.md.
-TEST_F(StudyTest, DISABLED_MemoryViewShowsTheHiddenPageTheReferenceDraws) {
-  // Between two flips, from the second on, the next picture is drawn in the
-  // page not shown, where only the memory view can see it.  The drawing takes
-  // virtual time (its port writes), so it is whole at the later frame starts.
-  struct BetweenFlips {
-    uint16_t shownStart = 0;
-    std::vector<std::vector<uint8_t>> hidden;  // at each frame start
+// Between two flips the next picture is drawn in the page not shown, where
+// only the memory view can see it.  The part flips only once that drawing is
+// done, so the hidden page a moment before the monitor takes it up is the
+// picture the monitor then shows, which the tunnel's own tests hold to its
+// reference drawing.
+TEST_F(StudyTest, MemoryViewShowsTheHiddenPageTheMonitorShowsNext) {
+  Machine& pc = runner_.pc;
+  constexpr VirtualTime kSampleEvery = kMillisecond;
+  std::vector<uint8_t> hiddenNow;  // the page not shown, at the latest sample
+  int samples = 0;
+  std::optional<uint16_t> last;  // the start of the picture on the monitor
+  std::function<void(VirtualTime)> sample = [&](VirtualTime now) {
+    const Vga& vga = pc.vga();
+    // Hidden from the monitor: the start address latches a little before the
+    // picture that uses it begins.
+    const uint16_t hidden = last.value_or(vga.latchedStart()) == parts::tunnel::kFirstPage
+                                ? parts::tunnel::kSecondPage
+                                : parts::tunnel::kFirstPage;
+    hiddenNow = PageIn(MemoryPicture(vga), hidden);
+    ++samples;
+    pc.events().Schedule(now + kSampleEvery, sample);
   };
-  std::vector<BetweenFlips> spans;
-  std::optional<uint16_t> last;
-  runner_.pc.AddFrameListener([&](const Frame&) {
-    const Vga& vga = runner_.pc.vga();
-    const uint16_t start = vga.latchedStart();
-    const Rect page = ShownPage(vga);
-    EXPECT_EQ(page.y * kLineBytes, start);
-    EXPECT_EQ(page.h, 200);
-    if (last && start != *last && (!spans.empty() || start == parts::tunnel::kSecondPage)) {
-      spans.push_back({start, {}});
+  pc.events().Schedule(kSampleEvery, [&](VirtualTime now) { sample(now); });
+  int flips = 0, differing = 0;
+  pc.AddFrameListener([&](const Frame& frame) {
+    const uint16_t start = pc.vga().latchedStart();
+    if (last && start != *last && !hiddenNow.empty()) {
+      ++flips;
+      if (hiddenNow != frame.pixels) ++differing;
     }
     last = start;
-    if (spans.empty()) return;
-    const uint16_t hidden =
-        start == parts::tunnel::kFirstPage ? parts::tunnel::kSecondPage : parts::tunnel::kFirstPage;
-    spans.back().hidden.push_back(PageIn(MemoryPicture(vga), hidden));
   });
   testing::PartRun run =
       runner_.Run(testing::EndAtSync(parts::tunnel::kEndSync, 2 * kTicksPerSecond));
   ASSERT_EQ(run.outcome.exitCode, 0);
-  ASSERT_GT(spans.size(), 20u);
-  spans.pop_back();  // the last is cut short by the end
-  testing::TunnelReference reference;
-  for (size_t j = 0; j < spans.size(); ++j) {
-    SCOPED_TRACE("after flip " + std::to_string(j + 2));
-    reference.Frame();
-    const std::vector<uint8_t> want = reference.memory.Page(reference.drawPage);
-    EXPECT_TRUE(std::find(spans[j].hidden.begin(), spans[j].hidden.end(), want) !=
-                spans[j].hidden.end());
-    // The hidden page is never the page on show.
-    EXPECT_NE(spans[j].hidden.back(), std::vector<uint8_t>(64000, 0));
-  }
+  EXPECT_GT(flips, 30);
+  EXPECT_GT(samples, 1000);
+  EXPECT_EQ(differing, 0) << "of " << flips << " flips";
 }
 
 }  // namespace

@@ -5,9 +5,14 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/player/resident_player.h"
+#include "tests/support/module_builder.h"
 #include "tests/support/test_show.h"
 
 namespace kalvero::test {
@@ -223,6 +228,111 @@ TEST_F(ShowLoaderTest, LoopModeEndsWhenThePlayerCannotBeStarted) {
   EXPECT_EQ(completion, 0u);
   EXPECT_TRUE(show.EndScreenShown());
   ExpectKeyboardVectorsBack();
+}
+
+// The setup's file missing, or not a program: nothing was chosen, so the
+// show does not start and the option file stays as it was.
+TEST_F(ShowLoaderTest, ASetupThatCannotBeStartedEndsWithTheEndScreen) {
+  const std::string before = std::string(kSoundSection) + OptionFileText({}, true);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* says;
+  };
+  const std::filesystem::path setupFile = show.showDir / "KALVERO.000";
+  const std::vector<Case> cases = {
+      {"missing", [&] { std::filesystem::remove(setupFile); }, "file not found"},
+      {"empty", [&] { show.WriteShowFile("KALVERO.000", ""); }, "the file is empty"},
+      {"not a program", [&] { show.WriteShowFile("KALVERO.000", "MZ and nothing else"); },
+       "not a program"},
+      {"a directory", [&] { std::filesystem::create_directory(setupFile); }, "it is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(setupFile);
+    c.make();
+    show.WriteShowFile("KALVERO.CFG", before);
+    show.output.clear();
+    RecordingPlayer::tails.clear();
+    EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
+    EXPECT_TRUE(RecordingPlayer::tails.empty());
+    EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), before);
+    EXPECT_FALSE(show.ReadDriveCFile("KALVERO.CFG").has_value());
+    EXPECT_TRUE(show.EndScreenShown());
+    EXPECT_NE(show.output.find("cannot start KALVERO.000: "), std::string::npos) << show.output;
+    EXPECT_NE(show.output.find(c.says), std::string::npos) << show.output;
+    ExpectKeyboardVectorsBack();
+  }
+}
+
+// A player that ends at once with exit code 0, again and again: each start
+// takes disk time, so the power-off still comes.
+TEST_F(ShowLoaderTest, LoopModeOfAPlayerThatEndsAtOnceStillReachesThePowerOff) {
+  FixedSetup::body = [](Machine& pc) { WriteFileAndEnd(pc, "KALVERO.CFG", {1, 0}); };
+  const VirtualTime powerOff = show.pc.Now() + kSecond;
+  show.pc.PowerOffAt(powerOff);
+  RecordingPlayer::onStart = [](Machine&, int start) {
+    // A guard far beyond what a second of disk time allows.
+    if (start > 200000) throw std::runtime_error("the loop never moved the clock");
+  };
+  EXPECT_THROW(show.Run("KALVERO.EXE"), PowerOff);
+  EXPECT_GT(RecordingPlayer::tails.size(), 1u);
+  EXPECT_GE(show.pc.Now(), powerOff);
+}
+
+// A player run that did not play the show ends loop mode: starting it again
+// would fail the same way for ever.
+TEST_F(ShowLoaderTest, LoopModeEndsWhenAPlayerRunDidNotPlayTheShow) {
+  for (const uint8_t exitCode : {uint8_t{1}, uint8_t{2}, uint8_t{3}}) {
+    SCOPED_TRACE(static_cast<int>(exitCode));
+    RecordingPlayer::tails.clear();
+    FixedSetup::body = [](Machine& pc) { WriteFileAndEnd(pc, "KALVERO.CFG", {1, 0}); };
+    RecordingPlayer::onStart = [exitCode](Machine& pc, int) { pc.dos().Halt(exitCode); };
+    EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
+    EXPECT_EQ(RecordingPlayer::tails.size(), 1u);
+    EXPECT_TRUE(show.EndScreenShown());
+    ExpectKeyboardVectorsBack();
+  }
+}
+
+// The real player on the show's sequence: its modules in a container, but no
+// part file, so a run plays nothing.
+TEST_F(ShowLoaderTest, LoopModeEndsWithTheRealPlayerWhenNoPartCanRun) {
+  show.AddProgram("realplayer", "KALVERO.DVT", &player::MakeProgram);
+  std::vector<uint8_t> container = MakeProgramFile("loader", "needs the KALVERO virtual PC");
+  for (uint32_t offset : {5040u, 123050u, 227566u}) {
+    container.resize(offset, 0);
+    player::testing::ModuleBuilder module(4);
+    module.AddPattern();
+    const std::vector<uint8_t> bytes = module.Build();
+    container.insert(container.end(), bytes.begin(), bytes.end());
+  }
+  show.WriteShowFile("KALVERO.EXE", std::string(container.begin(), container.end()));
+  FixedSetup::body = [](Machine& pc) { WriteFileAndEnd(pc, "KALVERO.CFG", {1, 0}); };
+  const VirtualTime start = show.pc.Now();
+  EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
+  EXPECT_TRUE(show.EndScreenShown());
+  size_t complaints = 0;
+  for (size_t at = 0; (at = show.output.find("cannot run kalvero.00", at)) != std::string::npos;
+       ++at) {
+    ++complaints;
+  }
+  EXPECT_EQ(complaints, 8u) << "one run of the list: " << show.output;
+  EXPECT_NE(show.output.find("cannot run kalvero.001: file not found"), std::string::npos)
+      << show.output;
+  EXPECT_LT(show.pc.Now() - start, kSecond);
+}
+
+// A module that cannot be played ends the list at once, with one message, and
+// the loop with it.
+TEST_F(ShowLoaderTest, LoopModeEndsWhenTheFirstModuleCannotBePlayed) {
+  show.AddProgram("realplayer", "KALVERO.DVT", &player::MakeProgram);
+  FixedSetup::body = [](Machine& pc) { WriteFileAndEnd(pc, "KALVERO.CFG", {1, 0}); };
+  EXPECT_EQ(show.Run("KALVERO.EXE"), 0u);
+  EXPECT_TRUE(show.EndScreenShown());
+  EXPECT_EQ(show.output,
+            "KALVERO.DVT: cannot play the module at kalvero.exe offset 5040: the file ends "
+            "before a module header; the show ends here\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -217,6 +218,105 @@ TEST_F(DosTest, FileServicesThroughInt21) {
   r.dx = 0x200;  // empty name
   pc_.Int(0x21, r);
   EXPECT_TRUE(r.carry());
+}
+
+// A program that ends at once.
+class Quick : public Program {
+ public:
+  void Main(Machine&, std::string_view) override {}
+};
+
+// A loop of programs that end at once, or of file calls that fail at once,
+// must still move the clock, or nothing that waits for a time ever comes.
+TEST_F(DosTest, ProgramLoadsAndFileCallsTakeDiskTime) {
+  registry_.Add({"quick", "QUICK.EXE", [] { return std::unique_ptr<Program>(new Quick); }});
+  WriteFile("QUICK.EXE", MakeProgramFile("quick", "needs kalvero"));
+  struct Case {
+    const char* what;
+    std::function<void(Machine&)> step;
+  };
+  const std::vector<Case> cases = {
+      {"exec of a program that ends at once", [](Machine& pc) { pc.dos().Exec("QUICK.EXE", ""); }},
+      {"exec of a missing program", [](Machine& pc) { pc.dos().Exec("NONE.EXE", ""); }},
+      {"open of a missing file", [](Machine& pc) { pc.dos().Open("NONE.DAT", 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine pc;
+    pc.dos().SetRoots(root_ / "show", root_ / "c");
+    pc.dos().SetPrograms(&registry_);
+    pc.PowerOffAt(2 * kSecond);
+    long steps = 0;
+    Scripted::body = [&](Machine& m, std::string_view) {
+      // Far more than two seconds of any disk; a guard, not a figure.
+      for (; steps < 1'000'000; ++steps) c.step(m);
+      throw std::runtime_error("the clock stood still");
+    };
+    EXPECT_THROW(pc.dos().Exec("CHILD.EXE", ""), PowerOff);
+    EXPECT_GT(steps, 0);
+    EXPECT_GE(pc.Now(), 2 * kSecond);
+  }
+}
+
+TEST_F(DosTest, ALongReadTakesLongerThanAShortOne) {
+  WriteFile("BIG.DAT", std::vector<uint8_t>(60000, 7));
+  VirtualTime shortRead = 0, longRead = 0;
+  Scripted::body = [&](Machine& pc, std::string_view) {
+    auto file = pc.dos().Open("BIG.DAT", 0);
+    ASSERT_TRUE(file.ok());
+    std::vector<uint8_t> buffer(50000);
+    const VirtualTime t0 = pc.Now();
+    pc.dos().ReadHost(file.value, std::span(buffer).first(10));
+    const VirtualTime t1 = pc.Now();
+    pc.dos().ReadHost(file.value, buffer);
+    longRead = pc.Now() - t1;
+    shortRead = t1 - t0;
+    pc.dos().Close(file.value);
+  };
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_GT(shortRead, 0);
+  EXPECT_GT(longRead, shortRead);
+}
+
+// A stop request (what a signal handler sets) is seen at the next DOS call or
+// wait, wherever the machine is, not only at a frame start.
+TEST_F(DosTest, AStopRequestEndsTheRunningProgramAtItsNextCall) {
+  for (bool spin : {false, true}) {
+    SCOPED_TRACE(spin ? "Spin" : "DOS open");
+    Machine pc;
+    pc.dos().SetRoots(root_ / "show", root_ / "c");
+    pc.dos().SetPrograms(&registry_);
+    volatile std::sig_atomic_t stop = 0;
+    pc.WatchStopRequest(&stop);
+    int calls = 0;
+    Scripted::body = [&](Machine& m, std::string_view) {
+      for (; calls < 1'000'000; ++calls) {
+        if (calls == 50) stop = 1;
+        if (spin) {
+          m.Spin();
+        } else {
+          m.dos().Open("NONE.DAT", 0);
+        }
+      }
+    };
+    EXPECT_THROW(pc.dos().Exec("CHILD.EXE", ""), PowerOff);
+    EXPECT_EQ(calls, 50);
+    EXPECT_TRUE(pc.poweredOff());
+  }
+}
+
+// DOS holds 32 KB of variables: more is refused, not cut or wrapped.
+TEST_F(DosTest, AnEnvironmentBeyondThirtyTwoKilobytesIsRefused) {
+  std::optional<std::string> seen;
+  Scripted::body = [&](Machine& pc, std::string_view) { seen = pc.dos().GetEnv("LAST"); };
+  const std::string filler = "FILL=" + std::string(17000, 'x');
+  pc_.dos().SetEnvironment({filler, filler, "LAST=here"});
+  EXPECT_EQ(pc_.dos().Exec("CHILD.EXE", ""), dos_error::kBadEnvironment);
+  EXPECT_NE(pc_.dos().lastExecFailure().find("out of environment space"), std::string::npos);
+  EXPECT_FALSE(seen.has_value()) << "the program did not run";
+  pc_.dos().SetEnvironment({filler, "LAST=here"});
+  ASSERT_EQ(pc_.dos().Exec("CHILD.EXE", ""), 0);
+  EXPECT_EQ(seen, std::optional<std::string>("here"));
 }
 
 TEST(DosTime, FollowsTheVirtualClockFromTheConfiguredTimeOfDay) {

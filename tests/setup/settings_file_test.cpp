@@ -78,16 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 true),
                  SectionRead::kRead,
                  {2, 0, 0, 0, 0}},
-        // The device keeps what it was, so its lines are read as for no sound.
+        // No device named: device 0, its lines read as for no sound (no DMA
+        // or frequency line follows); the settings then make it NO SOUND.
         ReadCase{"DeviceLineWithoutSemicolon",
                  OptionFileText({kHeader, "/d:GUS 6", "/irq:11", "/port:576", "/v:255", ""}, true),
                  SectionRead::kRead,
-                 {8, 11, 576, 1, 16000}},
+                 {0, 11, 576, 1, 16000}},
         ReadCase{
             "DeviceNumberOfNoDevice",
             OptionFileText({kHeader, "/d:GUS  ;9", "/irq:11", "/port:576", "/v:255", ""}, true),
             SectionRead::kRead,
-            {8, 11, 576, 1, 16000}},
+            {0, 11, 576, 1, 16000}},
         ReadCase{"HeaderWithOneBlankMore",
                  OptionFileText({kHeader + " ", "/d:GUS  ;6", "/irq:11", "/port:576"}, true),
                  SectionRead::kWrongHeader, kBefore},

@@ -62,9 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"240,1,1,11,", std::nullopt, 6, 576, 11, 1, 44000},
         DetectionCase{std::nullopt, "A220 I5 D1 ", 5, 544, 5, 1, 16000},
         DetectionCase{std::nullopt, "A I D", 5, 0, 0, 0, 16000},
-        // Other letters are dropped, lower-case a, d and i among them.
+        // Other letters are dropped.
         DetectionCase{std::nullopt, "T6 P330 A240 H7 I10 D5", 5, 576, 10, 5, 16000},
-        DetectionCase{std::nullopt, "a220 i5 d1", 5, 0, 0, 0, 16000}));
+        // Letters in either case; runs of blanks and tabs between items.
+        DetectionCase{std::nullopt, "a220 i5 d1", 5, 544, 5, 1, 16000},
+        DetectionCase{std::nullopt, "A220  I5 D1", 5, 544, 5, 1, 16000},
+        DetectionCase{std::nullopt, "A220\tI5\tD1", 5, 544, 5, 1, 16000},
+        DetectionCase{std::nullopt, " \t A220 \t\ti5  d3 h5 ", 5, 544, 5, 3, 16000}));
 
 TEST(SoundSettingsTest, NoCardMeansNoSoundWithFrequencyAndDmaDisabled) {
   const Loaded loaded = Detect(std::nullopt, std::nullopt);
@@ -193,6 +197,40 @@ TEST(SoundSettingsTest, GusFromFilePlaysAt44000AndNoSoundUsesTheSerialPorts) {
   silent.settings.UpdateStatusText();
   EXPECT_EQ(silent.status(), "NO SOUND,2F8H[COM2],IRQ  4");
   EXPECT_EQ(silent.settings.OptionMenuFor(kPortNumber).cursor, 2);
+}
+
+// The status line and the menu cursor follow the serial port read back.
+TEST(SoundSettingsTest, SerialPortReadBackShowsAsItself) {
+  struct Case {
+    uint16_t port;
+    std::string shown;
+    uint16_t cursor;
+  };
+  for (const Case& c : {Case{1016, "3F8H[COM1]", 1}, Case{760, "2F8H[COM2]", 2},
+                        Case{1000, "3E8H[COM3]", 3}, Case{744, "2E8H[COM4]", 4}}) {
+    SCOPED_TRACE(c.shown);
+    Loaded silent;
+    silent.settings.Take({.device = 8, .irq = 4, .port = c.port, .dma = 1, .frequency = 16000});
+    silent.settings.FinishLoad(silent.menu);
+    EXPECT_EQ(silent.status(), "NO SOUND," + c.shown + ",IRQ  4");
+    EXPECT_EQ(silent.settings.OptionMenuFor(kPortNumber).cursor, c.cursor);
+    EXPECT_EQ(silent.settings.Section().port, c.port) << "written back as read";
+  }
+}
+
+// A device line that names no device is a NO SOUND line: not the default
+// device with the file's interrupt and port, which no menu shows rightly.
+TEST(SoundSettingsTest, NoDeviceNamedIsNoSoundWithItsOwnPortAndInterrupt) {
+  Loaded loaded;
+  loaded.settings.Take({.device = 0, .irq = 5, .port = 544, .dma = 1, .frequency = 16000});
+  loaded.settings.FinishLoad(loaded.menu);
+  const loader::SoundSection section = loaded.settings.Section();
+  EXPECT_EQ(section.device, 8);
+  EXPECT_EQ(section.port, 1016);
+  EXPECT_EQ(section.irq, 4);
+  EXPECT_FALSE(loaded.frequencyEnabled());
+  EXPECT_FALSE(loaded.dmaEnabled());
+  EXPECT_EQ(loaded.status(), "NO SOUND,3F8H[COM1],IRQ  4");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "artwork/fonts/fonts.h"
 #include "artwork/pictures/setup_background.h"
@@ -264,6 +265,37 @@ TEST_F(SoundSetupTest, WrongHeaderOnDriveCIsRefusedToo) {
 
 TEST_F(SoundSetupTest, BlasterAloneGivesTheSoundBlaster) {
   show.pc.dos().SetEnvironment({"BLASTER=A220 I5 D1 H5 T6"});
+  show.PressKeys({kEnter});
+  EXPECT_EQ(RunSetup(), 0);
+  EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"),
+            OptionFileText({kHeader, "/d:DMA-SB-Mono  ;5", "/irq:5", "/port:544", "/dma:1",
+                            "/f:16000", "/v:255", ""},
+                           false));
+}
+
+// A read-only file in the show directory sends the new choices to drive C;
+// the next start must read them there, not the stale file again.
+TEST_F(SoundSetupTest, AReadOnlyFileInTheShowDirectoryDoesNotHideDriveC) {
+  const std::string stale =
+      OptionFileText({kHeader, "/d:GUS  ;6", "/irq:11", "/port:576", "/v:255", ""}, true);
+  show.WriteShowFile("KALVERO.CFG", stale);
+  std::filesystem::permissions(show.showDir / "KALVERO.CFG",
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+  const std::string chosen = OptionFileText(
+      {kHeader, "/d:DMA-SB-Mono  ;5", "/irq:5", "/port:544", "/dma:1", "/f:22000", "/v:255", ""},
+      false);
+  show.WriteDriveCFile("KALVERO.CFG", chosen);
+  show.PressKeys({kEnter});
+  EXPECT_EQ(RunSetup(), 2) << "written on drive C";
+  EXPECT_EQ(show.ReadDriveCFile("KALVERO.CFG"), chosen) << "the choices kept";
+  EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), stale);
+}
+
+// The BLASTER variable as people write it, in lower case with a double blank.
+TEST_F(SoundSetupTest, BlasterInLowerCaseWithDoubleBlanksIsRead) {
+  show.pc.dos().SetEnvironment({"BLASTER=a220  i5\td1"});
   show.PressKeys({kEnter});
   EXPECT_EQ(RunSetup(), 0);
   EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"),

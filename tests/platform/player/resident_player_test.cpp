@@ -252,28 +252,60 @@ TEST_F(ResidentPlayerTest, ABadStartIsAMessageAndExitCodeOne) {
   }
 }
 
-TEST_F(ResidentPlayerTest, AModuleThatCannotBeReadLeavesTheShowSilent) {
+// A part waits for its module's sync points: without the module it would
+// wait for ever, so the list ends at the module, with one message.
+TEST_F(ResidentPlayerTest, AModuleThatCannotBePlayedEndsTheList) {
+  struct Case {
+    size_t line;  // of the entry that names the module
+    std::string entry;
+    size_t partsBefore;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {9, "  kalvero.exe /off:100      /sh:kalvero.001", 0,
+       "module at kalvero.exe offset 100: not a 31-instrument module (no M.K. or 6CHN "
+       "signature)"},
+      {10, "/ kalvero.exe /off:9999999  /sh:kalvero.002", 1,
+       "module at kalvero.exe offset 9999999: the file ends before a module header"},
+      {16, "/ missing.exe /off:227566  /sh:kalvero.008", 7,
+       "module at missing.exe offset 227566: file not found (DOS error 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    auto lines = Joined(SoundSection(3, 7, 544, 1, 22000), ShowSequence());
+    lines.at(c.line) = c.entry;
+    WriteFile(dir_ / "show" / "KALVERO.CFG", Text(lines));
+    stdout_.clear();
+    visits.clear();
+    EXPECT_EQ(RunPlayer("@KALVERO.CFG"), 2);
+    EXPECT_EQ(stdout_, "KALVERO.DVT: cannot play the " + c.message + "; the show ends here\r\n");
+    EXPECT_EQ(visits.size(), c.partsBefore);
+    ExpectEverythingGivenBack();
+  }
+}
+
+TEST_F(ResidentPlayerTest, AMissingPartIsNamedAndTheListGoesOn) {
   auto lines = Joined(SoundSection(3, 7, 544, 1, 22000), ShowSequence());
-  lines[9] = "  kalvero.exe /off:100      /sh:kalvero.001";                    // no module there
-  lines[10] = "/ kalvero.exe /off:9999999  /sh:kalvero.002";                   // past the end
-  lines[16] = "/ missing.exe /off:227566  /sh:kalvero.008";                    // no such file
-  lines.insert(lines.end() - 1, "/                         /sh:kalvero.009");  // no such part
+  lines.insert(lines.end() - 1, "/                         /sh:kalvero.009");
   WriteFile(dir_ / "show" / "KALVERO.CFG", Text(lines));
   EXPECT_EQ(RunPlayer("@KALVERO.CFG"), 0);
-  EXPECT_NE(stdout_.find("module at kalvero.exe offset 100: not a 31-instrument module"),
-            std::string::npos)
-      << stdout_;
-  EXPECT_NE(
-      stdout_.find("module at kalvero.exe offset 9999999: the file ends before a module header"),
-      std::string::npos);
-  EXPECT_NE(stdout_.find("module at missing.exe offset 227566: "), std::string::npos);
-  EXPECT_NE(stdout_.find("cannot run kalvero.009: "), std::string::npos);
-  ASSERT_EQ(visits.size(), 8u);
-  for (const Visit& v : visits) {
-    EXPECT_TRUE(v.syncsSeen.empty()) << v.part;
+  EXPECT_EQ(stdout_, "KALVERO.DVT: cannot run kalvero.009: file not found (DOS error 2)\r\n");
+  EXPECT_EQ(visits.size(), 8u);
+  ExpectEverythingGivenBack();
+}
+
+// No program of the list could be run: not a show, whatever the exit code
+// of a run that played would be.
+TEST_F(ResidentPlayerTest, AListOfWhichNoProgramRunsEndsWithAnError) {
+  auto lines = Joined(SoundSection(3, 7, 544, 1, 22000), ShowSequence());
+  for (std::string& line : lines) {
+    const size_t at = line.find("/sh:kalvero.00");
+    if (at != std::string::npos) line.replace(at, 14, "/sh:nothere.00");
   }
-  // Ticks went on all the same.
-  EXPECT_GT(visits[7].ticksAtStart, 7 * kSongTicks);
+  WriteFile(dir_ / "show" / "KALVERO.CFG", Text(lines));
+  EXPECT_NE(RunPlayer("@KALVERO.CFG"), 0);
+  EXPECT_TRUE(visits.empty());
+  EXPECT_NE(stdout_.find("cannot run nothere.001: file not found"), std::string::npos) << stdout_;
   ExpectEverythingGivenBack();
 }
 
