@@ -57,6 +57,8 @@ SRC
   version=$(dpkg-query -W -f='${Version}' libxmp-dev 2>/dev/null || true)
   rm -rf "$deps/src"
   mkdir -p "$deps/src"
+  # apt fetches as its own user where it can write.
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$deps/src"; fi
   (cd "$deps/src" && apt-get source -qq libxmp${version:+=$version} >/dev/null)
   src=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name 'libxmp-*' | head -n1)
   echo "Building $(basename "$src") for wasm"
