@@ -38,22 +38,59 @@ function firstDifference(a, b) {
   return null;
 }
 
-test('the page starts with the setup menu, takes Enter from the keyboard and starts the show and its sound', async () => {
+// What the canvas holds now, as RGBA.
+async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+    return { width: c.width, height: c.height, data: Array.from(d.data) };
+  });
+}
+
+// Where the canvas sits, in device pixels.
+async function canvasBox(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    return { w: r.width * devicePixelRatio, h: r.height * devicePixelRatio, rows: c.height };
+  });
+}
+
+test('the page starts with the setup menu, takes the arrow keys and Enter, and starts the show and its sound', async () => {
+  // The menu with its second line chosen, still from 3 s on.
+  const work = ref.runNative(['--keys', 'Down@3', '--until', '4.5', '--screenshot', '4.5:down.png']);
   const { context } = await h.launch();
   try {
     const { page, messages } = await h.open(context, server.url);
-    await page.waitForFunction(() => window.Module && Module.page && Module.page.frames > 70, null,
+    // The menu is up and still after about three seconds.
+    await page.waitForFunction(() => window.Module && Module.page && Module.page.frames > 210, null,
       { timeout: 60000 });
     const before = await page.evaluate(() => Module.page.milestones.map((m) => m.kind + ' ' + m.text));
     assert.deepStrictEqual(before, ['start KALVERO.EXE', 'start KALVERO.000'], 'the setup is up, nothing else');
-    // The canvas is the monitor: 4:3 and whole rows per picture row.
-    const box = await page.evaluate(() => {
-      const c = document.getElementById('screen');
-      const r = c.getBoundingClientRect();
-      return { w: r.width * devicePixelRatio, h: r.height * devicePixelRatio, rows: c.height };
-    });
+
+    // The canvas is the monitor: 4:3 and whole rows per picture row where
+    // they fit, filling the page at 4:3 where they do not.
+    let box = await canvasBox(page);
     assert.strictEqual(Math.round(box.w * 3), Math.round(box.h * 4), `4:3, not ${box.w}x${box.h}`);
     assert.strictEqual(box.h % box.rows, 0, `whole pixels per row: ${box.h} for ${box.rows}`);
+    await page.setViewportSize({ width: 240, height: 180 });
+    await page.waitForTimeout(100);
+    box = await canvasBox(page);
+    const stage = await page.evaluate(() => {
+      const s = document.getElementById('stage');
+      return { w: s.clientWidth * devicePixelRatio, h: s.clientHeight * devicePixelRatio };
+    });
+    assert.ok(Math.abs(box.w * 3 - box.h * 4) <= 4, `4:3 when small, not ${box.w}x${box.h}`);
+    assert.ok(box.w <= stage.w && box.h <= stage.h, 'inside the page');
+    assert.ok(Math.max(box.w / stage.w, box.h / stage.h) > 0.98, `fills the page: ${box.w}x${box.h}`);
+    await page.setViewportSize({ width: 1024, height: 768 });
+
+    await page.keyboard.press('ArrowDown');
+    await page.waitForTimeout(1000);
+    const shown = await canvasPixels(page);
+    const native = ref.readPng(path.join(work, 'down.png'));
+    assert.strictEqual(firstDifference({ ...shown, data: Buffer.from(shown.data) }, native), null,
+      'the menu after Down is the native one');
 
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'),
