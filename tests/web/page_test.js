@@ -1,7 +1,7 @@
 // The page in headless Chromium against the native build: the same programs
 // on the same virtual PC must show the same pictures and play the same sound.
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -9,11 +9,11 @@ const h = require('./harness');
 const ref = require('./reference');
 
 let server;
-test.before(async () => {
+before(async () => {
   assert.ok(fs.existsSync(path.join(ref.webDir, 'kalvero.wasm')), 'the page is built (scripts/web.sh)');
   server = await h.serve(ref.webDir);
 });
-test.after(() => server.close());
+after(() => server.close());
 
 function errorsOf(messages) {
   return messages.filter((m) => m.type === 'error').map((m) => m.text);
@@ -65,8 +65,8 @@ test('the page starts with the setup menu, takes the arrow keys and Enter, and s
     // The menu is up and still after about three seconds.
     await page.waitForFunction(() => window.Module && Module.page && Module.page.frames > 210, null,
       { timeout: 60000 });
-    const before = await page.evaluate(() => Module.page.milestones.map((m) => m.kind + ' ' + m.text));
-    assert.deepStrictEqual(before, ['start KALVERO.EXE', 'start KALVERO.000'], 'the setup is up, nothing else');
+    const started = await page.evaluate(() => Module.page.milestones.map((m) => m.kind + ' ' + m.text));
+    assert.deepStrictEqual(started, ['start KALVERO.EXE', 'start KALVERO.000'], 'the setup is up, nothing else');
 
     // The canvas is the monitor: 4:3 and whole rows per picture row where
     // they fit, filling the page at 4:3 where they do not.
