@@ -1,6 +1,7 @@
 #include "platform/bios.h"
 
 #include <array>
+#include <cstdio>
 
 #include "platform/machine.h"
 #include "platform/ports.h"
@@ -151,17 +152,48 @@ void Bios::Int10(Registers& r) {
   Memory& m = machine_.memory();
   switch (r.ah()) {
     case 0x00: {
-      uint8_t mode = r.al() & 0x7F;
-      machine_.vga().SetMode(mode);
+      const uint8_t asked = r.al() & 0x7F;
+      Vga& vga = machine_.vga();
+      vga.SetMode(asked);
+      // What was set, so a later AH=0Fh tells the truth.
+      const uint8_t mode = vga.mode();
+      if (mode != asked && !reportedModes_[asked]) {
+        reportedModes_[asked] = true;
+        char text[80];
+        std::snprintf(text, sizeof text,
+                      "BIOS: video mode %02Xh is not modelled; mode %02Xh was set", asked, mode);
+        machine_.Diagnostic(text);
+      }
       m.Write8(kVideoMode, mode);
       m.Write16(kColumns, mode == 0x13 ? 40 : 80);
+      m.Write16(kCursorShape, static_cast<uint16_t>(vga.crtc(ports::kCrtcCursorStart) << 8 |
+                                                    vga.crtc(ports::kCrtcCursorEnd)));
       for (int page = 0; page < 8; ++page) m.Write16(kCursorPos + page * 2, 0);
       break;
     }
+    case 0x01:
+      // CH: first line (bit 5: no cursor), CL: last line.
+      m.Write16(kCursorShape, r.cx);
+      SetCrtc(ports::kCrtcCursorStart, r.ch());
+      SetCrtc(ports::kCrtcCursorEnd, r.cl());
+      break;
     case 0x02:
       if (r.bh() < 8) {
         m.Write8(kCursorPos + r.bh() * 2, r.dl());
         m.Write8(kCursorPos + (r.bh() * 2 + 1), r.dh());
+        // Page 0 is the one shown: the hardware cursor follows it.
+        if (r.bh() == 0) {
+          const auto at = static_cast<uint16_t>(r.dh() * m.Read16(kColumns) + r.dl());
+          SetCrtc(ports::kCrtcCursorHigh, static_cast<uint8_t>(at >> 8));
+          SetCrtc(ports::kCrtcCursorLow, static_cast<uint8_t>(at));
+        }
+      }
+      break;
+    case 0x03:
+      r.cx = m.Read16(kCursorShape);
+      if (r.bh() < 8) {
+        r.set_dl(m.Read8(kCursorPos + r.bh() * 2));
+        r.set_dh(m.Read8(kCursorPos + (r.bh() * 2 + 1)));
       }
       break;
     case 0x0F:
@@ -213,6 +245,13 @@ void Bios::Int16(Registers& r) {
     default:
       break;
   }
+}
+
+// The BIOS's own register writes, as the mode set's, take no virtual time.
+void Bios::SetCrtc(uint8_t index, uint8_t value) {
+  Vga& vga = machine_.vga();
+  vga.Out(ports::kCrtc, index, machine_.Now());
+  vga.Out(ports::kCrtcData, value, machine_.Now());
 }
 
 uint8_t Bios::cursorRow() const {

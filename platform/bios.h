@@ -1,4 +1,5 @@
 #pragma once
+#include <bitset>
 #include <cstdint>
 
 #include "platform/farptr.h"
@@ -10,7 +11,7 @@ class Machine;
 
 // The BIOS handlers the programs rely on, installed in the vector table at
 // power-on: INT 08h (tick count, INT 1Ch, EOI), INT 09h (scan codes into the
-// keyboard buffer), INT 10h (00h, 02h, 0Fh, 1012h), INT 16h (00h, 01h), INT 1Ch.
+// keyboard buffer), INT 10h (00h-03h, 0Fh, 1012h), INT 16h (00h, 01h), INT 1Ch.
 class Bios {
  public:
   // BIOS data area.
@@ -21,7 +22,8 @@ class Bios {
   static constexpr FarPtr kMotorCount{0x0040, 0x0040};
   static constexpr FarPtr kVideoMode{0x0040, 0x0049};
   static constexpr FarPtr kColumns{0x0040, 0x004A};
-  static constexpr FarPtr kCursorPos{0x0040, 0x0050};  // page 0: column, row
+  static constexpr FarPtr kCursorPos{0x0040, 0x0050};    // page 0: column, row
+  static constexpr FarPtr kCursorShape{0x0040, 0x0060};  // last line, first line
   static constexpr FarPtr kTickCount{0x0040, 0x006C};
   static constexpr FarPtr kMidnight{0x0040, 0x0070};
   static constexpr uint32_t kTicksPerDay = 0x1800B0;
@@ -42,9 +44,11 @@ class Bios {
 
  private:
   bool PushKey(uint16_t word);
+  void SetCrtc(uint8_t index, uint8_t value);
   Machine& machine_;
   bool extendedPrefix_ = false;
   bool shiftDown_ = false;
+  std::bitset<128> reportedModes_;
 };
 
 }  // namespace kalvero

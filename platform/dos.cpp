@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/bios.h"
 #include "platform/machine.h"
 
 namespace kalvero {
@@ -12,6 +13,7 @@ namespace kalvero {
 namespace {
 constexpr uint16_t kPspParagraphs = 16;
 constexpr VirtualTime kDay = 24LL * 3600 * kSecond;
+constexpr Int128 kBiosTickCount = 65536;  // the PIT count of the BIOS tick
 
 std::string_view RunErrorText(uint16_t code) {
   switch (code) {
@@ -232,8 +234,15 @@ std::optional<std::string> Dos::GetEnv(std::string_view name) const {
   return std::nullopt;
 }
 
-Dos::Time Dos::GetTime() const {
-  VirtualTime t = (machine_.config().timeOfDay + machine_.Now()) % kDay;
+Dos::Time Dos::GetTime() {
+  Memory& m = machine_.memory();
+  if (m.Read8(Bios::kMidnight)) {
+    m.Write8(Bios::kMidnight, 0);
+    ++days_;
+  }
+  const Int128 ticks = Int128{days_} * Bios::kTicksPerDay + m.Read32(Bios::kTickCount);
+  const auto counted = static_cast<VirtualTime>(ticks * kBiosTickCount * kSecond / Pit::kInputHz);
+  VirtualTime t = (machine_.config().timeOfDay + counted) % kDay;
   int64_t hundredths = t / (10 * kMillisecond);
   return {static_cast<uint8_t>(hundredths / 360000), static_cast<uint8_t>(hundredths / 6000 % 60),
           static_cast<uint8_t>(hundredths / 100 % 60), static_cast<uint8_t>(hundredths % 100)};

@@ -89,7 +89,10 @@ class Dos {
   struct Time {
     uint8_t hour, minute, second, hundredths;
   };
-  Time GetTime() const;
+  // 2Ch: the start time plus the BIOS ticks counted since (at 65536 / 1193180 s
+  // each), so the clock stands still while nothing runs the BIOS timer handler.
+  // A midnight flag the BIOS set is taken (and cleared) as one more day of ticks.
+  Time GetTime();
 
   // --- Programs ----------------------------------------------------------------
   // Load and execute (4Bh/00h): runs the program the file names and waits for
@@ -145,6 +148,7 @@ class Dos {
   const Process* current_ = nullptr;
   int nextPid_ = 1;
   uint16_t returnCode_ = 0;
+  uint32_t days_ = 0;  // midnight flags taken by GetTime
   ExecReport lastReport_;
   std::string lastExecFailure_;
   uint16_t lastExecError_ = 0;

@@ -40,6 +40,9 @@ constexpr VirtualTime kKeyboardByteGap = 500 * kMicrosecond;
 
 Machine::Machine(Config config) : config_(config), vga_(std::make_unique<Vga>(memory_)) {
   memory_.AttachVga(vga_.get());
+  auto report = [this](const std::string& message) { Diagnostic(message); };
+  vga_->SetDiagnosticSink(report);
+  pit_.SetDiagnosticSink(report);
   callbacks_[kIretOffset] = {"IRET", [](Registers&, std::span<const uint16_t>) {}};
   for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), {0xF000, kIretOffset});
   bios_ = std::make_unique<Bios>(*this);
@@ -288,6 +291,12 @@ void Machine::Out(uint16_t port, uint8_t value) {
     vga_->Out(port, value, now_);
   } else if (port == ports::kKeyboardControl) {
     keyboard_.WriteControl(value);
+    if ((value & ports::kSpeakerBits) && !speakerReported_) {
+      speakerReported_ = true;
+      char text[64];
+      std::snprintf(text, sizeof text, "PC speaker: port 61h = %02Xh is not modelled", value);
+      Diagnostic(text);
+    }
   }
 }
 

@@ -194,6 +194,7 @@ class Machine {
   EventQueue::Id pitEvent_ = 0;
   int64_t pitEdge_ = 0;
   bool keyboardDeliveryScheduled_ = false;
+  bool speakerReported_ = false;
 
   struct Callback {
     std::string name;

@@ -1,12 +1,32 @@
 #include "platform/pit.h"
 
+#include <cstdio>
+
 #include "platform/ports.h"
 
 namespace kalvero {
 
+void Pit::Report(Unmodelled what, const char* text, uint16_t port, uint8_t value) {
+  if (reported_ & what) return;
+  reported_ |= what;
+  if (!diagnostic_) return;
+  char line[120];
+  std::snprintf(line, sizeof line, "PIT: port %02Xh = %02Xh (%s) is not modelled", port, value,
+                text);
+  diagnostic_(line);
+}
+
 void Pit::Out(uint16_t port, uint8_t value, VirtualTime now) {
   if (port == ports::kPitControl) {
-    if ((value >> 6) != 0) return;  // only channel 0 drives anything here
+    const uint8_t channel = value & ports::kPitChannelMask;
+    if (channel == ports::kPitChannelMask) {
+      Report(kReadBack, "the read-back command", port, value);
+      return;
+    }
+    if (channel != 0) {
+      Report(kOtherChannels, "channels 1 and 2", port, value);
+      return;
+    }
     uint8_t access = (value >> 4) & 3;
     if (access == 0) {  // counter latch command
       uint32_t elapsed = static_cast<uint32_t>(
@@ -16,11 +36,17 @@ void Pit::Out(uint16_t port, uint8_t value, VirtualTime now) {
       latchHighNext_ = false;
       return;
     }
+    // Modes 2 and 3 (and their aliases 6 and 7) repeat; the others are one-shots.
+    if (!(value & ports::kPitRateGenerator)) Report(kMode, "modes 0, 1, 4 and 5", port, value);
+    if (value & ports::kPitBcd) Report(kBcd, "BCD counting", port, value);
     accessMode_ = access;
     highNext_ = false;
     return;
   }
-  if (port != ports::kPitChannel0) return;
+  if (port != ports::kPitChannel0) {
+    Report(kOtherChannels, "channels 1 and 2", port, value);
+    return;
+  }
   uint32_t newCount;
   switch (accessMode_) {
     case 1:

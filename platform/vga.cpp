@@ -1,10 +1,12 @@
-// The VGA's ports and its BIOS mode set.  The register groups live in their
-// own files: vga_sequencer.cpp (map mask and chain-4 writes), vga_graphics.cpp
-// (read map select), vga_crtc.cpp, vga_attribute.cpp, vga_dac.cpp, and
+// The VGA's ports, its BIOS mode set and the report of what it leaves out.
+// The register groups live in their own files: vga_sequencer.cpp (map mask
+// and chain-4 addressing of writes), vga_graphics.cpp (the write modes, the
+// latches and reads), vga_crtc.cpp, vga_attribute.cpp, vga_dac.cpp, and
 // vga_scanout.cpp (input status timing and the picture the monitor shows).
 #include "platform/vga.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/memory.h"
 #include "platform/vga_internal.h"
@@ -18,9 +20,9 @@ namespace {
 struct ModeRegisters {
   uint8_t misc;
   std::array<uint8_t, 5> seq;
-  std::array<uint8_t, 9> gc;
+  std::array<uint8_t, kGcRegisters> gc;
   std::array<uint8_t, kCrtcRegisters> crtc;
-  std::array<uint8_t, 21> attr;
+  std::array<uint8_t, kAttrRegisters> attr;
 };
 
 constexpr ModeRegisters kMode13 = {
@@ -99,13 +101,13 @@ void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
       WriteAttribute(value);
       break;
     case kMiscOutput:
-      misc_ = value;
+      WriteMiscOutput(value);
       break;
     case kSequencer:
       seqIndex_ = value;
       break;
     case kSequencerData:
-      WriteRegister(seq_, seqIndex_, value);
+      WriteSequencerData(value);
       break;
     case kPelMask:
       pelMask_ = value;
@@ -123,7 +125,7 @@ void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
       gcIndex_ = value;
       break;
     case kGraphicsData:
-      WriteRegister(gc_, gcIndex_, value);
+      WriteGraphicsData(value);
       break;
     case kCrtc:
       crtcIndex_ = value;
@@ -133,6 +135,33 @@ void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
       break;
     default:
       break;
+  }
+}
+
+void Vga::Report(Unmodelled what, const char* where, int index, uint8_t value,
+                 const char* meaning) {
+  const uint32_t bit = uint32_t{1} << static_cast<int>(what);
+  if (reported_ & bit) return;
+  reported_ |= bit;
+  if (!diagnostic_) return;
+  char text[160];
+  if (index < 0) {
+    std::snprintf(text, sizeof text, "VGA: %s = %02Xh (%s) is not modelled", where, value, meaning);
+  } else {
+    std::snprintf(text, sizeof text, "VGA: %s %02Xh = %02Xh (%s) is not modelled", where, index,
+                  value, meaning);
+  }
+  diagnostic_(text);
+}
+
+// The model has one timing: the 25 MHz clock, 400 lines, the CRTC at 3D4h.
+void Vga::WriteMiscOutput(uint8_t value) {
+  misc_ = value;
+  if (!(value & kMiscColourPorts)) {
+    Report(Unmodelled::kMiscOutput, "miscellaneous output", kNoIndex, value, "CRTC at 3B4h");
+  } else if ((value & kMiscClockMask) > kMiscClock28 || (value & kMiscSyncMask) != kMiscSync400) {
+    Report(Unmodelled::kTiming, "miscellaneous output", kNoIndex, value,
+           "another dot clock or line count");
   }
 }
 
@@ -146,6 +175,7 @@ void Vga::SetMode(uint8_t mode) {
   seq_.fill(0);
   std::copy(regs.seq.begin(), regs.seq.end(), seq_.begin());
   gc_ = regs.gc;
+  gcPassThrough_ = true;
   crtc_ = regs.crtc;
   attr_ = regs.attr;
   seqIndex_ = gcIndex_ = crtcIndex_ = 0;
@@ -156,7 +186,6 @@ void Vga::SetMode(uint8_t mode) {
   dacWriteIndex_ = dacReadIndex_ = dacStep_ = 0;
   dacLastWasRead_ = false;
   latchedStart_ = 0;
-  latchedPanning_ = attr_[kAttrPanning];
   if (mode_ == 0x13) {
     LoadDefaultPalette256();
   } else {
@@ -167,6 +196,7 @@ void Vga::SetMode(uint8_t mode) {
       text[2 * i + 1] = static_cast<uint8_t>(kBlankCell >> 8);
     }
   }
+  for (size_t c = 0; c < 3; ++c) dacReadHold_[c] = dac_[c];
 }
 
 bool Vga::TakePictureChanged() {

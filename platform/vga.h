@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/frame.h"
@@ -36,6 +38,11 @@ class Vga {
 
   explicit Vga(Memory& memory);
 
+  // Where the one line about a register setting the model leaves out goes
+  // (each such setting is reported once).
+  using DiagnosticSink = std::function<void(const std::string&)>;
+  void SetDiagnosticSink(DiagnosticSink sink) { diagnostic_ = std::move(sink); }
+
   // Ports 3C0h-3CFh and 3D4h/3D5h/3DAh.
   static bool Handles(uint16_t port);
   uint8_t In(uint16_t port, VirtualTime now);
@@ -48,6 +55,8 @@ class Vga {
   static VirtualTime NextInputStatusChange(VirtualTime t, uint8_t mask);
 
   // CPU access to the window A000:0000-FFFF, through chain-4 or the planes.
+  // Every read loads the four latches; writes go through the graphics
+  // controller's write mode, set/reset, rotate, function and bit mask.
   uint8_t ReadWindow(uint16_t offset);
   void WriteWindow(uint16_t offset, uint8_t value);
 
@@ -56,8 +65,9 @@ class Vga {
   void SetMode(uint8_t mode);
   uint8_t mode() const { return mode_; }
 
-  // Called by the machine at each retrace start (latches start address and
-  // panning) and at each frame start (builds the frame the monitor shows).
+  // Called by the machine at each retrace start (latches the start address
+  // and counts the frame for the blink rates) and at each frame start (builds
+  // the frame the monitor shows, with the panning as it is then).
   void LatchAtRetrace();
   void ScanOut(Frame& frame) const;
   // Whether anything the picture depends on may have changed since the last
@@ -73,7 +83,7 @@ class Vga {
   uint8_t graphics(int index) const { return gc_[index]; }
   uint8_t attribute(int index) const { return attr_[index]; }
   uint16_t latchedStart() const { return latchedStart_; }
-  uint8_t latchedPanning() const { return latchedPanning_; }
+  uint8_t latch(int p) const { return latches_[static_cast<size_t>(p)]; }
   uint8_t pelMask() const { return pelMask_; }
   uint8_t miscOutput() const { return misc_; }
   // The 8 x 16 text-mode glyph of a character: one byte a scan line, bit 7 leftmost.
@@ -84,33 +94,76 @@ class Vga {
   static const std::array<Glyph, 256>& Font();  // vga_font.cpp
   void LoadDefaultPalette256();                 // vga_palettes.cpp
   void LoadEgaPalette();                        // vga_palettes.cpp
-  void WriteAttribute(uint8_t value);           // vga_attribute.cpp
-  void WriteCrtcData(uint8_t value);            // vga_crtc.cpp
-  void SetDacReadIndex(uint8_t value);          // vga_dac.cpp
-  void SetDacWriteIndex(uint8_t value);         // vga_dac.cpp
-  void WriteDacData(uint8_t value);             // vga_dac.cpp
-  uint8_t ReadDacData();                        // vga_dac.cpp
-  void ScanOutBlank(Frame& frame) const;        // vga_scanout.cpp
-  void ScanOutGraphics(Frame& frame) const;     // vga_scanout.cpp
-  void ScanOutText(Frame& frame) const;         // vga_scanout.cpp
+  // Register settings the model leaves out, each reported once.
+  enum class Unmodelled : uint8_t {
+    kClocking,
+    kCharacterMaps,
+    kOddEven,
+    kMemoryMap,
+    kPlanar16,
+    kMonochrome,
+    kPaletteBits54,
+    kColourPlaneEnable,
+    kPalette256,
+    kTextPanning,
+    kOverscan,
+    kPresetRowScan,
+    kAddressCounting,
+    kCursorSkew,
+    kTiming,
+    kRetraceInterrupt,
+    kMiscOutput,
+  };
+  void Report(Unmodelled what, const char* where, int index, uint8_t value,
+              const char* meaning);                                // vga.cpp
+  void WriteMiscOutput(uint8_t value);                             // vga.cpp
+  void WriteWindowThroughLatches(uint16_t offset, uint8_t value);  // vga_sequencer.cpp
+  void WriteSequencerData(uint8_t value);                          // vga_sequencer.cpp
+  void WriteGraphicsData(uint8_t value);                           // vga_graphics.cpp
+  uint8_t WriteModeResult(int plane, uint8_t cpu) const;           // vga_graphics.cpp
+  uint8_t CompareColours() const;                                  // vga_graphics.cpp
+  void WriteAttribute(uint8_t value);                              // vga_attribute.cpp
+  void CheckAttribute(uint8_t index, uint8_t value);               // vga_attribute.cpp
+  void WriteCrtcData(uint8_t value);                               // vga_crtc.cpp
+  uint16_t LineCompare() const;                                    // vga_crtc.cpp
+  void SetDacReadIndex(uint8_t value);                             // vga_dac.cpp
+  void SetDacWriteIndex(uint8_t value);                            // vga_dac.cpp
+  void WriteDacData(uint8_t value);                                // vga_dac.cpp
+  uint8_t ReadDacData();                                           // vga_dac.cpp
+  void ScanOutBlank(Frame& frame) const;                           // vga_scanout.cpp
+  void ScanOutGraphics(Frame& frame) const;                        // vga_scanout.cpp
+  void ScanOutText(Frame& frame) const;                            // vga_scanout.cpp
+  struct LineSource;
+  LineSource SourceOfLine(int line, int rowHeight, int scanDoubling, int lineCompare) const;
 
   Memory& memory_;
   uint8_t mode_ = 0x03;
   std::array<std::array<uint8_t, 65536>, 4> planes_{};
-  std::array<uint8_t, 8> seq_{};
-  std::array<uint8_t, 9> gc_{};
+  std::array<uint8_t, 4> latches_{};
+  std::array<uint8_t, ports::kSeqRegisters> seq_{};
+  std::array<uint8_t, ports::kGcRegisters> gc_{};
+  // Write mode 0 without set/reset, rotation, function or bit mask: CPU bytes go
+  // to the planes as they are (the modes' standard state, the usual case).
+  bool gcPassThrough_ = true;
   std::array<uint8_t, ports::kCrtcRegisters> crtc_{};
-  std::array<uint8_t, 21> attr_{};
+  std::array<uint8_t, ports::kAttrRegisters> attr_{};
   uint8_t seqIndex_ = 0, gcIndex_ = 0, crtcIndex_ = 0, attrIndex_ = 0;
   bool attrFlipFlopData_ = false;
   uint8_t misc_ = 0x63;
   std::array<uint8_t, 768> dac_{};
   uint8_t dacWriteIndex_ = 0, dacReadIndex_ = 0, dacStep_ = 0;
+  // The triplet being written (committed on blue) and the one prefetched for reading.
+  std::array<uint8_t, 3> dacWriteHold_{}, dacReadHold_{};
   bool dacLastWasRead_ = false;
   uint8_t pelMask_ = 0xFF;
   uint16_t latchedStart_ = 0;
-  uint8_t latchedPanning_ = 0;
+  uint32_t frames_ = 0;  // retraces since power-on: the cursor and blink counters
+  // Whether the last text scan-out showed the cursor's cell or a blinking cell:
+  // only then does the blink phase change the picture.
+  mutable bool textCursorOnScreen_ = false, textBlinkOnScreen_ = false;
   bool changed_ = true;
+  uint32_t reported_ = 0;  // Unmodelled bits already reported
+  DiagnosticSink diagnostic_;
 };
 
 }  // namespace kalvero

@@ -27,6 +27,14 @@ inline constexpr int kCellHeight = 16;
 inline constexpr int kTextWidth = kTextColumns * kCellWidth;
 inline constexpr int kTextHeight = kTextRows * kCellHeight;
 
+// The text cursor is on for 8 frames and off for 8; blinking cells show for 16
+// and hide for 16.
+inline constexpr uint32_t kCursorBlinkFrames = 8;
+inline constexpr uint32_t kCharacterBlinkFrames = 16;
+
+// Report() of a register without an index (miscellaneous output).
+inline constexpr int kNoIndex = -1;
+
 // An index past the register file reads FFh and takes no write, as on a card
 // that decodes only the registers it has.
 template <size_t N>

@@ -1,6 +1,7 @@
 // Scan-out: input status 1 as a function of time, and the picture the
 // monitor shows, built at each frame start from the planes (or text memory),
 // the registers, the latched start address and panning, and the DAC.
+#include <bit>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -91,6 +92,27 @@ void Vga::ScanOutBlank(Frame& frame) const {
                       static_cast<uint8_t>(attr_[kAttrOverscan] & pelMask_));
 }
 
+// Which memory row and scan line within it a displayed line shows: up to the
+// line compare from the start address, after it from address 0, each part
+// counting its rows from scan line 0.
+struct Vga::LineSource {
+  uint16_t base;  // the start address of the part
+  int row;        // row within the part
+  int scan;       // scan line within the row
+  bool split;     // below the line compare
+};
+
+Vga::LineSource Vga::SourceOfLine(int line, int rowHeight, int scanDoubling,
+                                  int lineCompare) const {
+  LineSource s{latchedStart_, 0, 0, line > lineCompare};
+  const int inPart = s.split ? line - lineCompare - 1 : line;
+  if (s.split) s.base = 0;
+  const int scanLine = inPart / scanDoubling;
+  s.row = scanLine / rowHeight;
+  s.scan = scanLine % rowHeight;
+  return s;
+}
+
 void Vga::ScanOutGraphics(Frame& frame) const {
   frame.width = kGraphicsWidth;
   frame.height = kGraphicsHeight;
@@ -100,10 +122,15 @@ void Vga::ScanOutGraphics(Frame& frame) const {
   const int rowHeight = (maxScanLine & kRowScanLinesMask) + 1;
   const int scanDoubling = (maxScanLine & kScanDoubling) ? 2 : 1;
   const int rowStride = 2 * crtc_[kCrtcOffset];
+  const int lineCompare = LineCompare();
   const bool doubleword = crtc_[kCrtcUnderline] & kDoublewordMode;
   const bool byteMode = crtc_[kCrtcModeControl] & kByteMode;
-  // 256-colour panning counts half pixels; pixels shifted in come from the next clocks.
-  const int pan = (latchedPanning_ & kPanningMask) / 2;
+  // Panning as it is when the frame starts.  256-colour panning counts half
+  // pixels; pixels shifted in come from the next clocks.  The compatibility
+  // bit leaves the part below the line compare unpanned.
+  const int pan = (attr_[kAttrPanning] & kPanningMask) / 2;
+  const int linesPerRow = rowHeight * scanDoubling;
+  const int splitPan = (attr_[kAttrModeControl] & kAttrPanBelowSplit) ? 0 : pan;
   constexpr int kFetchClocks = kClocksPerLine + 2;
 
   // Doubleword: MA x 4; byte: MA; word: MA x 2 with bit 13 into bit 0.
@@ -111,17 +138,21 @@ void Vga::ScanOutGraphics(Frame& frame) const {
   const bool wordWrap = !doubleword && !byteMode;
 
   std::array<uint8_t, kFetchClocks * 4> line{};
-  int shownRow = -1;
+  int shownRowStart = -1, shownPan = -1;
   uint8_t* out = frame.pixels.data();
   for (int y = 0; y < kGraphicsHeight; ++y, out += kGraphicsWidth) {
     // Frame row y is scan line 2y of the 400 the monitor shows.
-    const int row = (2 * y / scanDoubling) / rowHeight;
-    if (row == shownRow) {
+    const int lineNumber = 2 * y;
+    const bool split = lineNumber > lineCompare;
+    const int row = (split ? lineNumber - lineCompare - 1 : lineNumber) / linesPerRow;
+    const uint16_t rowStart = static_cast<uint16_t>((split ? 0 : latchedStart_) + row * rowStride);
+    const int linePan = split ? splitPan : pan;
+    if (rowStart == shownRowStart && linePan == shownPan) {
       std::memcpy(out, out - kGraphicsWidth, kGraphicsWidth);
       continue;
     }
-    shownRow = row;
-    const uint16_t rowStart = static_cast<uint16_t>(latchedStart_ + row * rowStride);
+    shownRowStart = rowStart;
+    shownPan = linePan;
     uint8_t* px = line.data();
     for (int c = 0; c < kFetchClocks; ++c, px += 4) {
       const uint16_t ma = static_cast<uint16_t>(rowStart + c);
@@ -132,7 +163,7 @@ void Vga::ScanOutGraphics(Frame& frame) const {
       px[2] = planes_[2][p];
       px[3] = planes_[3][p];
     }
-    const uint8_t* src = line.data() + pan;
+    const uint8_t* src = line.data() + linePan;
     if (pelMask_ == 0xFF) {
       std::memcpy(out, src, kGraphicsWidth);
     } else {
@@ -141,45 +172,110 @@ void Vga::ScanOutGraphics(Frame& frame) const {
   }
 }
 
+namespace {
+// The eight dots of a glyph line as bytes of FFh (ink) or 00h, dot 0 first in memory.
+constexpr std::array<uint64_t, 256> kDotMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (size_t bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) {
+      if (bits & (0x80u >> x)) masks[bits] |= uint64_t{0xFF} << (8 * x);
+    }
+  }
+  return masks;
+}();
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+static_assert(std::endian::native == std::endian::little, "dot 0 is the lowest byte");
+}  // namespace
+
+// Text is drawn line by line, so the line compare, the cursor lines and the
+// row height fall where the CRTC puts them.
 void Vga::ScanOutText(Frame& frame) const {
   frame.width = kTextWidth;
   frame.height = kTextHeight;
   frame.pixels.resize(static_cast<size_t>(kTextWidth) * kTextHeight);
 
   const uint8_t* text = memory_.Raw(kTextMemory);
+  const uint8_t maxScanLine = crtc_[kCrtcMaxScanLine];
+  const int rowHeight = (maxScanLine & kRowScanLinesMask) + 1;
+  const int scanDoubling = (maxScanLine & kScanDoubling) ? 2 : 1;
   const int rowStride = 2 * crtc_[kCrtcOffset];
+  const int lineCompare = LineCompare();
   const uint8_t modeControl = attr_[kAttrModeControl];
   const bool lineGraphics = modeControl & kAttrLineGraphics;
-  // With blinking off, attribute bit 7 is the fourth background bit; with it on
-  // we show the blinking cells steadily.
-  const uint8_t backgroundMask = (modeControl & kAttrBlink) ? 0x07 : 0x0F;
+  // With blinking on, attribute bit 7 makes the cell blink; with it off it is
+  // the fourth background bit.
+  const bool blinking = modeControl & kAttrBlink;
+  const uint8_t backgroundMask = blinking ? 0x07 : 0x0F;
+  const bool blinkHidden = blinking && (frames_ / kCharacterBlinkFrames) % 2 == 1;
   const uint8_t colourSelect =
       static_cast<uint8_t>((attr_[kAttrColourSelect] & kColourSelectHigh) << 4);
   auto dacIndex = [&](int colour) {
     return static_cast<uint8_t>(
         (colourSelect | (attr_[static_cast<size_t>(colour)] & kAttrPaletteMask)) & pelMask_);
   };
+  // The cursor: at the cell whose address is the cursor location, on lines
+  // start .. end of the cell (none if start > end), in the cell's foreground.
+  const uint8_t cursorStart = crtc_[kCrtcCursorStart];
+  const int cursorFirst = cursorStart & kCursorLineMask;
+  const int cursorLast = crtc_[kCrtcCursorEnd] & kCursorLineMask;
+  const bool cursorEnabled =
+      !(cursorStart & kCursorOff) && cursorFirst <= cursorLast && cursorFirst < rowHeight;
+  const bool cursorShown = cursorEnabled && (frames_ / kCursorBlinkFrames) % 2 == 0;
+  const uint16_t cursorAddress =
+      static_cast<uint16_t>((crtc_[kCrtcCursorHigh] << 8) | crtc_[kCrtcCursorLow]);
   const std::array<Glyph, 256>& font = Font();
 
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int col = 0; col < kTextColumns; ++col) {
-      const uint16_t cell =
-          static_cast<uint16_t>((latchedStart_ + row * rowStride + col) & (kTextMemoryWords - 1));
-      const uint8_t code = text[2 * cell];
-      const uint8_t attribute = text[2 * cell + 1];
-      const uint8_t fg = dacIndex(attribute & 0x0F);
-      const uint8_t bg = dacIndex((attribute >> 4) & backgroundMask);
-      const bool extendNinth = lineGraphics && code >= 0xC0 && code <= 0xDF;
-      const Glyph& glyph = font[code];
-      uint8_t* out = frame.pixels.data() + static_cast<size_t>(row * kCellHeight) * kTextWidth +
-                     static_cast<size_t>(col * kCellWidth);
-      for (int y = 0; y < kCellHeight; ++y, out += kTextWidth) {
-        const uint8_t bits = glyph[static_cast<size_t>(y)];
-        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
-        out[8] = (extendNinth && (bits & 0x01)) ? fg : bg;
+  struct Cell {
+    const Glyph* glyph;
+    uint64_t fg8, bg8;  // the colours in every byte
+    uint8_t fg, bg;
+    bool ninth, cursor;
+  };
+  bool cursorOnScreen = false, blinkOnScreen = false;
+  std::array<Cell, kTextColumns> cells{};
+  int decodedRow = -1;
+  uint8_t* out = frame.pixels.data();
+  for (int line = 0; line < kTextHeight; ++line, out += kTextWidth) {
+    const LineSource source = SourceOfLine(line, rowHeight, scanDoubling, lineCompare);
+    const int rowStart = (source.base + source.row * rowStride) & 0xFFFF;
+    if (rowStart != decodedRow) {
+      decodedRow = rowStart;
+      for (int col = 0; col < kTextColumns; ++col) {
+        const auto ma = static_cast<uint16_t>(rowStart + col);
+        const uint16_t cell = ma & (kTextMemoryWords - 1);
+        const uint8_t code = text[2 * cell];
+        const uint8_t attribute = text[2 * cell + 1];
+        Cell& c = cells[static_cast<size_t>(col)];
+        c.glyph = &font[code];
+        c.bg = dacIndex((attribute >> 4) & backgroundMask);
+        c.fg = blinkHidden && (attribute & 0x80) ? c.bg : dacIndex(attribute & 0x0F);
+        c.fg8 = c.fg * kEveryByte;
+        c.bg8 = c.bg * kEveryByte;
+        c.ninth = lineGraphics && code >= 0xC0 && code <= 0xDF;
+        c.cursor = cursorShown && ma == cursorAddress;
+        cursorOnScreen |= cursorEnabled && ma == cursorAddress;
+        blinkOnScreen |= blinking && (attribute & 0x80);
       }
     }
+    // Our glyphs have 16 lines; taller cells are blank below them.
+    const int scan = source.scan;
+    const bool cursorLine = scan >= cursorFirst && scan <= cursorLast;
+    uint8_t* px = out;
+    for (const Cell& c : cells) {
+      if (c.cursor && cursorLine) {
+        std::memset(px, c.fg, kCellWidth);
+      } else {
+        const uint8_t bits = scan < kCellHeight ? (*c.glyph)[static_cast<size_t>(scan)] : 0;
+        const uint64_t ink = kDotMasks[bits];
+        const uint64_t dots = (ink & c.fg8) | (~ink & c.bg8);
+        std::memcpy(px, &dots, 8);
+        px[8] = (c.ninth && (bits & 0x01)) ? c.fg : c.bg;
+      }
+      px += kCellWidth;
+    }
   }
+  textCursorOnScreen_ = cursorOnScreen;
+  textBlinkOnScreen_ = blinkOnScreen;
 }
 
 }  // namespace kalvero

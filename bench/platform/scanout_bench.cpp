@@ -1,5 +1,6 @@
 // Scan-out of one mode 13h frame, with and without the RGB conversion, against
-// a plain copy of the same 64000 bytes.  Prints the ratios at the end.
+// a plain copy of the same 64000 bytes, and CPU access through the window.
+// Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -79,6 +80,48 @@ void BM_ScanOutText(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanOutText);
+
+// CPU writes and reads through the window, one byte at a time as the parts'
+// inner loops store them: a full mode 13h screen, and an unchained page.
+void BM_WindowWritesMode13(benchmark::State& state) {
+  Mode13Screen screen;
+  uint8_t v = 0;
+  for (auto _ : state) {
+    for (uint32_t a = 0; a < 64000; ++a) {
+      screen.mem.Write8({kalvero::ports::kVgaSegment, static_cast<uint16_t>(a)}, v++);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WindowWritesMode13);
+
+void BM_WindowWritesUnchained(benchmark::State& state) {
+  Mode13Screen screen;
+  screen.vga.Out(kalvero::ports::kSequencer, kalvero::ports::kSeqMemoryMode, 0);
+  screen.vga.Out(kalvero::ports::kSequencerData, kalvero::ports::kMemoryModeUnchained, 0);
+  uint8_t v = 0;
+  for (auto _ : state) {
+    for (uint32_t a = 0; a < 16000; ++a) {
+      screen.mem.Write8({kalvero::ports::kVgaSegment, static_cast<uint16_t>(a)}, v++);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WindowWritesUnchained);
+
+void BM_WindowReadsUnchained(benchmark::State& state) {
+  Mode13Screen screen;
+  screen.vga.Out(kalvero::ports::kSequencer, kalvero::ports::kSeqMemoryMode, 0);
+  screen.vga.Out(kalvero::ports::kSequencerData, kalvero::ports::kMemoryModeUnchained, 0);
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (uint32_t a = 0; a < 16000; ++a) {
+      sum += screen.mem.Read8({kalvero::ports::kVgaSegment, static_cast<uint16_t>(a)});
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_WindowReadsUnchained);
 
 // Keeps each run's time per iteration so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "host/study_view.h"
@@ -101,9 +100,11 @@ TEST_F(StudyWindowTest, OpensPausesStepsSeeksAndCloses) {
 
   // The seek comes back on a frame, and that frame and the one after it are
   // the straight run's.
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(err, m, std::regex("seek to frame ([0-9]+) took"))) << err;
-  const uint64_t n = std::stoull(m[1]);
+  const std::string said = "seek to frame ";
+  const size_t at = err.find(said);
+  ASSERT_NE(at, std::string::npos) << err;
+  ASSERT_NE(err.find(" took", at), std::string::npos) << err;
+  const uint64_t n = std::stoull(err.substr(at + said.size()));
   auto straight = HeadlessFrame(root_, n);
   auto next = HeadlessFrame(root_, n + 1);
   ASSERT_TRUE(straight && next);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/bios.h"
 #include "platform/machine.h"
 #include "tests/support/temp_dir.h"
 
@@ -319,14 +320,60 @@ TEST_F(DosTest, AnEnvironmentBeyondThirtyTwoKilobytesIsRefused) {
   EXPECT_EQ(seen, std::optional<std::string>("here"));
 }
 
-TEST(DosTime, FollowsTheVirtualClockFromTheConfiguredTimeOfDay) {
+TEST(DosTime, FollowsTheBiosTicksFromTheConfiguredTimeOfDay) {
   Machine pc(Machine::Config{(23LL * 3600 + 59 * 60 + 59) * kSecond});
   pc.IdleUntil(1500 * kMillisecond);
+  // 1.5 s hold 27 whole BIOS ticks of 65536 / 1193180 s: 1.48297 s.
   Dos::Time t = pc.dos().GetTime();
   EXPECT_EQ(t.hour, 0);
   EXPECT_EQ(t.minute, 0);
   EXPECT_EQ(t.second, 0);
-  EXPECT_EQ(t.hundredths, 50);
+  EXPECT_EQ(t.hundredths, 48);
+}
+
+Dos::Time TimeByInt21(Machine& pc) {
+  Registers r;
+  r.set_ah(0x2C);
+  pc.Int(0x21, r);
+  return {r.ch(), r.cl(), r.dh(), r.dl()};
+}
+
+TEST(DosTime, StandsStillWhileATimerHandlerDoesNotChainToTheBios) {
+  Machine pc(Machine::Config{(10LL * 3600 + 30 * 60) * kSecond});
+  pc.IdleUntil(2 * kSecond);
+  const Dos::Time before = TimeByInt21(pc);
+  EXPECT_EQ(before.second, 1);  // 36 ticks: 1.977 s
+  EXPECT_EQ(before.hundredths, 97);
+  const FarPtr bios = pc.GetVector(0x08);
+  pc.SetVector(0x08, pc.RegisterCallback("own tick", [&pc](Registers&, std::span<const uint16_t>) {
+    pc.Out(0x20, 0x20);
+  }));
+  pc.IdleUntil(7 * kSecond);
+  const Dos::Time during = TimeByInt21(pc);
+  EXPECT_EQ((std::array{during.hour, during.minute, during.second, during.hundredths}),
+            (std::array{before.hour, before.minute, before.second, before.hundredths}));
+  // Chained again, it goes on from where the tick count stood: 36 + 18 ticks.
+  pc.SetVector(0x08, bios);
+  pc.IdleUntil(8 * kSecond);
+  const Dos::Time after = TimeByInt21(pc);
+  EXPECT_EQ(after.minute, 30);
+  EXPECT_EQ(after.second, 2);
+  EXPECT_EQ(after.hundredths, 96);  // 54 ticks: 2.966 s
+}
+
+TEST(DosTime, TakesTheMidnightFlagAsADayOfTicksAndClearsIt) {
+  Machine pc(Machine::Config{12LL * 3600 * kSecond});
+  pc.memory().Write32(Bios::kTickCount, Bios::kTicksPerDay - 1);
+  pc.IdleUntil(60 * kMillisecond);  // one tick: the count wraps to 0 and the flag is set
+  ASSERT_EQ(pc.memory().Read8(Bios::kMidnight), 1);
+  // 1800B0h ticks are 86399.998 s: 11:59:59.99 on the next day.
+  for (int call = 0; call < 2; ++call) {
+    const Dos::Time t = TimeByInt21(pc);
+    EXPECT_EQ((std::array{t.hour, t.minute, t.second, t.hundredths}),
+              (std::array<uint8_t, 4>{11, 59, 59, 99}))
+        << "call " << call;
+    EXPECT_EQ(pc.memory().Read8(Bios::kMidnight), 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Virtual time: PIT edges, the BIOS tick, idle skipping against plain spinning.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "platform/bios.h"
@@ -213,6 +214,94 @@ TEST(Frames, StartAddressLatchesAtLine412) {
   pc.IdleUntil(Vga::RetraceStart(5));
   pc.Out16(0x3D4, 0x550D);
   EXPECT_EQ(pc.vga().latchedStart(), 0x4000);
+}
+
+// Smooth scrolling: the start address is taken at the retrace, the panning as
+// the frame starts.  Written in the usual order (start address while the frame
+// shows, panning in the vertical blank) both arrive in the same frame; in the
+// other order the panning comes a frame before its start address.
+TEST(Frames, PanningWrittenInTheBlankShowsWithTheStartAddressBeforeIt) {
+  Machine pc;
+  Registers r;
+  r.ax = 0x0013;
+  pc.Int(0x10, r);
+  pc.Out16(0x3C4, 0x0604);  // unchained, byte addressing
+  pc.Out16(0x3D4, 0x0014);
+  pc.Out16(0x3D4, 0xE317);
+  // Plane p, byte b holds 4b + p: pixel (0, 0) shows the scroll position x = 4 x start + pan / 2.
+  for (int p = 0; p < 4; ++p) {
+    pc.Out16(0x3C4, static_cast<uint16_t>(0x02 | (1 << p) << 8));
+    for (uint16_t b = 0; b < 100; ++b)
+      pc.memory().Write8({0xA000, b}, static_cast<uint8_t>(4 * b + p));
+  }
+  auto start = [&pc](uint8_t s) { pc.Out16(0x3D4, static_cast<uint16_t>(0x0D | s << 8)); };
+  auto pan = [&pc](uint8_t v) {
+    pc.In(0x3DA);
+    pc.Out(0x3C0, 0x33);
+    pc.Out(0x3C0, v);
+  };
+  auto shownAfterNextFrameStart = [&pc] {
+    pc.IdleUntil(Vga::FrameStart(static_cast<int64_t>(pc.frameCount()) + 1));
+    return pc.lastFrame().pixels[0];
+  };
+  shownAfterNextFrameStart();
+  pc.InWhile(0x3DA, 0x01, 0x01);  // in the displayed part of the frame
+
+  // x = 5: start 1 now, panning 2 once the retrace has begun.
+  start(1);
+  pc.InWhile(0x3DA, 0x08, 0x00);
+  pan(2);
+  EXPECT_EQ(shownAfterNextFrameStart(), 5);
+  EXPECT_EQ(shownAfterNextFrameStart(), 5);
+
+  // x = 10 in the other order: panning 4 while the frame shows, start 2 after the retrace.
+  pc.InWhile(0x3DA, 0x01, 0x01);
+  pan(4);
+  pc.InWhile(0x3DA, 0x08, 0x00);
+  start(2);
+  EXPECT_EQ(shownAfterNextFrameStart(), 6) << "the new panning with the old start address";
+  EXPECT_EQ(shownAfterNextFrameStart(), 10);
+}
+
+// The cursor and blinking cells change the picture by themselves, so those
+// frames are scanned again although nothing was written.
+TEST(Frames, TheCursorAndBlinkingCellsBlinkOnTheMonitor) {
+  Machine pc;  // mode 03h: the cursor at row 0, column 0, lines 13 and 14
+  pc.memory().Write16({0xB800, 2}, 0x87DB);  // column 1: a blinking light grey block
+  struct Seen {
+    int frame;
+    uint8_t cursor, block;
+  };
+  const Seen expected[] = {{1, 7, 7},  {7, 7, 7},  {8, 0, 7},  {15, 0, 7}, {16, 7, 0},
+                           {24, 0, 0}, {31, 0, 0}, {32, 7, 7}, {40, 0, 7}};
+  for (const Seen& e : expected) {
+    pc.IdleUntil(Vga::FrameStart(e.frame));
+    const Frame& f = pc.lastFrame();
+    ASSERT_EQ(f.number, static_cast<uint64_t>(e.frame));
+    EXPECT_EQ(f.pixels[720 * 13 + 4], e.cursor) << "frame " << e.frame;
+    EXPECT_EQ(f.pixels[720 * 8 + 9 + 4], e.block) << "frame " << e.frame;
+  }
+}
+
+// The DAC changes a colour only as its blue component arrives, so a frame that
+// starts between the writes of a triplet still shows the whole old colour.
+TEST(Frames, AFrameStartingInsideADacTripletShowsTheOldColour) {
+  Machine pc;
+  Registers r;
+  r.ax = 0x0013;
+  pc.Int(0x10, r);
+  const int64_t next = static_cast<int64_t>(pc.frameCount()) + 1;
+  pc.IdleUntil(Vga::FrameStart(next) - 3 * kMicrosecond);
+  pc.Out(0x3C8, 15);  // white
+  pc.Out(0x3C9, 10);
+  pc.Out(0x3C9, 20);  // the frame starts during this write
+  ASSERT_EQ(pc.frameCount(), static_cast<uint64_t>(next));
+  pc.Out(0x3C9, 30);
+  EXPECT_EQ((std::array{pc.lastFrame().dac[45], pc.lastFrame().dac[46], pc.lastFrame().dac[47]}),
+            (std::array<uint8_t, 3>{63, 63, 63}));
+  pc.IdleUntil(Vga::FrameStart(next + 1));
+  EXPECT_EQ((std::array{pc.lastFrame().dac[45], pc.lastFrame().dac[46], pc.lastFrame().dac[47]}),
+            (std::array<uint8_t, 3>{10, 20, 30}));
 }
 
 }  // namespace

@@ -153,15 +153,15 @@ TEST_F(VgaTest, Mode13ShowsCpuBytesFromFourTimesTheLatchedStart) {
   }
 }
 
-TEST_F(VgaTest, StartAddressAndPanningChangeOnlyAtTheLatch) {
+TEST_F(VgaTest, StartAddressChangesAtTheLatchAndPanningAtTheFrameStart) {
   vga.SetMode(0x13);
   for (uint32_t a = 0; a < 0x10000; ++a) WriteVga(static_cast<uint16_t>(a), PatternByte(a));
   SetStart(8000);
   Attr(0x13, 2);
-  EXPECT_EQ(Pixel(Scan(), 0, 0), PatternByte(0));
+  // The panning is read as the frame starts; the start address waits for the retrace.
+  EXPECT_EQ(Pixel(Scan(), 0, 0), PatternByte(1));
   vga.LatchAtRetrace();
   EXPECT_EQ(vga.latchedStart(), 8000);
-  EXPECT_EQ(vga.latchedPanning(), 2);
   EXPECT_EQ(Pixel(Scan(), 0, 0), PatternByte(32001));
 }
 
@@ -300,10 +300,16 @@ TEST_F(VgaTest, TextModeDrawsCellsThroughAttributePaletteAndDac) {
   const Frame blank = Scan();
   ASSERT_EQ(blank.width, 720);
   ASSERT_EQ(blank.height, 400);
-  EXPECT_TRUE(
-      std::all_of(blank.pixels.begin(), blank.pixels.end(), [](uint8_t p) { return p == 0; }));
+  // Black but for the cursor: row 0, column 0, lines 13 and 14, light grey.
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const bool cursor = x < 9 && (y == 13 || y == 14);
+      ASSERT_EQ(Pixel(blank, x, y), cursor ? 0x07 : 0x00) << x << "," << y;
+    }
+  }
 
-  // Row 1, column 2: 'A' yellow (0Eh -> palette 3Eh) on blue; bit 7 (blink) is shown steady.
+  // Row 1, column 2: 'A' yellow (0Eh -> palette 3Eh) on blue; bit 7 (blink) shows it in the
+  // first 16 frames.
   const size_t cell = (80 * 1 + 2) * 2;
   text[cell] = 'A';
   text[cell + 1] = 0x9E;
