@@ -1,10 +1,12 @@
 #include "host/live_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 #include <utility>
 
+#include "host/interrupt_signal.h"
 #include "host/screenshot_name.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -15,6 +17,14 @@ namespace kalvero::host {
 
 namespace {
 
+constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;
+// Sleeps short enough to keep the window answering and the pictures on time,
+// long enough not to spin.
+constexpr int64_t kLongestSleep = 20 * kMillisecond;
+constexpr int64_t kShortestSleep = kMillisecond / 2;
+// Pictures waiting for their sound, at most: a second of them.
+constexpr size_t kMaxPending = 70;
+
 int64_t WallNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -24,15 +34,23 @@ int64_t WallNow() {
 }  // namespace
 
 LiveSession::LiveSession(const Settings& settings)
-    : settings_(settings), audio_(settings.audioLatencyMs) {
+    : settings_(settings),
+      audio_(settings.audioLatencyMs),
+      clock_(settings.audioLatencyMs * kMillisecond) {
   input_.key = [this](PcKey key, bool down) { OnKey(key, down); };
   input_.close = [this] {
     closed_ = true;
     if (pc_) pc_->PowerOffNow();
   };
   input_.screenshot = [this] { SaveScreenshot(); };
+  input_.pause = [this] { pauseAsked_ = true; };
+  input_.record = [this] { recordAsked_ = true; };
   input_.hostKey = [this](const SDL_KeyboardEvent& key) { return study_.OnKey(key); };
   input_.mouse = [this](int x, int y) { study_.OnMouse(x, y); };
+}
+
+LiveSession::~LiveSession() {
+  FinishRecording(true);
 }
 
 void LiveSession::Attach(Machine& pc, const ProgramRegistry& registry) {
@@ -44,7 +62,10 @@ void LiveSession::Attach(Machine& pc, const ProgramRegistry& registry) {
     const VirtualTime before = Vga::FrameStart(static_cast<int64_t>(*frame));
     std::erase_if(typed_, [before](const TypedKey& key) { return key.time >= before; });
     for (const auto& key : typed_) pc.ScheduleKeyBytes(key.time, key.bytes);
-    pacer_ = Pacer();
+    // A new power-on: its sound starts afresh.
+    clock_ = PlaybackClock(settings_.audioLatencyMs * kMillisecond);
+    pending_.clear();
+    FinishRecording(false);
   }
 }
 
@@ -74,6 +95,83 @@ void LiveSession::WarnSilent(const std::string& why) {
   Report("sound off (" + why + "); the show runs silent");
 }
 
+void LiveSession::SoundOff(const std::string& why) {
+  clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+  audio_.Close();
+  soundOn_ = false;
+  WarnSilent(why);
+}
+
+void LiveSession::ToggleRecording(const Frame& frame) {
+  recordAsked_ = false;
+  if (recorder_) {
+    FinishRecording(false);
+    return;
+  }
+  std::error_code ec;
+  // Named from the current directory, as the screenshots are.
+  const auto path = NextFreeName(std::filesystem::current_path(ec), ".mkv").filename();
+  std::string error;
+  auto recorder = std::make_unique<Recorder>();
+  if (!Recorder::Check(path, &error) ||
+      !recorder->Start(path, RecordSettings{}, &error, frame.time)) {
+    Report(error);
+    return;
+  }
+  recorder->AddFrame(frame);
+  recorder_ = std::move(recorder);
+  Report("recording " + path.filename().string() + " (Ctrl+Alt+F5 stops it)");
+}
+
+void LiveSession::FinishRecording(bool wait) {
+  if (finishing_.joinable()) finishing_.join();
+  if (!recorder_) return;
+  auto finish = [recorder = std::move(recorder_)] {
+    std::string error;
+    if (recorder->Finish(&error)) {
+      Report("recorded " + recorder->Summary());
+    } else {
+      Report(error);
+    }
+  };
+  if (wait) {
+    finish();
+  } else {
+    finishing_ = std::thread(std::move(finish));
+  }
+}
+
+void LiveSession::ShowDue() {
+  const VirtualTime upTo = clock_.Heard(audio_.QueuedFrames(), WallNow()) + kHalfFrame;
+  std::optional<Frame> due;
+  while (!pending_.empty() && (pending_.front().time <= upTo || pending_.size() > kMaxPending)) {
+    due = std::move(pending_.front());
+    pending_.pop_front();
+  }
+  if (due) {
+    study_.Show(*due);
+    shown_ = std::move(*due);
+  }
+}
+
+void LiveSession::Pause() {
+  pauseAsked_ = false;
+  paused_ = true;
+  clock_.Pause(audio_.QueuedFrames(), WallNow());
+  audio_.SetPlaying(false);
+  const Frame& still = shown_.pixels.empty() ? pc_->lastFrame() : shown_;
+  while (!pauseAsked_ && !closed_ && !InterruptSignal()) {
+    window_.ShowPaused(still);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window_.PollEvents(input_);
+  }
+  pauseAsked_ = false;
+  paused_ = false;
+  if (clock_.deviceStarted()) audio_.SetPlaying(true);
+  clock_.Resume(WallNow());
+  study_.Show(still);
+}
+
 void LiveSession::OnFrame(const Frame& frame) {
   if (study_.Hidden(frame)) {
     // A seek's run: unseen and unpaced, the window kept answering.
@@ -81,33 +179,76 @@ void LiveSession::OnFrame(const Frame& frame) {
     if (frame.number % kPollEvery == 0) window_.PollEvents(input_);
     return;
   }
-  if (!study_.stepping()) {
-    int64_t sleep = pacer_.SleepBefore(frame.time, WallNow());
-    if (sleep > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(sleep));
+  if (recordAsked_) {
+    ToggleRecording(frame);
+  } else if (recorder_) {
+    recorder_->AddFrame(frame);
   }
-  window_.PollEvents(input_);
+  if (study_.silent()) {
+    // Paused, stepping or seeking in the study view: no sound to wait for,
+    // each picture at once, a step as fast as it goes.
+    pending_.clear();
+    window_.PollEvents(input_);
+    study_.Show(frame);
+    shown_ = frame;
+  } else {
+    pending_.push_back(frame);
+    for (;;) {
+      window_.PollEvents(input_);
+      if (pauseAsked_) Pause();
+      if (closed_) return;
+      PlaybackClock::Step step = clock_.AtFrame(frame.time, audio_.QueuedFrames(), WallNow());
+      if (step.startDevice) audio_.SetPlaying(true);
+      if (step.deviceStuck) SoundOff("the sound device stopped taking sound");
+      ShowDue();
+      if (step.wait == 0) break;
+      int64_t sleep = std::min(step.wait, kLongestSleep);
+      if (!pending_.empty()) {
+        sleep = std::min(sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame,
+                                                  audio_.QueuedFrames(), WallNow()));
+      }
+      std::this_thread::sleep_for(std::chrono::nanoseconds(std::max(sleep, kShortestSleep)));
+    }
+  }
   if (auto key = typematic_.Due(pc_->Now())) Press(MakeBytes(*key));
-  study_.Show(frame);
   study_.Hold(frame, [this] { window_.PollEvents(input_); });
-  if (study_.TakeResumed()) pacer_ = Pacer();
+  if (study_.TakeResumed()) clock_.Restart(pc_->Now(), WallNow());
 }
 
 void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
-  if (!soundOn_) return;
+  if (recorder_) recorder_->Play(format, samples, pc_->Now());
+  if (!soundOn_ || samples.empty()) return;
   if (study_.silent()) {
-    // What was queued before the pause would still play: dropped.
-    if (!std::exchange(silenced_, true)) audio_.Flush();
+    // What was queued before the pause would still play: dropped, and the
+    // sound starts afresh when the show goes on.
+    if (!std::exchange(silenced_, true)) {
+      clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+      audio_.Flush();
+    }
     return;
   }
   silenced_ = false;
-  audio_.Play(format, samples);
-  if (!audio_.failure().empty()) {
-    soundOn_ = false;
-    WarnSilent("cannot open the audio device: " + audio_.failure());
+  if (!clock_.cardOpen() || !audio_.IsOpenFor(format)) {
+    if (!audio_.Open(format)) {
+      SoundOff("cannot open the audio device: " + audio_.failure());
+      return;
+    }
+    clock_.OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now());
   }
+  audio_.Queue(samples);
+  clock_.Queued(pc_->Now(), static_cast<int64_t>(samples.size()) / format.channels);
+}
+
+void LiveSession::CardFormat(const SoundCard::Format& format) {
+  if (format.rate > 0 || !clock_.cardOpen()) return;
+  // What is queued plays out; the wall clock goes on from there.
+  clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+  audio_.SetPlaying(true);
 }
 
 void LiveSession::OnKey(PcKey key, bool down) {
+  // A paused PC takes no key presses; a key let go is let go.
+  if (paused_ && down) return;
   if (holding_) {
     if (down) holdEnded_ = true;
     return;

@@ -1,10 +1,14 @@
 #pragma once
+#include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "host/pacer.h"
+#include "host/playback_clock.h"
+#include "host/recorder.h"
 #include "host/sdl_audio.h"
 #include "host/study_view.h"
 #include "host/typematic.h"
@@ -22,7 +26,9 @@ class Machine;
 namespace kalvero::host {
 
 // A run in real time: the window, the sound device, keys from the user, and
-// virtual time paced against the wall clock at every frame start.
+// virtual time paced at every frame start by the sound device while the card
+// plays, by the wall clock while it does not (PlaybackClock).  Pictures wait
+// until their sound is heard.
 class LiveSession {
  public:
   struct Settings {
@@ -41,12 +47,16 @@ class LiveSession {
   // Set when the study view switched the machine off to seek: the session
   // runs the show again from power-on and attaches the new machine.
   std::optional<uint64_t> SeekAsked() const { return study_.seekTo(); }
+  ~LiveSession();
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
 
   bool Open(std::string* error);
   // From the machine's frame listener.
   void OnFrame(const Frame& frame);
-  // From the sound card's listener.
+  // From the sound card's listeners.
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples);
+  void CardFormat(const SoundCard::Format& format);
   // Keeps the picture on show, the machine idle, until a key, the window's
   // close, a scripted key (`scriptedKey`, virtual time) or power-off.
   void HoldPicture(std::optional<VirtualTime> scriptedKey);
@@ -56,7 +66,18 @@ class LiveSession {
   // Every key the user types goes through here, kept for a seek's run again.
   void Press(std::vector<uint8_t> bytes);
   void SaveScreenshot();
+  // Alt+Pause: the machine stands still in the frame listener, its sound
+  // device paused, until Alt+Pause again (or the window's close, Ctrl+C).
+  void Pause();
+  // Ctrl+Alt+F5: starts a recording of what the window shows from `frame`
+  // on, or stops the one going (finished on a thread of its own, so the
+  // show does not stall while ffmpeg puts the file together).
+  void ToggleRecording(const Frame& frame);
+  void FinishRecording(bool wait);
   void WarnSilent(const std::string& why);
+  void SoundOff(const std::string& why);
+  // Shows the newest picture whose moment is heard.
+  void ShowDue();
 
   // Declared first so that it goes last: SDL_Quit after the window and sound
   // are closed also ends what SDL started behind them (D-Bus).
@@ -76,12 +97,19 @@ class LiveSession {
   SdlAudio audio_;
   bool soundOn_ = false;
   bool warnedSilent_ = false;
-  Pacer pacer_;
+  PlaybackClock clock_;
+  std::deque<Frame> pending_;  // computed, not yet heard
   Typematic typematic_;
   Window::Input input_;
   bool holding_ = false;
   bool holdEnded_ = false;
   bool closed_ = false;
+  bool pauseAsked_ = false;
+  bool paused_ = false;
+  Frame shown_;  // the picture on show, for the paused window
+  bool recordAsked_ = false;
+  std::unique_ptr<Recorder> recorder_;
+  std::thread finishing_;
 };
 
 }  // namespace kalvero::host

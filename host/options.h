@@ -24,12 +24,16 @@ struct Options {
   std::optional<VirtualTime> until;
   std::vector<Screenshot> screenshots;
   std::filesystem::path showDir;
+  // Where the show was looked for and not found, when --show-dir was not given.
+  std::vector<std::filesystem::path> showDirsLooked;
   std::filesystem::path driveC;
   // Drive C is the fallback under the temporary folder, which other users
   // share: it must be a private directory of ours.
   bool driveCPrivate = false;
   std::filesystem::path wav;
   std::filesystem::path record;
+  bool recordLossless = false;
+  int recordWidth = 640, recordHeight = 400;
   std::filesystem::path extractDir;  // set: extract the container there instead of running
   std::vector<ScriptedKey> keys;
   std::optional<VirtualTime> clock;  // DOS time of day at power-on

@@ -16,6 +16,13 @@ class Pacer {
 
   // The wall time to sleep before showing the frame of virtual time `now`.
   int64_t SleepBefore(VirtualTime now, int64_t wallNow);
+  // From here on virtual time `now` is due at wall time `wallNow`.
+  void Restart(VirtualTime now, int64_t wallNow) {
+    started_ = true;
+    wallAtZero_ = wallNow - now;
+  }
+  // The virtual time due at `wallNow` (before the first frame: none, 0).
+  VirtualTime DueAt(int64_t wallNow) const { return started_ ? wallNow - wallAtZero_ : 0; }
   int stalls() const { return stalls_; }
 
  private:

@@ -23,17 +23,34 @@ std::string FrameRate() {
   return std::to_string(kRateFrames) + "/" + std::to_string(kRateSeconds);
 }
 
-// The containers we write, and the lossless sound codec each one takes; the
-// video goes in as it was encoded.
+// The containers we write and the sound codecs each one takes: for sharing
+// AAC, which every player knows (FLAC alone is a fifth of a shared file), and
+// lossless.  The video goes in as it was encoded.
 struct OutputKind {
   std::string_view extension;
   std::string_view soundCodec;
+  std::string_view losslessSoundCodec;
 };
 constexpr std::array<OutputKind, 3> kOutputKinds = {
-    OutputKind{".mkv", "flac"},
-    OutputKind{".mp4", "alac"},
-    OutputKind{".mov", "alac"},
+    OutputKind{".mkv", "aac", "flac"},
+    OutputKind{".mp4", "aac", "alac"},
+    OutputKind{".mov", "aac", "alac"},
 };
+constexpr const char* kSharedSoundRate = "192k";
+
+// Visually lossless in 4:2:0 (crf 15 keeps the plasma's reds within a few
+// levels) at a sixth of the lossless size; "medium" is a fifth smaller
+// than "faster" and still encodes faster than the show runs.
+constexpr const char* kSharedQuality = "15";
+constexpr const char* kSharedPreset = "medium";
+// Lossless: "fast" is a third smaller than "superfast", and faster still
+// than real time.
+constexpr const char* kLosslessPreset = "fast";
+
+// The capture's shape on screen: 640 x 400 shown at 4:3.
+constexpr const char* kCaptureSar = "5/6";
+constexpr int kSharedWidth = 1600;
+constexpr int kSharedHeight = 1200;
 
 const OutputKind* KindOf(const std::filesystem::path& output) {
   const std::string extension = ascii::Lower(output.extension().string());
@@ -52,7 +69,39 @@ std::vector<std::string> FfmpegStart(const std::string& ffmpeg) {
   return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
 }
 
+// The video filters: the size, the colour matrix of the 4:2:0 stream, and
+// the pixels' shape.
+std::string VideoFilters(const RecordSettings& settings) {
+  std::string scale = "scale=" + std::to_string(settings.width) + ":" +
+                      std::to_string(settings.height) + ":flags=neighbor";
+  if (!settings.lossless) scale += ":out_color_matrix=bt709:out_range=tv,format=yuv420p";
+  const bool capture = settings.width == kCaptureWidth && settings.height == kCaptureHeight;
+  return scale + ",setsar=" + (capture ? kCaptureSar : "1");
+}
+
 }  // namespace
+
+std::optional<std::pair<int, int>> ParseRecordSize(std::string_view text) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  auto w = number(text.substr(0, x));
+  auto h = number(text.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  if (*w == kCaptureWidth && *h == kCaptureHeight) return std::pair{*w, *h};
+  if (*w == 0 || *w % kSharedWidth != 0 || *h != *w / kSharedWidth * kSharedHeight) {
+    return std::nullopt;
+  }
+  return std::pair{*w, *h};
+}
 
 Recorder::~Recorder() {
   if (writer_.joinable()) {
@@ -81,8 +130,11 @@ bool Recorder::Check(const std::filesystem::path& output, std::string* error) {
   return true;
 }
 
-bool Recorder::Start(const std::filesystem::path& output, std::string* error) {
+bool Recorder::Start(const std::filesystem::path& output, const RecordSettings& settings,
+                     std::string* error, VirtualTime origin) {
   output_ = output;
+  settings_ = settings;
+  origin_ = origin;
   videoPart_ = output.string() + ".video-part.mkv";
   soundPart_ = output.string() + ".sound-part.wav";
   // Same extension: ffmpeg picks the container by it.
@@ -98,13 +150,21 @@ bool Recorder::Start(const std::filesystem::path& output, std::string* error) {
   std::string size = std::to_string(kCaptureWidth) + "x" + std::to_string(kCaptureHeight);
   for (const char* a : {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s"}) argv.emplace_back(a);
   argv.push_back(size);
-  // Lossless H.264 in RGB encodes several times faster than FFV1 here;
-  // "superfast" halves the size of "ultrafast" on busy pictures for a third
-  // more time.
   argv.emplace_back("-framerate");
   argv.push_back(FrameRate());
-  for (const char* a : {"-i", "pipe:0", "-c:v", "libx264rgb", "-qp", "0", "-preset", "superfast"}) {
-    argv.emplace_back(a);
+  for (const char* a : {"-i", "pipe:0", "-vf"}) argv.emplace_back(a);
+  argv.push_back(VideoFilters(settings));
+  if (settings.lossless) {
+    // Lossless H.264 in RGB encodes several times faster than FFV1 here.
+    for (const char* a : {"-c:v", "libx264rgb", "-qp", "0", "-preset", kLosslessPreset}) {
+      argv.emplace_back(a);
+    }
+  } else {
+    for (const char* a : {"-c:v", "libx264", "-crf", kSharedQuality, "-preset", kSharedPreset,
+                          "-profile:v", "high", "-colorspace", "bt709", "-color_primaries", "bt709",
+                          "-color_trc", "bt709", "-color_range", "tv"}) {
+      argv.emplace_back(a);
+    }
   }
   argv.push_back(FfmpegPath(videoPart_));
   if (!encoder_.Start(argv, true, error)) return false;
@@ -172,8 +232,18 @@ bool Recorder::Finish(std::string* error) {
           std::string("-map"), std::string("0:v"), std::string("-map"), std::string("1:a")}) {
       argv.push_back(a);
     }
+    const OutputKind& kind = *KindOf(output_);
     for (const char* a : {"-c:v", "copy", "-c:a"}) argv.emplace_back(a);
-    argv.emplace_back(KindOf(output_)->soundCodec);
+    argv.emplace_back(settings_.lossless ? kind.losslessSoundCodec : kind.soundCodec);
+    if (!settings_.lossless && kind.soundCodec == "aac") {
+      argv.emplace_back("-b:a");
+      argv.emplace_back(kSharedSoundRate);
+    }
+    // A file that plays while it downloads.
+    if (kind.extension != ".mkv") {
+      argv.emplace_back("-movflags");
+      argv.emplace_back("+faststart");
+    }
     argv.push_back(FfmpegPath(partialOutput_));
     Subprocess mux;
     if (mux.Start(argv, false, error)) {
@@ -190,6 +260,23 @@ bool Recorder::Finish(std::string* error) {
   RemoveParts();
   started_ = false;
   return ok;
+}
+
+std::string Recorder::Summary() const {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(output_, ec);
+  char text[64];
+  if (ec) {
+    std::snprintf(text, sizeof text, "no file");
+  } else {
+    const int64_t seconds = Vga::FrameStart(static_cast<int64_t>(frames_)) / kSecond;
+    const bool large = bytes >= 1'000'000;
+    std::snprintf(text, sizeof text,
+                  large ? "%.1f MB, %lld:%02lld of video" : "%.0f kB, %lld:%02lld of video",
+                  static_cast<double>(bytes) / (large ? 1e6 : 1e3),
+                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+  }
+  return output_.string() + ": " + text;
 }
 
 void Recorder::RemoveParts() {

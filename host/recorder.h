@@ -3,8 +3,12 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "host/sound_timeline.h"
 #include "host/subprocess.h"
@@ -13,12 +17,28 @@
 
 namespace kalvero::host {
 
+// How a recording is made.  By default a file to share: H.264 in 4:2:0 at
+// a quality that looks lossless, playable about everywhere; lossless, the
+// exact RGB picture for study.  640 x 400 plays at 4:3 (its pixels 5:6);
+// 1600 x 1200 and its multiples give each pixel of the 320 x 200 modes an
+// exact block of square pixels.
+struct RecordSettings {
+  bool lossless = false;
+  int width = 640;
+  int height = 400;
+};
+
+// "1600x1200": one of the sizes a recording takes (640 x 400, or 1600 x 1200
+// times a whole number); nothing for another.
+std::optional<std::pair<int, int>> ParseRecordSize(std::string_view text);
+
 // Video and sound of a run in one file through the ffmpeg program.  Frames go
-// to ffmpeg through a pipe as they come (lossless H.264) from a writer thread;
-// the sound is laid on the virtual clock into a WAV beside it, and both are
-// put together at the end (FLAC), as the sound's rate is only known once the
-// player opens the card.  The output is written under a temporary name and
-// renamed when complete; the part files go whatever way the run ends.
+// to ffmpeg through a pipe as they come from a writer thread; the sound is
+// laid on the virtual clock into a WAV beside it, and both are put together
+// at the end, as the sound's rate is only known once the player opens the
+// card.  Times count from the origin, the virtual time of the first frame.
+// The output is written under a temporary name and renamed when complete;
+// the part files go whatever way the run ends.
 class Recorder {
  public:
   Recorder() = default;
@@ -28,21 +48,30 @@ class Recorder {
 
   // Is ffmpeg there, and does the file name a kind we can write?  Writes nothing.
   static bool Check(const std::filesystem::path& output, std::string* error);
-  bool Start(const std::filesystem::path& output, std::string* error);
+  bool Start(const std::filesystem::path& output, const RecordSettings& settings,
+             std::string* error, VirtualTime origin = 0);
   // From the frame listener (the first call is frame 0's picture).
   void AddFrame(const Frame& frame);
-  SoundTimeline& sound() { return sound_; }
+  // The sound card's samples at virtual time `now`.
+  void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now) {
+    sound_.Play(format, samples, now - origin_);
+  }
   // Ends the video after the frames given and the sound at the same length,
   // then writes the output file.
   bool Finish(std::string* error);
   bool started() const { return started_; }
   uint64_t frames() const { return frames_; }
+  const std::filesystem::path& output() const { return output_; }
+  // "show.mkv: 41.2 MB, 2:59 of video", once finished.
+  std::string Summary() const;
 
  private:
   void WriteFrames();
   void RemoveParts();
 
   std::filesystem::path output_;
+  RecordSettings settings_;
+  VirtualTime origin_ = 0;
   std::filesystem::path videoPart_;
   std::filesystem::path soundPart_;
   std::filesystem::path partialOutput_;  // the output until it is complete

@@ -1,21 +1,31 @@
 #include "host/sdl_audio.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace kalvero::host {
 
 namespace {
-// How far the queue may grow past the latency before sound is dropped.
-constexpr int kSlackMs = 40;
-
-// The device's own buffer: a power of two of sample frames, about a quarter
-// of the latency (512 at 44.1 kHz and 60 ms); the rest waits in the queue.
-Uint16 DeviceFrames(int rate, int latencyMs) {
-  int64_t wanted = static_cast<int64_t>(rate) * latencyMs / 4000;
+// SDL's own buffer: a power of two of sample frames, about an eighth of the
+// latency (256 at 44.1 kHz and 60 ms).  What the device takes at a time must
+// be small against the latency, or a queue shorter than one take pads the
+// take with silence.
+Uint16 ChunkFrames(int rate, int latencyMs) {
+  int64_t wanted = static_cast<int64_t>(rate) * latencyMs / 8000;
   Uint16 frames = 64;
   while (frames < 4096 && frames * 2 <= wanted) frames = static_cast<Uint16>(frames * 2);
   return frames;
 }
+
+// What a sound server keeps in its own buffer, on top of the latency, so
+// that SDL's audio thread may come late on a busy host (20 ms was not
+// always enough on a loaded machine; 40 ms was).
+int ServerBufferMs(int latencyMs) {
+  return std::max(latencyMs * 2 / 3, 20);
+}
+constexpr const char* kPulseLatency = "PULSE_LATENCY_MSEC";
 }  // namespace
 
 SdlAudio::~SdlAudio() {
@@ -36,21 +46,35 @@ bool SdlAudio::Init(std::string* error) {
     return false;
   }
   initialised_ = true;
+  // PulseAudio (and PipeWire's stand-in for it) buffers only one of SDL's
+  // chunks unless told otherwise, and drops sound that comes late after an
+  // underrun; the user's own setting wins.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver && std::strcmp(driver, "pulseaudio") == 0) {
+    const char* set = std::getenv(kPulseLatency);
+    if (set && std::atoi(set) > 0) {
+      serverMs_ = std::atoi(set);
+    } else {
+      serverMs_ = ServerBufferMs(latencyMs_);
+      setenv(kPulseLatency, std::to_string(serverMs_).c_str(), 1);
+    }
+  }
   return true;
 }
 
-uint32_t SdlAudio::BytesFor(int ms) const {
-  return static_cast<uint32_t>(static_cast<int64_t>(format_.rate) * ms / 1000) *
-         static_cast<uint32_t>(format_.channels) * 2;
-}
-
-bool SdlAudio::OpenFor(const SoundCard::Format& format) {
+bool SdlAudio::Open(const SoundCard::Format& format) {
+  if (!initialised_ || !failure_.empty()) return false;
+  if (IsOpenFor(format)) {
+    SDL_PauseAudioDevice(device_, 1);
+    SDL_ClearQueuedAudio(device_);
+    return true;
+  }
   Close();
   SDL_AudioSpec want{};
   want.freq = format.rate;
   want.format = AUDIO_S16SYS;
   want.channels = static_cast<Uint8>(format.channels);
-  want.samples = DeviceFrames(format.rate, latencyMs_);
+  want.samples = ChunkFrames(format.rate, latencyMs_);
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
@@ -58,33 +82,31 @@ bool SdlAudio::OpenFor(const SoundCard::Format& format) {
     return false;
   }
   format_ = format;
-  deviceMs_ = have.samples * 1000 / format.rate;
+  chunkFrames_ = have.samples;
+  const int64_t server = static_cast<int64_t>(format.rate) * serverMs_ / 1000;
+  holdFrames_ = std::max<int64_t>(server, chunkFrames_);
   return true;
+}
+
+void SdlAudio::Queue(std::span<const int16_t> samples) {
+  if (device_) SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
+}
+
+int64_t SdlAudio::QueuedFrames() const {
+  if (!device_) return 0;
+  return SDL_GetQueuedAudioSize(device_) / (static_cast<uint32_t>(format_.channels) * 2);
+}
+
+void SdlAudio::SetPlaying(bool playing) {
+  if (device_) SDL_PauseAudioDevice(device_, playing ? 0 : 1);
 }
 
 void SdlAudio::Close() {
   if (device_) SDL_CloseAudioDevice(device_);
   device_ = 0;
   format_ = {};
-}
-
-void SdlAudio::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
-  if (!initialised_ || !failure_.empty()) return;
-  if (format.rate != format_.rate || format.channels != format_.channels) {
-    if (!OpenFor(format)) return;
-  }
-  uint32_t bytes = static_cast<uint32_t>(samples.size_bytes());
-  uint32_t queued = SDL_GetQueuedAudioSize(device_);
-  uint32_t target = BytesFor(std::max(latencyMs_ - deviceMs_, 0));
-  if (queued < bytes) {
-    // Ran dry: start again one latency behind.
-    silence_.assign(target / 2, 0);
-    SDL_QueueAudio(device_, silence_.data(), static_cast<Uint32>(silence_.size() * 2));
-    SDL_PauseAudioDevice(device_, 0);
-  } else if (queued > target + BytesFor(kSlackMs)) {
-    return;
-  }
-  SDL_QueueAudio(device_, samples.data(), bytes);
+  chunkFrames_ = 0;
+  holdFrames_ = 0;
 }
 
 }  // namespace kalvero::host

@@ -1,18 +1,17 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/sound_card.h"
 
 namespace kalvero::host {
 
 // The sound card to SDL's audio queue, from the machine's thread (no callback,
-// no shared state).  The queue is kept near the chosen latency: filled with
-// silence when it ran dry (a stall, or the first sound), trimmed when the
-// device's clock is slower than the virtual one.
+// no shared state).  Everything the card plays is queued; when the device
+// plays it is PlaybackClock's to decide.
 class SdlAudio {
  public:
   explicit SdlAudio(int latencyMs) : latencyMs_(latencyMs) {}
@@ -22,25 +21,35 @@ class SdlAudio {
 
   // False with the reason when there is no audio device.
   bool Init(std::string* error);
-  // Samples the sound card plays; opens the device in the card's format.
-  void Play(const SoundCard::Format& format, std::span<const int16_t> samples);
+  // Opens the device for the card's format, paused and empty; false with
+  // failure() set when it cannot be opened.
+  bool Open(const SoundCard::Format& format);
+  bool IsOpenFor(const SoundCard::Format& format) const {
+    return device_ && format.rate == format_.rate && format.channels == format_.channels;
+  }
+  void Queue(std::span<const int16_t> samples);
+  // The sample frames queued that the device has yet to take.
+  int64_t QueuedFrames() const;
+  // The sample frames the device takes from the queue at a time, and the
+  // most it holds taken but not yet heard (its own and a sound server's
+  // buffer).
+  int chunkFrames() const { return chunkFrames_; }
+  int64_t holdFrames() const { return holdFrames_; }
+  void SetPlaying(bool playing);
   void Close();
   // Drops what is queued and not yet played.
   void Flush();
-  // Set when the device could not be opened for a format (once).
   const std::string& failure() const { return failure_; }
 
  private:
-  bool OpenFor(const SoundCard::Format& format);
-  uint32_t BytesFor(int ms) const;
-
   int latencyMs_;
   bool initialised_ = false;
   SDL_AudioDeviceID device_ = 0;
   SoundCard::Format format_;
-  int deviceMs_ = 0;  // the device's own buffer
+  int chunkFrames_ = 0;
+  int64_t holdFrames_ = 0;
+  int serverMs_ = 0;  // the sound server's buffer we asked for
   std::string failure_;
-  std::vector<int16_t> silence_;
 };
 
 }  // namespace kalvero::host

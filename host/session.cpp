@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,9 +16,11 @@
 #include <system_error>
 
 #include "container/layout.h"
+#include "host/committed_timeline.h"
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
 #include "host/recorder.h"
+#include "host/run_terminal.h"
 #include "host/scratch_show.h"
 #include "host/show_guide.h"
 #include "host/show_programs.h"
@@ -80,10 +83,12 @@ Frame PictureNow(Machine& pc) {
   return frame;
 }
 
-// The files the run writes as it goes: the WAV and the recording.
+// The files the run writes as it goes: the WAV and the recording, both from
+// `origin` on (the start of the run, or of the part --part shows).
 class Captures {
  public:
-  bool Start(const Options& options, Machine& pc) {
+  bool Start(const Options& options, Machine& pc, VirtualTime origin) {
+    origin_ = origin;
     if (!options.wav.empty()) {
       if (!wav_.Create(options.wav)) {
         Report(wav_.error());
@@ -93,7 +98,11 @@ class Captures {
     }
     if (!options.record.empty()) {
       std::string error;
-      if (!recorder_.Start(options.record, &error)) {
+      RecordSettings settings;
+      settings.lossless = options.recordLossless;
+      settings.width = options.recordWidth;
+      settings.height = options.recordHeight;
+      if (!recorder_.Start(options.record, settings, &error, origin)) {
         Report(error);
         return false;
       }
@@ -108,8 +117,8 @@ class Captures {
   }
 
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now) {
-    if (wavTimeline_) wavTimeline_->Play(format, samples, now);
-    if (recorder_.started()) recorder_.sound().Play(format, samples, now);
+    if (wavTimeline_) wavTimeline_->Play(format, samples, now - origin_);
+    if (recorder_.started()) recorder_.Play(format, samples, now);
   }
 
   // False when a capture could not be completed (said on standard error).
@@ -117,7 +126,7 @@ class Captures {
     bool ok = true;
     if (wavTimeline_) {
       // Where the sound ends: silence up to a late power-off is no sound.
-      if (!wavTimeline_->FinishAtSoundEnd(end)) {
+      if (!wavTimeline_->FinishAtSoundEnd(end - origin_)) {
         Report(wav_.error());
         ok = false;
       }
@@ -132,7 +141,9 @@ class Captures {
     }
     if (recorder_.started()) {
       std::string error;
-      if (!recorder_.Finish(&error)) {
+      if (recorder_.Finish(&error)) {
+        Report("recorded " + recorder_.Summary());
+      } else {
         Report(error);
         ok = false;
       }
@@ -141,6 +152,7 @@ class Captures {
   }
 
  private:
+  VirtualTime origin_ = 0;
   WavWriter wav_;
   std::unique_ptr<SoundTimeline> wavTimeline_;
   Recorder recorder_;
@@ -254,8 +266,20 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
   // is wrong with it.
   const auto status = std::filesystem::symlink_status(options.showDir / kShowProgram, ec);
   if (std::filesystem::exists(status) && registry.FindByFileName(kShowProgram)) return nullptr;
-  Report("the show is not built yet (no " + std::string(kShowProgram) + " in " +
-         options.showDir.string() + "): showing the test card instead");
+  if (!options.showDirsLooked.empty()) {
+    std::string places;
+    for (size_t i = 0; i < options.showDirsLooked.size(); ++i) {
+      places += (i == 0                                   ? ""
+                 : i + 1 == options.showDirsLooked.size() ? " or "
+                                                          : ", ") +
+                options.showDirsLooked[i].string();
+    }
+    Report("cannot find the show: there is no " + std::string(kShowProgram) + " in " + places +
+           "; showing the test card instead (--show-dir names the show's directory)");
+  } else {
+    Report("the show is not built yet (no " + std::string(kShowProgram) + " in " +
+           options.showDir.string() + "): showing the test card instead");
+  }
   return registry.FindById("testcard");
 }
 
@@ -383,11 +407,21 @@ struct RunResult {
 RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* program,
                      LiveSession* live) {
   RunResult result;
-  // The effect parts find a scripted player instead of the music.
+  // The effect parts find a scripted player instead of the music, which
+  // sets their sync bytes when the show's music would, or as --sync says.
   std::unique_ptr<player::ScriptedPlayer> scriptedPlayer;
   if (program && program->kind == ProgramKind::kEffectPart) {
     player::PlayerScript script;
-    if (options.sync) script.events = *options.sync;
+    if (options.sync) {
+      script.events = *options.sync;
+    } else if (auto fromShow =
+                   PartSyncScript(ParseTimeline(CommittedTimelineText()), program->fileName)) {
+      script.events = std::move(*fromShow);
+    } else {
+      Report(program->fileName +
+             " is not on the show's timeline, so no sync byte will end it; "
+             "give them with --sync, or a length with --until");
+    }
     scriptedPlayer = std::make_unique<player::ScriptedPlayer>(pc, std::move(script));
   }
   try {
@@ -454,6 +488,75 @@ class PartCue {
   std::string fileName_;
   bool reached_ = false;
   VirtualTime time_ = 0;
+};
+
+// A headless run with no key to press leaves the setup's menu waiting for
+// ever: say so once the menu is up, and how to give it one.
+void WarnOfSetupWaiting(Machine& pc, const ProgramRegistry& registry) {
+  const ProgramInfo* setup = registry.FindById("setup");
+  if (!setup) return;
+  auto running = std::make_shared<bool>(false);
+  pc.AddMilestoneListener([&pc, running, file = setup->fileName](const Machine::Milestone& m) {
+    if (m.text != file) return;
+    if (m.kind == "end") *running = false;
+    if (m.kind != "start") return;
+    *running = true;
+    pc.events().Schedule(m.time + kSetupChoiceAt, [running, file](VirtualTime) {
+      if (!*running) return;
+      Report("the setup (" + file +
+             ") waits for a key, and nothing presses one in a headless "
+             "run: give keys with --keys, such as --keys Enter@3 to take RUN DEMO");
+    });
+  });
+}
+
+// How long the run should last, when that is known: --until, or the
+// committed timeline's length of the show or the part.
+std::optional<VirtualTime> RunLength(const Options& run, const ProgramInfo* program) {
+  if (run.until) return run.until;
+  const std::vector<TimelineEntry> timeline = ParseTimeline(CommittedTimelineText());
+  if (!program) return ProgramLength(timeline, kShowProgram);
+  if (program->kind == ProgramKind::kEffectPart) return ProgramLength(timeline, program->fileName);
+  return std::nullopt;
+}
+
+// The progress line of a headless run on a terminal: virtual time, the
+// run's length and how many times faster than real time it goes, a few
+// times a second of wall time.
+class Progress {
+ public:
+  Progress(Machine& pc, RunTerminal& terminal, std::optional<VirtualTime> length)
+      : pc_(pc), terminal_(terminal), length_(length), wallStart_(Clock::now()) {}
+
+  void Update() {
+    if (!terminal_.progress()) return;
+    const auto now = Clock::now();
+    if (now < next_) return;
+    next_ = now + kEvery;
+    const double wall = std::chrono::duration<double>(now - wallStart_).count();
+    const double seconds = static_cast<double>(pc_.Now()) / kSecond;
+    char text[96];
+    int at = std::snprintf(text, sizeof text, "kalvero: %.1f s", seconds);
+    if (length_) {
+      at += std::snprintf(text + at, sizeof text - static_cast<size_t>(at), " of %.1f s",
+                          static_cast<double>(*length_) / kSecond);
+    }
+    if (wall > 0) {
+      std::snprintf(text + at, sizeof text - static_cast<size_t>(at), ", %.0fx real time",
+                    seconds / wall);
+    }
+    terminal_.Progress(text);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kEvery = std::chrono::milliseconds(250);
+
+  Machine& pc_;
+  RunTerminal& terminal_;
+  std::optional<VirtualTime> length_;
+  Clock::time_point wallStart_;
+  Clock::time_point next_ = wallStart_ + kEvery;
 };
 
 }  // namespace
@@ -552,6 +655,11 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     }
   }
   bool filesOk = true;  // what a run abandoned for a seek wrote
+  RunTerminal terminal(stderr, run.headless && isatty(STDERR_FILENO));
+  SetReportInterlude([&terminal] { terminal.ClearProgress(); });
+  struct InterludeEnd {
+    ~InterludeEnd() { SetReportInterlude(nullptr); }
+  } interludeEnd;
 
   // A seek runs the show again from power-on: each pass is one power-on.
   for (;;) {
@@ -567,18 +675,18 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
     std::optional<StudyDumps> dumps;
     bool capturesStarted = false;
     auto startWatching = [&](VirtualTime origin) {
-      capturesStarted = captures.Start(run, pc);
+      capturesStarted = captures.Start(run, pc, origin);
       if (!capturesStarted) pc.PowerOffNow();
       screenshots.emplace(run.screenshots, pc, origin);
       dumps.emplace(run.studyDumps, pc, probe, origin);
     };
     ShowTimeline timeline;
-    if (run.timeline) {
-      timeline.Listen(pc, registry);
-      // Standard output is the timeline's: what the programs print goes to errors.
-      pc.dos().SetStdout(
-          [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
-    }
+    if (run.timeline) timeline.Listen(pc, registry);
+    // What the programs print goes to standard error as lines: standard
+    // output is the end screen's, or the timeline's.
+    pc.dos().SetStdout([&terminal](std::string_view text) { terminal.DosOutput(text); });
+    if (run.headless && run.keys.empty()) WarnOfSetupWaiting(pc, registry);
+    Progress progress(pc, terminal, RunLength(run, *program));
     if (cue) {
       pc.AddMilestoneListener([&](const Machine::Milestone& m) {
         if (!cue->Reached(m)) return;
@@ -603,14 +711,19 @@ int RunSession(const Options& options, std::span<const ProgramInfo> extraProgram
       captures.Play(format, samples, pc.Now());
       if (live) live->Play(format, samples);
     });
+    pc.sound().SetFormatListener([&](const SoundCard::Format& format) {
+      if (live && watching()) live->CardFormat(format);
+    });
     pc.AddFrameListener([&](const Frame& frame) {
       if (InterruptSignal()) pc.PowerOffNow();
+      progress.Update();
       if (!watching()) return;
       captures.AddFrame(frame);
       if (live) live->OnFrame(frame);
     });
 
     RunResult result = RunProgram(pc, run, *program, live.get());
+    terminal.Finish();
     bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
     bool capturesOk = capturesStarted && captures.Finish(pc.Now());
     bool dumpsOk = dumps ? dumps->Finish(pc) : run.studyDumps.empty();

@@ -62,6 +62,32 @@ std::pair<int, int> Window::ChangedRows(const Frame& frame) const {
   return {first, last};
 }
 
+void Window::ShowPaused(const Frame& frame) {
+  if (!window_ || frame.pixels.empty()) return;
+  if (pausedShown_ && !needsRedraw_) return;
+  const bool titled = pausedShown_;
+  pausedShown_ = false;
+  Frame dimmed = frame;
+  for (uint8_t& component : dimmed.dac) component = static_cast<uint8_t>(component / 3);
+  needsRedraw_ = true;
+  Show(dimmed);
+  if (!titled) SDL_SetWindowTitle(window_, "KALVERO (paused)");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  // Two upright bars in the middle of the picture, as players show a pause.
+  const Rect place = place_;
+  const int h = place.h / 4, w = std::max(place.h / 20, 2);
+  const int x = place.x + place.w / 2, y = place.y + (place.h - h) / 2;
+  const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+  SDL_Rect bars[2] = {{x - 2 * w, y, w, h}, {x + w, y, w, h}};
+  SDL_FillRects(surface, bars, 2, white);
+  SDL_UpdateWindowSurface(window_);
+  pausedShown_ = true;
+  // What shows is not the frame: the next Show draws all of it again.
+  needsRedraw_ = false;
+  shownDac_ = {};
+}
+
 void Window::Show(const Frame& frame) {
   Draw(frame, aspect_);
 }
@@ -102,6 +128,11 @@ void Window::ShowCursor(bool on) {
 
 void Window::Draw(const Frame& frame, Aspect aspect) {
   if (!window_ || frame.pixels.empty()) return;
+  if (pausedShown_) {
+    pausedShown_ = false;
+    needsRedraw_ = true;
+    SDL_SetWindowTitle(window_, "KALVERO");
+  }
   // Another mode puts the picture elsewhere: the old one must go entirely.
   if (frame.width != shownWidth_ || frame.height != shownHeight_) needsRedraw_ = true;
   auto [rowBegin, rowEnd] = ChangedRows(frame);
@@ -165,8 +196,12 @@ bool Window::HandleShortcut(const SDL_KeyboardEvent& key, const Input& input) {
   bool ctrl = key.keysym.mod & KMOD_CTRL;
   if ((code == SDL_SCANCODE_RETURN && alt) || code == SDL_SCANCODE_F11) {
     if (!key.repeat) ToggleFullscreen();
+  } else if (code == SDL_SCANCODE_F5 && ctrl && alt) {
+    if (!key.repeat && input.record) input.record();
   } else if (code == SDL_SCANCODE_F5 && ctrl) {
     if (!key.repeat && input.screenshot) input.screenshot();
+  } else if (code == SDL_SCANCODE_PAUSE && alt) {
+    if (!key.repeat && input.pause) input.pause();
   } else {
     return false;
   }

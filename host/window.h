@@ -16,7 +16,8 @@ namespace kalvero::host {
 
 // The SDL window that shows the virtual PC's monitor: titled KALVERO,
 // resizable, nearest-neighbour scaling at the chosen aspect, fullscreen on
-// Alt+Enter and F11, a screenshot on Ctrl+F5.  Other keys go to the PC.
+// Alt+Enter and F11, a screenshot on Ctrl+F5, a recording on Ctrl+Alt+F5,
+// pause on Alt+Pause.  Other keys go to the PC.
 //
 // The picture is scaled by us straight into the window's surface: SDL's own
 // stretching, or a GL renderer without a GPU, costs ten times the CPU.
@@ -26,6 +27,8 @@ class Window {
     std::function<void(PcKey key, bool down)> key;
     std::function<void()> close;
     std::function<void()> screenshot;
+    std::function<void()> pause;
+    std::function<void()> record;
     // Sees every key first; true keeps it from the PC (the study view's keys).
     std::function<bool(const SDL_KeyboardEvent& key)> hostKey;
     std::function<void(int x, int y)> mouse;
@@ -38,6 +41,9 @@ class Window {
 
   bool Open(Aspect aspect, bool fullscreen, std::string* error);
   void Show(const Frame& frame);
+  // The picture dimmed, with a pause sign over it and "paused" in the title;
+  // Show puts the picture back as it is.
+  void ShowPaused(const Frame& frame);
   // A picture of its own shape (a memory view): square pixels, drawn whole.
   void ShowWhole(const Frame& frame);
   // Keeps `width` pixels on the right for the study view, the window made
@@ -68,6 +74,7 @@ class Window {
   std::array<uint8_t, 768> shownDac_{};
   int shownWidth_ = 0, shownHeight_ = 0;
   bool needsRedraw_ = true;
+  bool pausedShown_ = false;
   int sideWidth_ = 0;
   bool sideDamaged_ = false;
   Rect place_;

@@ -155,18 +155,27 @@ DosResult<uint16_t> DosFileSystem::Open(std::string_view dosName, uint8_t access
   if (location.error != dos_error::kNone) return {0, location.error};
 
   const int flags = mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR;
-  const int fd = ::open(location.file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(location.file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  // A file we may not write to (an installed show, a read-only mount) opens
+  // all the same; a write to it is refused below.
+  if (fd < 0 && mode != kAccessRead && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(location.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (fd < 0) return {0, DosErrorFromErrno(errno)};
   // Checked on the opened file, so a swap after the lookup is caught too.
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  const bool writeAllowed =
-      mode == kAccessRead || (HasWriteBits(info.st_mode) && DirectoryWritable(location.dir));
-  if (!regular || !writeAllowed) {
+  // A read-only file refuses the open, as DOS does for its read-only
+  // attribute; a read-only directory, like a CD, grants it and refuses only
+  // the writes.
+  const bool directoryWritable = DirectoryWritable(location.dir);
+  if (!regular || (mode != kAccessRead && directoryWritable && !HasWriteBits(info.st_mode))) {
     ::close(fd);
     return {0, dos_error::kAccessDenied};
   }
-  return Adopt(fd, mode, owner);
+  const bool fdWritable = (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+  const bool refuseWrites = mode != kAccessRead && (!directoryWritable || !fdWritable);
+  return Adopt(fd, mode, owner, refuseWrites);
 }
 
 DosResult<uint16_t> DosFileSystem::Create(std::string_view dosName, int owner) {
@@ -214,7 +223,7 @@ DosResult<uint16_t> DosFileSystem::Read(uint16_t handle, std::span<uint8_t> out)
 DosResult<uint16_t> DosFileSystem::Write(uint16_t handle, std::span<const uint8_t> data) {
   const OpenFile* file = Find(handle);
   if (!file) return {0, dos_error::kInvalidHandle};
-  if (file->accessMode == kAccessRead) return {0, dos_error::kAccessDenied};
+  if (file->accessMode == kAccessRead || file->refuseWrites) return {0, dos_error::kAccessDenied};
   if (data.empty()) {
     // A write of 0 bytes sets the file's end at the current position.
     const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
@@ -300,13 +309,13 @@ std::optional<size_t> DosFileSystem::FreeSlot() const {
   return std::nullopt;
 }
 
-DosResult<uint16_t> DosFileSystem::Adopt(int fd, uint8_t accessMode, int owner) {
+DosResult<uint16_t> DosFileSystem::Adopt(int fd, uint8_t accessMode, int owner, bool refuseWrites) {
   const std::optional<size_t> slot = FreeSlot();
   if (!slot) {
     ::close(fd);
     return {0, dos_error::kTooManyOpenFiles};
   }
-  files_[*slot] = OpenFile{fd, owner, accessMode};
+  files_[*slot] = OpenFile{fd, owner, accessMode, refuseWrites};
   return {static_cast<uint16_t>(kFirstFileHandle + *slot)};
 }
 

@@ -53,10 +53,11 @@ class DosFileSystem {
     int fd = -1;
     int owner = 0;
     uint8_t accessMode = 0;
+    bool refuseWrites = false;  // opened for writing where nothing may be written
   };
   OpenFile* Find(uint16_t handle);
   std::optional<size_t> FreeSlot() const;
-  DosResult<uint16_t> Adopt(int fd, uint8_t accessMode, int owner);
+  DosResult<uint16_t> Adopt(int fd, uint8_t accessMode, int owner, bool refuseWrites = false);
 
   std::filesystem::path showDir_;
   std::filesystem::path driveC_;

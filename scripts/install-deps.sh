@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   ffmpeg openmpt123 python3-pil
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick x11-xkb-utils
+  pulseaudio pulseaudio-utils help2man
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string_view>
 
 namespace kalvero {
@@ -8,5 +9,9 @@ namespace kalvero {
 // programs themselves speak through DOS standard output, as on a PC; the
 // build tools report through support/tool.h.
 void Report(std::string_view text);
+
+// While a progress line holds the terminal's last line, `before` takes it
+// away ahead of each report; nullptr when it is gone.
+void SetReportInterlude(std::function<void()> before);
 
 }  // namespace kalvero

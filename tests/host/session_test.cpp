@@ -327,8 +327,8 @@ TEST_F(LiveSessionTest, SoundReachesTheDeviceInOrder) {
   std::vector<uint8_t> raw = Bytes(dir_ / "device.raw");
   std::vector<int16_t> device(raw.size() / 2);
   std::memcpy(device.data(), raw.data(), device.size() * 2);
-  // The device starts with the latency's silence, then plays the tone as the
-  // program made it.  Count the longest stretch that follows the tone.
+  // The device plays the tone as the program made it.  Count the longest
+  // stretch that follows the tone.
   size_t first = 0;
   while (first < device.size() && device[first] == 0) ++first;
   ASSERT_LT(first, device.size()) << "no sound reached the device";

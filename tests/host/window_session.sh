@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Drives a real window under Xvfb: runs the test card, makes the window
-# 1000 x 600, takes a picture of it, presses Ctrl+F5 and then Escape, and separately interrupts a second
-# run with SIGINT.  Leaves window.png, the exit statuses and the standard
-# error of both runs in OUT.  Every process has its own timeout.
+# 1000 x 600, takes a picture of it, presses Ctrl+F5, records a second with
+# Ctrl+Alt+F5 and then presses Escape;
+# separately interrupts a second run with SIGINT; and pauses a third for a
+# while with Alt+Pause, taking pictures paused and resumed.  Leaves
+# window.png, paused.png, resumed.png, the third run's wall time (wall.ms;
+# its virtual time it says on standard error, asked for a picture after its
+# end), the exit statuses and the standard error of the runs in OUT.
+# Every process has its own timeout.
 #   window_session.sh KALVERO SHOW_DIR OUT
 set -u
 kalvero=$1 show=$2 out=$3
@@ -23,6 +28,14 @@ sleep 1
 timeout 10 import -window "$wid" "$out/window.png"
 timeout 5 xdotool key --window "$wid" ctrl+F5
 sleep 0.5
+# A second or so of recording, then time for ffmpeg to finish the file.
+# The X server's own Ctrl+Alt+F5 (switch to console 5) would keep the key
+# from the window.
+timeout 5 setxkbmap -option srvrkeys:none
+timeout 5 xdotool key --window "$wid" ctrl+alt+F5
+sleep 1.2
+timeout 5 xdotool key --window "$wid" ctrl+alt+F5
+sleep 2
 timeout 5 xdotool key --window "$wid" Escape
 wait "$pid"
 echo $? >"$out/first.status"
@@ -34,3 +47,21 @@ sleep 0.5
 kill -INT "$pid"
 wait "$pid"
 echo $? >"$out/second.status"
+
+start=$(date +%s%N)
+timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" \
+  --screenshot "1000:$out/late.png" 2>"$out/third.err" &
+pid=$!
+wid=$(wait_window)
+sleep 0.5
+timeout 5 xdotool key --window "$wid" alt+Pause
+sleep 0.7
+timeout 10 import -window "$wid" "$out/paused.png"
+sleep 1
+timeout 5 xdotool key --window "$wid" alt+Pause
+sleep 0.5
+timeout 10 import -window "$wid" "$out/resumed.png"
+timeout 5 xdotool key --window "$wid" Escape
+wait "$pid"
+echo $? >"$out/third.status"
+echo $((($(date +%s%N) - start) / 1000000)) >"$out/wall.ms"

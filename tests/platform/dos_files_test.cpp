@@ -325,15 +325,30 @@ TEST_F(DosFilesTest, ReadOnlyFileIsWriteProtected) {
   EXPECT_EQ(files().openCount(), 1);
 }
 
+// As on a CD: a file opens for reading and writing, is read, and refuses
+// only the writes (of bytes, or of none to cut it short).
 TEST_F(DosFilesTest, ReadOnlyDirectoryIsWriteProtected) {
   WriteFile(driveC_ / "KALVERO.CFG", "keep");
+  // Its files may be read-only too, as a CD's are.
+  fs::permissions(driveC_ / "KALVERO.CFG", fs::perms::owner_write, fs::perm_options::remove);
   fs::permissions(driveC_,
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const DosResult<uint16_t> reading = files().Open("C:\\KALVERO.CFG", 0, kOwner);
   ASSERT_TRUE(reading.ok());
   EXPECT_EQ(ReadAll(reading.value), "keep");
-  EXPECT_EQ(files().Open("C:\\KALVERO.CFG", 2, kOwner).error, kAccessDenied);
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    const DosResult<uint16_t> both =
+        files().Open("C:\\KALVERO.CFG", static_cast<uint8_t>(mode), kOwner);
+    ASSERT_TRUE(both.ok());
+    if (mode == 2) {
+      EXPECT_EQ(ReadAll(both.value), "keep");
+    }
+    EXPECT_EQ(files().Write(both.value, Bytes("lost")).error, kAccessDenied);
+    EXPECT_EQ(files().Write(both.value, {}).error, kAccessDenied);
+    EXPECT_EQ(files().Close(both.value), 0);
+  }
   EXPECT_EQ(files().Create("C:\\KALVERO.CFG", kOwner).error, kAccessDenied);
   EXPECT_EQ(files().Create("C:\\NEW.CFG", kOwner).error, kAccessDenied);
   EXPECT_EQ(Names(driveC_), std::set<std::string>{"KALVERO.CFG"});

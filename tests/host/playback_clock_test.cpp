@@ -1,0 +1,344 @@
+#include "host/playback_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kalvero::host {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChunk = 256;       // what the device takes at a time
+constexpr int kTickFrames = 882;  // the player's tick at 50 Hz
+constexpr VirtualTime kTick = 20 * kMillisecond;
+constexpr VirtualTime kLatency = 60 * kMillisecond;
+// A frame of the 70 Hz monitor: 800 x 449 dots at 25.175 MHz.
+constexpr VirtualTime kFrame = 14'268'123;
+
+int64_t Frames(VirtualTime t) {
+  return t * kRate / kSecond;
+}
+
+// A sound device as SDL drives one: from the moment it begins, it takes a
+// chunk from the queue whenever what it holds leaves room for one, and plays
+// what it holds at its own clock; a chunk the queue cannot fill is padded
+// with silence.  A plain device holds one chunk; a sound server more.
+class SimulatedDevice {
+ public:
+  SimulatedDevice(int64_t hold, double speed, int64_t startDelay)
+      : hold_(hold), speed_(speed), startDelay_(startDelay) {}
+
+  void Queue(int64_t frames) { queued_ += frames; }
+  int64_t queued() const { return queued_; }
+  void Start(int64_t wall) {
+    if (started_) return;
+    started_ = true;
+    begin_ = static_cast<double>(wall + startDelay_);
+    playedUntil_ = begin_;
+  }
+  void AdvanceTo(int64_t wall) {
+    for (;;) {
+      if (!started_) break;
+      const double take =
+          std::max(begin_, playedUntil_ - static_cast<double>(hold_ - kChunk) * FramePeriod());
+      if (take > static_cast<double>(wall)) break;
+      const int64_t music = std::min<int64_t>(queued_, kChunk);
+      queued_ -= music;
+      const double plays = std::max(playedUntil_, take);
+      chunks_.push_back({plays, taken_, music});
+      taken_ += music;
+      playedUntil_ = plays + kChunk * FramePeriod();
+      const bool silent = music < kChunk && !ended_;
+      if (silent) silent_ += kChunk - music;
+      if (silent && !inGap_) ++gaps_;
+      inGap_ = silent;
+    }
+    maxQueued_ = std::max(maxQueued_, queued_);
+  }
+  // The music is over: what it plays from here on is the end, not a gap.
+  void End() { ended_ = true; }
+
+  // The wall time the card's stream frame `frame` is heard; -1 if it was not.
+  double HeardAt(int64_t frame) const {
+    auto chunk = std::upper_bound(chunks_.begin(), chunks_.end(), frame,
+                                  [](int64_t f, const Chunk& c) { return f < c.from; });
+    while (chunk != chunks_.begin()) {
+      --chunk;
+      if (chunk->music > 0 && frame < chunk->from + chunk->music) {
+        return chunk->wall + static_cast<double>(frame - chunk->from) * FramePeriod();
+      }
+      if (chunk->music > 0) return -1;
+    }
+    return -1;
+  }
+  double firstHeard() const { return chunks_.empty() ? -1 : chunks_.front().wall; }
+  int64_t silentFrames() const { return silent_; }
+  int gaps() const { return gaps_; }
+  int64_t maxQueued() const { return maxQueued_; }
+
+ private:
+  struct Chunk {
+    double wall;    // when it starts to be heard
+    int64_t from;   // the stream position of its first frame
+    int64_t music;  // frames of the stream in it; the rest is silence
+  };
+  double FramePeriod() const { return 1e9 / (kRate * speed_); }
+
+  int64_t hold_;
+  double speed_;
+  int64_t startDelay_;
+  bool started_ = false;
+  bool ended_ = false;
+  bool inGap_ = false;
+  double begin_ = 0;
+  double playedUntil_ = 0;
+  int64_t queued_ = 0;
+  int64_t taken_ = 0;
+  int64_t silent_ = 0;
+  int gaps_ = 0;
+  int64_t maxQueued_ = 0;
+  std::vector<Chunk> chunks_;
+};
+
+struct Stall {
+  VirtualTime at;  // the frame start it hits
+  int64_t length;
+};
+
+struct Scenario {
+  int64_t hold = kChunk;  // what the device holds taken but not heard
+  double speed = 1.0;
+  int64_t startDelay = 0;
+  std::vector<Stall> stalls;
+  VirtualTime music = 20 * kSecond;  // the card is open from 0 to here
+  VirtualTime after = 0;             // frames after the card closes
+};
+
+struct Shown {
+  VirtualTime time;
+  int64_t wall;
+};
+
+// The live session's loop on a simulated clock: the machine computes each
+// frame in 1.5 ms of wall time, a sleep oversleeps by 0.3 ms, and a picture
+// is shown once its moment is heard.
+struct Outcome {
+  std::vector<Shown> shown;
+  std::vector<std::pair<int64_t, int64_t>> stallWalls;
+  int64_t closeWall = 0;
+};
+
+Outcome Simulate(const Scenario& run, SimulatedDevice& device) {
+  constexpr int64_t kCompute = 1'500'000;
+  constexpr int64_t kOversleep = 300'000;
+  PlaybackClock clock(kLatency);
+  Outcome out;
+  int64_t wall = 1'000'000'000;
+  clock.OpenCard(kRate, kChunk, run.hold, 0);
+  VirtualTime nextTick = 0;
+  std::deque<VirtualTime> pending;
+  auto showDue = [&] {
+    VirtualTime upTo = clock.Heard(device.queued(), wall) + kFrame / 2;
+    while (!pending.empty() && pending.front() <= upTo) {
+      out.shown.push_back({pending.front(), wall});
+      pending.pop_front();
+    }
+  };
+  for (int64_t n = 1;; ++n) {
+    const VirtualTime t = n * kFrame;
+    if (t > run.music + run.after) break;
+    if (clock.cardOpen() && t > run.music) {
+      device.End();
+      clock.CloseCard(device.queued(), wall);
+      out.closeWall = wall;
+    }
+    while (clock.cardOpen() && nextTick <= t) {
+      clock.Queued(nextTick, kTickFrames);
+      device.Queue(kTickFrames);
+      nextTick += kTick;
+    }
+    wall += kCompute;
+    device.AdvanceTo(wall);
+    for (const Stall& stall : run.stalls) {
+      if (stall.at > t - kFrame && stall.at <= t) {
+        out.stallWalls.emplace_back(wall, wall + stall.length);
+        wall += stall.length;
+        device.AdvanceTo(wall);
+      }
+    }
+    pending.push_back(t);
+    for (;;) {
+      PlaybackClock::Step step = clock.AtFrame(t, device.queued(), wall);
+      EXPECT_FALSE(step.deviceStuck) << "at " << t;
+      if (step.startDevice) device.Start(wall);
+      showDue();
+      if (step.wait == 0) break;
+      int64_t sleep = step.wait;
+      if (!pending.empty()) {
+        sleep =
+            std::min(sleep, clock.UntilHeard(pending.front() - kFrame / 2, device.queued(), wall));
+      }
+      wall += std::max<int64_t>(sleep, 100'000) + kOversleep;
+      device.AdvanceTo(wall);
+    }
+  }
+  return out;
+}
+
+// A device with SDL's buffer alone, and one behind a sound server that keeps
+// 20 ms of its own.
+struct DeviceKind {
+  const char* name;
+  int64_t hold;
+};
+const DeviceKind kDevices[] = {{"plain device", kChunk}, {"sound server", 882}};
+
+// Every picture shown while its sound was heard, within one frame of it;
+// pictures due while the host stood still are late and not counted.
+void ExpectPictureWithSound(const Outcome& out, const SimulatedDevice& device, VirtualTime music) {
+  int counted = 0;
+  for (const Shown& s : out.shown) {
+    if (s.time >= music - kFrame) continue;
+    double heard = device.HeardAt(Frames(s.time));
+    ASSERT_GE(heard, 0) << "the sound of " << s.time << " was never heard";
+    bool nearStall = std::any_of(out.stallWalls.begin(), out.stallWalls.end(), [&](auto& w) {
+      return heard >= static_cast<double>(w.first) - kFrame &&
+             heard <= static_cast<double>(w.second) + 2 * kFrame;
+    });
+    if (nearStall) continue;
+    ++counted;
+    ASSERT_LE(std::abs(static_cast<double>(s.wall) - heard), kFrame)
+        << "picture of " << s.time / kMillisecond << " ms shown at " << s.wall
+        << ", its sound heard at " << heard;
+  }
+  EXPECT_GT(counted, static_cast<int>(music / kFrame) * 9 / 10);
+}
+
+TEST(PlaybackClockTest, ShortStallCostsNothingAudible) {
+  for (const DeviceKind& kind : kDevices) {
+    SCOPED_TRACE(kind.name);
+    SimulatedDevice device(kind.hold, 1.0, 0);
+    Scenario run;
+    run.hold = kind.hold;
+    // 45 ms each, at many moments of the tick and chunk cycles.
+    for (int i = 0; i < 12; ++i) {
+      run.stalls.push_back({2 * kSecond + i * 1'313 * kMillisecond, 45 * kMillisecond});
+    }
+    Outcome out = Simulate(run, device);
+    EXPECT_EQ(device.silentFrames(), 0) << device.gaps() << " gaps";
+    EXPECT_LE(device.maxQueued(), Frames(kLatency + 2 * kTick));
+    ExpectPictureWithSound(out, device, run.music);
+  }
+}
+
+TEST(PlaybackClockTest, LongStallIsOneGapThenTheShowGoesOnFromWhereItWas) {
+  for (const DeviceKind& kind : kDevices) {
+    SCOPED_TRACE(kind.name);
+    SimulatedDevice device(kind.hold, 1.0, 0);
+    Scenario run;
+    run.hold = kind.hold;
+    run.stalls.push_back({5 * kSecond, 400 * kMillisecond});
+    Outcome out = Simulate(run, device);
+    EXPECT_EQ(device.gaps(), 1);
+    // The silence is the stall less the sound queued and held, no more:
+    // nothing is put in on top.
+    EXPECT_LE(device.silentFrames(), Frames(400 * kMillisecond - kLatency + kTick / 2));
+    EXPECT_GE(device.silentFrames(), Frames(400 * kMillisecond - kLatency - 2 * kTick));
+    EXPECT_LE(device.maxQueued(), Frames(kLatency + 2 * kTick));
+    ExpectPictureWithSound(out, device, run.music);
+  }
+}
+
+TEST(PlaybackClockTest, LateDeviceLosesNoMusicAndThePictureWaitsForIt) {
+  for (const DeviceKind& kind : kDevices) {
+    SCOPED_TRACE(kind.name);
+    SimulatedDevice device(kind.hold, 1.0, 300 * kMillisecond);
+    Scenario run;
+    run.hold = kind.hold;
+    Outcome out = Simulate(run, device);
+    EXPECT_EQ(device.silentFrames(), 0);
+    EXPECT_EQ(device.HeardAt(0), device.firstHeard()) << "the music from its first sample";
+    ASSERT_FALSE(out.shown.empty());
+    EXPECT_GE(static_cast<double>(out.shown.front().wall), device.firstHeard() - kFrame);
+    EXPECT_LE(device.maxQueued(), Frames(kLatency + 2 * kTick));
+    ExpectPictureWithSound(out, device, run.music);
+  }
+}
+
+TEST(PlaybackClockTest, DeviceClockOffByThreePercentOverAWholeModule) {
+  for (const DeviceKind& kind : kDevices) {
+    for (double speed : {1.03, 0.97}) {
+      SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(speed));
+      SimulatedDevice device(kind.hold, speed, 0);
+      Scenario run;
+      run.hold = kind.hold;
+      run.music = 150 * kSecond;
+      Outcome out = Simulate(run, device);
+      EXPECT_EQ(device.silentFrames(), 0);
+      // A slow device would otherwise gather seconds of queue over the module.
+      EXPECT_LE(device.maxQueued(), Frames(kLatency + 2 * kTick));
+      ExpectPictureWithSound(out, device, run.music);
+    }
+  }
+}
+
+TEST(PlaybackClockTest, ClosedCardHandsOverToTheWallClockWithoutAJump) {
+  for (const DeviceKind& kind : kDevices) {
+    SCOPED_TRACE(kind.name);
+    SimulatedDevice device(kind.hold, 1.0, 0);
+    Scenario run;
+    run.hold = kind.hold;
+    run.music = 3 * kSecond;
+    run.after = 2 * kSecond;
+    Outcome out = Simulate(run, device);
+    // The last moment of music heard, and the wall clock from there on.
+    const VirtualTime last = run.music - kFrame;
+    const double lastHeard = device.HeardAt(Frames(last));
+    ASSERT_GE(lastHeard, 0);
+    int after = 0;
+    for (const Shown& s : out.shown) {
+      if (s.time <= run.music) continue;
+      ++after;
+      double due = lastHeard + static_cast<double>(s.time - last);
+      ASSERT_LE(std::abs(static_cast<double>(s.wall) - due), kFrame) << s.time;
+    }
+    EXPECT_GT(after, static_cast<int>(run.after / kFrame) - 3);
+  }
+}
+
+// A program may keep the card open and play nothing for a while.
+TEST(PlaybackClockTest, OpenCardWithNothingToPlayGoesAtTheWallClock) {
+  PlaybackClock clock(kLatency);
+  clock.OpenCard(kRate, kChunk, kChunk, 0);
+  clock.Queued(0, Frames(100 * kMillisecond));
+  EXPECT_TRUE(clock.AtFrame(100 * kMillisecond, Frames(100 * kMillisecond), 0).startDevice);
+  // The device has played it all by wall time 100 ms; the frames after that
+  // are due at the pace of the wall clock from there.
+  const int64_t wall = 100 * kMillisecond;
+  EXPECT_EQ(clock.AtFrame(100 * kMillisecond, 0, wall).wait, 0);
+  EXPECT_EQ(clock.AtFrame(300 * kMillisecond, 0, wall).wait, 200 * kMillisecond);
+  EXPECT_EQ(clock.AtFrame(300 * kMillisecond, 0, wall + 200 * kMillisecond).wait, 0);
+  EXPECT_EQ(clock.Heard(0, wall + 250 * kMillisecond), 350 * kMillisecond);
+}
+
+TEST(PlaybackClockTest, DeviceThatTakesNothingIsStuck) {
+  PlaybackClock clock(kLatency);
+  clock.OpenCard(kRate, kChunk, kChunk, 0);
+  clock.Queued(0, Frames(100 * kMillisecond));
+  int64_t queued = Frames(100 * kMillisecond);
+  PlaybackClock::Step first = clock.AtFrame(100 * kMillisecond, queued, 0);
+  EXPECT_TRUE(first.startDevice);
+  EXPECT_FALSE(clock.AtFrame(100 * kMillisecond, queued, kSecond).deviceStuck);
+  // A paused PC's device takes nothing either, and that is no fault.
+  clock.Pause(queued, kSecond);
+  clock.Resume(10 * kSecond);
+  EXPECT_FALSE(clock.AtFrame(100 * kMillisecond, queued, 11 * kSecond).deviceStuck);
+  EXPECT_TRUE(clock.AtFrame(100 * kMillisecond, queued, 13 * kSecond).deviceStuck);
+}
+
+}  // namespace
+}  // namespace kalvero::host
