@@ -1,6 +1,6 @@
 // The page around the show (kalvero.js): the canvas at 4:3 with whole-pixel
-// scaling, the keys, the sound through an audio worklet, and the show
-// directory and drive C kept in the browser's storage.  The program calls in through Module.page.
+// scaling, the keys, the sound through an audio worklet, and drive C kept in
+// the browser's storage.  The program calls in through Module.page.
 'use strict';
 (function () {
   // ?headless&keys=Enter@3&until=60&screenshot=12.5&wav=/tmp/show.wav
@@ -102,7 +102,7 @@
     const done = waiting;
     waiting = [];
     Module.FS.syncfs(false, (err) => {
-      if (err) console.warn('not saved to the browser storage: ' + err);
+      if (err) console.warn('drive C not saved to the browser storage: ' + err);
       page.saves++;
       for (const resolve of done) resolve();
       if (waiting.length) syncNow();
@@ -116,7 +116,7 @@
     status: null,
     virtualMs: 0,
     frames: 0,
-    saves: 0,  // times the files went to the browser's storage
+    saves: 0,  // times drive C went to the browser's storage
     screenshots: {},
     milestones: [],  // programs starting and ending: { kind, text, ms }
 
@@ -148,24 +148,17 @@
       page.saveStorage();
     },
 
-    // The show directory and drive C live in the browser's IndexedDB
-    // (emscripten's IDBFS), so the option file the setup writes (into the
-    // show directory when it can, else onto drive C) is there on the next
-    // visit.  The release's files, preloaded in `release`, are laid over the
-    // stored ones every time.
-    loadStorage(release, show, driveC) {
+    // The show directory is read-only, as on a CD: the setup keeps its
+    // option file on drive C, which lives in the browser's IndexedDB
+    // (emscripten's IDBFS), so it is there on the next visit.
+    loadStorage(show, driveC) {
       const fs = Module.FS;
-      for (const dir of [show, driveC]) {
-        fs.mkdir(dir);
-        fs.mount(fs.filesystems.IDBFS, {}, dir);
-      }
+      fs.chmod(show, 0o555);
+      fs.mkdir(driveC);
+      fs.mount(fs.filesystems.IDBFS, {}, driveC);
       return new Promise((resolve) => {
         fs.syncfs(true, (err) => {
-          if (err) console.warn('nothing read from the browser storage: ' + err);
-          for (const name of fs.readdir(release)) {
-            if (name === '.' || name === '..') continue;
-            fs.writeFile(show + '/' + name, fs.readFile(release + '/' + name));
-          }
+          if (err) console.warn('drive C not read from the browser storage: ' + err);
           page.running = true;
           hint.textContent = audio.unlocked ? hint.textContent
                                             : 'Press a key or click to start the sound';
@@ -176,8 +169,7 @@
     saveStorage() {
       page.flushStorage();
     },
-    // Resolves once what the show directory and drive C hold now is in the
-    // browser's storage.
+    // Resolves once what drive C holds now is in the browser's storage.
     flushStorage() {
       return new Promise((resolve) => {
         waiting.push(resolve);
@@ -185,15 +177,35 @@
       });
     },
 
-    // Frames queued and not yet played; -1 while the page may not sound.
-    audioQueued(rate, channels) {
-      if (!audio.unlocked) return -1;
+    // The worklet as the machine's sound device.  True once it is up at
+    // `rate` (opened paused); false while the page may not sound yet.
+    audioOpen(rate) {
+      if (!audio.unlocked) return false;
       if (audio.rate !== rate) openAudio(rate);
-      if (!audio.ready) return -1;
+      return audio.ready;
+    },
+    // Frames handed over and not yet played.
+    audioQueued() {
       return Math.max(0, audio.sent - audio.played);
     },
-    audioPlay(samples, rate, channels) {
-      if (!audio.ready || audio.rate !== rate) return;
+    // Frames the browser holds once the worklet has played them: its render
+    // quantum and the output's latency.
+    audioHoldFrames() {
+      const c = audio.context;
+      return Math.round(128 + ((c.baseLatency || 0) + (c.outputLatency || 0)) * audio.rate);
+    },
+    audioSetPlaying(playing) {
+      if (audio.node) audio.node.port.postMessage({ playing });
+    },
+    audioClose() {
+      if (audio.context) audio.context.close();
+      audio.context = null;
+      audio.node = null;
+      audio.ready = false;
+      audio.rate = 0;
+    },
+    audioPlay(samples, channels) {
+      if (!audio.ready) return;
       audio.node.port.postMessage({ samples: samples.slice(), channels });
       audio.sent += samples.length / channels;
     },

@@ -9,6 +9,7 @@
 #include "host/web/dom_keys.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "support/report.h"
 
 namespace kalvero::host {
 
@@ -16,25 +17,35 @@ namespace kalvero::host {
 EM_JS(void, JsShowFrame, (const uint32_t* pixels, int width, int height), {
   Module.page.showFrame(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
 });
-EM_JS(int, JsAudioQueued, (int rate, int channels),
-      { return Module.page.audioQueued(rate, channels); });
-EM_JS(void, JsAudioPlay, (const int16_t* samples, int count, int rate, int channels), {
-  Module.page.audioPlay(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate, channels);
-});
+// The worklet, as the sound device: opened (paused) at the card's rate once
+// the page may sound; what it has yet to play; what it holds once taken.
+EM_JS(int, JsAudioOpen, (int rate), { return Module.page.audioOpen(rate) ? 1 : 0; });
+EM_JS(double, JsAudioQueued, (), { return Module.page.audioQueued(); });
+EM_JS(double, JsAudioHoldFrames, (), { return Module.page.audioHoldFrames(); });
+EM_JS(void, JsAudioSetPlaying, (int playing), { Module.page.audioSetPlaying(playing != 0); });
+EM_JS(void, JsAudioClose, (), { Module.page.audioClose(); });
+EM_JS(void, JsAudioPlay, (const int16_t* samples, int count, int channels),
+      { Module.page.audioPlay(HEAP16.subarray(samples >> 1, (samples >> 1) + count), channels); });
 EM_JS(void, JsSaveStorage, (), { Module.page.saveStorage(); });
 
 namespace {
 
-// Sound waits this long in the worklet's queue: enough to ride out a
-// late frame, short enough that the picture and the sound stay together.
-constexpr int kLatencyMs = 80;
-// How far the queue may grow past the latency before sound is dropped.
-constexpr int kSlackMs = 40;
+// The machine runs this far ahead of what the worklet has played: enough to
+// ride out a late turn of the page (timers run late by a few ms, more in a
+// busy tab), short enough that the picture and the sound stay together.
+constexpr VirtualTime kLatency = 80 * kMillisecond;
+// The worklet reports what it played every four render quanta: that is what
+// it is seen to take at a time.
+constexpr int kChunkFrames = 512;
+// Waits are cut to this, so keys and pictures due meanwhile are not late.
+constexpr int64_t kLongestSleep = 10 * kMillisecond;
+constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;
+// Frames kept waiting for their sound at most (a queue this long is a stall).
+constexpr size_t kMaxPending = 8;
 // An unpaced run still lets the page draw and answer now and then.
 constexpr int64_t kHeadlessYieldNs = 100'000'000;
-// The show directory and drive C go to the browser's storage at most this
-// often (and when the page is hidden): the setup's option file survives the
-// visit.
+// Drive C goes to the browser's storage at most this often (and when the
+// page is hidden): the setup's option file survives the visit.
 constexpr int64_t kSaveEveryNs = 1'000'000'000;
 
 int64_t WallNow() {
@@ -97,7 +108,19 @@ bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, s
   return true;
 }
 
-PageSession::PageSession(Machine& pc, const PageOptions& options) : pc_(pc), options_(options) {}
+PageSession::PageSession(Machine& pc, const PageOptions& options)
+    : pc_(pc), options_(options), clock_(kLatency) {}
+
+int64_t PageSession::QueuedFrames() const {
+  return clock_.cardOpen() ? static_cast<int64_t>(JsAudioQueued()) : 0;
+}
+
+void PageSession::SoundOff(const std::string& why) {
+  clock_.CloseCard(QueuedFrames(), WallNow());
+  JsAudioClose();
+  soundOn_ = false;
+  Report("sound off (" + why + "); the show runs silent");
+}
 
 bool PageSession::Key(std::string_view domCode, bool down) {
   auto key = PcKeyOfDomCode(domCode);
@@ -143,6 +166,17 @@ void PageSession::Yield(int64_t sleepNs) {
   }
 }
 
+// The picture shown is the one whose sound is heard now.
+void PageSession::ShowDue() {
+  const VirtualTime upTo = clock_.Heard(QueuedFrames(), WallNow()) + kHalfFrame;
+  std::optional<Frame> due;
+  while (!pending_.empty() && (pending_.front().time <= upTo || pending_.size() > kMaxPending)) {
+    due = std::move(pending_.front());
+    pending_.pop_front();
+  }
+  if (due) Show(*due);
+}
+
 void PageSession::OnFrame(const Frame& frame) {
   if (options_.headless) {
     if (WallNow() - lastYieldWall_ < kHeadlessYieldNs) return;
@@ -150,26 +184,45 @@ void PageSession::OnFrame(const Frame& frame) {
     Yield(0);
     return;
   }
-  Yield(pacer_.SleepBefore(frame.time, WallNow()));
-  TakeKeys();
-  Show(frame);
+  pending_.push_back(frame);
+  for (;;) {
+    TakeKeys();
+    PlaybackClock::Step step = clock_.AtFrame(frame.time, QueuedFrames(), WallNow());
+    if (step.startDevice) JsAudioSetPlaying(1);
+    if (step.deviceStuck) SoundOff("the page's sound stopped playing");
+    ShowDue();
+    if (step.wait == 0) break;
+    int64_t sleep = std::min(step.wait, kLongestSleep);
+    if (!pending_.empty()) {
+      sleep = std::min(
+          sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame, QueuedFrames(), WallNow()));
+    }
+    Yield(std::max<int64_t>(sleep, kMillisecond));
+  }
+  // A machine behind time still lets the page draw and take keys.
+  if (WallNow() - lastYieldWall_ > kLongestSleep) Yield(0);
 }
 
 void PageSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
-  if (options_.headless) return;
-  // Negative until the page may sound (the first key or click).
-  int queued = JsAudioQueued(format.rate, format.channels);
-  if (queued < 0) return;
-  const int64_t frames = static_cast<int64_t>(samples.size()) / format.channels;
-  const int64_t target = static_cast<int64_t>(format.rate) * kLatencyMs / 1000;
-  if (queued < frames) {
-    // Ran dry (the first sound, or a stall): start again one latency behind.
-    silence_.assign(static_cast<size_t>(target * format.channels), 0);
-    JsAudioPlay(silence_.data(), static_cast<int>(silence_.size()), format.rate, format.channels);
-  } else if (queued > target + static_cast<int64_t>(format.rate) * kSlackMs / 1000) {
-    return;
+  if (options_.headless || !soundOn_ || samples.empty()) return;
+  if (!clock_.cardOpen() || cardRate_ != format.rate) {
+    // Until the page may sound (the first key or click) and the worklet is
+    // up, the card plays to no one and the wall clock paces.
+    if (!JsAudioOpen(format.rate)) return;
+    cardRate_ = format.rate;
+    clock_.OpenCard(format.rate, kChunkFrames, static_cast<int64_t>(JsAudioHoldFrames()),
+                    pc_.Now());
   }
-  JsAudioPlay(samples.data(), static_cast<int>(samples.size()), format.rate, format.channels);
+  JsAudioPlay(samples.data(), static_cast<int>(samples.size()), format.channels);
+  clock_.Queued(pc_.Now(), static_cast<int64_t>(samples.size()) / format.channels);
+}
+
+void PageSession::CardFormat(const SoundCard::Format& format) {
+  if (format.rate > 0 || !clock_.cardOpen()) return;
+  // What is queued plays out; the wall clock goes on from there.
+  clock_.CloseCard(QueuedFrames(), WallNow());
+  cardRate_ = 0;
+  JsAudioSetPlaying(1);
 }
 
 void PageSession::HoldPicture() {

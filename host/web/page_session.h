@@ -1,11 +1,12 @@
 #pragma once
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "host/pacer.h"
 #include "host/pc_keys.h"
+#include "host/playback_clock.h"
 #include "host/typematic.h"
 #include "platform/clock.h"
 #include "platform/frame.h"
@@ -32,18 +33,19 @@ struct PageOptions {
 bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, std::string& error);
 
 // The page's side of a run: the canvas, keys from the page, sound to the
-// page's audio worklet, the show directory and drive C kept in the browser's
-// storage, and virtual
-// time paced against the wall clock at every frame start (the machine yields
-// to the browser there).
+// page's audio worklet, drive C kept in the browser's storage.  As in the
+// window, the sound device (the worklet) is the clock while the card plays,
+// the wall clock while it does not (PlaybackClock); the machine waits,
+// handing the browser its turn, at every frame start.
 class PageSession {
  public:
   PageSession(Machine& pc, const PageOptions& options);
 
   // From the machine's frame listener.
   void OnFrame(const Frame& frame);
-  // From the sound card's listener.
+  // From the sound card's listeners.
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples);
+  void CardFormat(const SoundCard::Format& format);
   // A key from the page (KeyboardEvent.code); false when the PC has no such key.
   bool Key(std::string_view domCode, bool down);
   // Keeps the end screen on show, the machine idle, until a key or power-off.
@@ -51,12 +53,18 @@ class PageSession {
 
  private:
   void Show(const Frame& frame);
+  void ShowDue();
   void Yield(int64_t sleepNs);
   void TakeKeys();
+  int64_t QueuedFrames() const;
+  void SoundOff(const std::string& why);
 
   Machine& pc_;
   const PageOptions& options_;
-  Pacer pacer_;
+  PlaybackClock clock_;
+  int cardRate_ = 0;  // the rate the clock's card was opened at
+  bool soundOn_ = true;
+  std::deque<Frame> pending_;  // made, not yet heard
   Typematic typematic_;
   struct KeyEvent {
     PcKey key;
@@ -64,7 +72,6 @@ class PageSession {
   };
   std::vector<KeyEvent> pendingKeys_;
   std::vector<uint32_t> rgba_;
-  std::vector<int16_t> silence_;
   int64_t lastYieldWall_ = 0;
   int64_t lastSaveWall_ = 0;
   bool holding_ = false;

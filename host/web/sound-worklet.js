@@ -1,5 +1,5 @@
-// The sound card's samples, queued by the page, played as they come; the
-// page learns how far playing got, so the queue's length is known.
+// The sound card's samples, queued by the page and played once the page says
+// so; the page learns how far playing got, so the queue's length is known.
 class KalveroSound extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -8,7 +8,12 @@ class KalveroSound extends AudioWorkletProcessor {
     this.channels = 2;
     this.played = 0;    // frames
     this.blocks = 0;
+    this.playing = false;  // opened paused, as a sound device is
     this.port.onmessage = (e) => {
+      if ('playing' in e.data) {
+        this.playing = e.data.playing;
+        return;
+      }
       this.channels = e.data.channels;
       this.chunks.push(e.data.samples);
     };
@@ -20,7 +25,7 @@ class KalveroSound extends AudioWorkletProcessor {
     const right = out.length > 1 ? out[1] : null;
     const ch = this.channels;
     for (let i = 0; i < left.length; i++) {
-      const chunk = this.chunks[0];
+      const chunk = this.playing ? this.chunks[0] : null;
       if (!chunk) {
         left.fill(0, i);
         if (right) right.fill(0, i);

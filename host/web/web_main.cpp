@@ -21,18 +21,16 @@
 namespace kalvero::host {
 namespace {
 
-// The show directory and drive C are kept in the browser's storage; the
-// release's files are preloaded into the page and laid over the show's.
-constexpr const char* kReleaseDir = "/release";
+// The show directory is preloaded into the page and read-only, as on a CD;
+// drive C is kept in the browser's storage.
 constexpr const char* kShowDir = "/show";
 constexpr const char* kDriveC = "/drive-c";
 constexpr const char* kShowProgram = "KALVERO.EXE";
 
 PageSession* session = nullptr;
 
-EM_ASYNC_JS(void, JsLoadStorage, (const char* release, const char* show, const char* driveC), {
-  await Module.page.loadStorage(UTF8ToString(release), UTF8ToString(show), UTF8ToString(driveC));
-});
+EM_ASYNC_JS(void, JsLoadStorage, (const char* show, const char* driveC),
+            { await Module.page.loadStorage(UTF8ToString(show), UTF8ToString(driveC)); });
 EM_JS(void, JsKeepScreenshot, (double ms, const uint32_t* pixels, int width, int height), {
   Module.page.keepScreenshot(ms, HEAPU8.slice(pixels, pixels + width * height * 4), width, height);
 });
@@ -66,7 +64,7 @@ void KeepScreenshot(Machine& pc, VirtualTime t) {
 }
 
 int Run(const PageOptions& options) {
-  JsLoadStorage(kReleaseDir, kShowDir, kDriveC);
+  JsLoadStorage(kShowDir, kDriveC);
 
   ProgramRegistry registry;
   RegisterShowPrograms(registry);
@@ -103,6 +101,7 @@ int Run(const PageOptions& options) {
     if (wavTimeline) wavTimeline->Play(format, samples, pc.Now());
     page.Play(format, samples);
   });
+  pc.sound().SetFormatListener([&](const SoundCard::Format& format) { page.CardFormat(format); });
   pc.AddFrameListener([&](const Frame& frame) { page.OnFrame(frame); });
   // Which program runs when, for the page's watchers (tests among them).
   pc.AddMilestoneListener([](const Machine::Milestone& m) {
@@ -134,7 +133,8 @@ int Run(const PageOptions& options) {
   for (VirtualTime t : options.screenshots) {
     if (t > pc.Now()) Report("no picture at " + std::to_string(t / kMillisecond) + " ms");
   }
-  if (wavTimeline && !wavTimeline->Finish(pc.Now())) {
+  // Where the sound ends, as the native WAV does.
+  if (wavTimeline && !wavTimeline->FinishAtSoundEnd(pc.Now())) {
     Report(wav.error());
     status = 1;
   }

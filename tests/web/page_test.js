@@ -168,13 +168,15 @@ test('the option file the setup writes is there on the next visit', async () => 
       const { page } = await runHeadless(context, 'keys=Enter@3&until=4');
       written = await page.evaluate(async () => {
         await Module.page.flushStorage();
-        return Array.from(Module.FS.readFile('/show/KALVERO.CFG'));
+        // The show directory is read-only, as on a CD: the file is on drive C.
+        if (Module.FS.analyzePath('/show/KALVERO.CFG').exists) return 'in the show directory';
+        return Array.from(Module.FS.readFile('/drive-c/KALVERO.CFG'));
       });
     } finally {
       await context.close();
     }
   }
-  assert.ok(written.length > 0);
+  assert.ok(Array.isArray(written) && written.length > 0, `the option file: ${written}`);
   {
     // A new browser on the same profile and address: the same site, days later.
     const { context } = await h.launch(profile);
@@ -182,8 +184,8 @@ test('the option file the setup writes is there on the next visit', async () => 
       const { page } = await runHeadless(context, 'until=0.5');
       assert.strictEqual(new URL(page.url()).port, port);
       const read = await page.evaluate(() => {
-        const p = Module.FS.analyzePath('/show/KALVERO.CFG');
-        return p.exists ? Array.from(Module.FS.readFile('/show/KALVERO.CFG')) : null;
+        const p = Module.FS.analyzePath('/drive-c/KALVERO.CFG');
+        return p.exists ? Array.from(Module.FS.readFile('/drive-c/KALVERO.CFG')) : null;
       });
       assert.deepStrictEqual(read, written);
     } finally {
