@@ -82,7 +82,7 @@ function childCpuSeconds() {
   console.log(`  page     ${webWall.toFixed(2)} s wall  ${webRate.toFixed(1)} virtual s per wall s`);
   console.log(`  page / native speed: ${(webRate / nativeRate).toFixed(2)}`);
   console.log(`playing in real time for ${wall.toFixed(1)} s: ${(frames / wall).toFixed(1)} frames shown a second,`);
-  console.log(`  browser CPU ${(100 * cpu / wall).toFixed(1)} % of one core; sound ${sound.rate} Hz, ${sound.played} frames played`);
+  console.log(`  browser CPU ${(100 * cpu / wall).toFixed(1)} % of one core; sound ${sound.rate} Hz, ${sound.played} frames played, ${sound.dry} render quanta ran dry`);
 })().catch((e) => {
   console.error(e);
   process.exit(1);

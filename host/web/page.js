@@ -48,19 +48,23 @@
   // Sound: browsers start it only after a gesture, so the first key or click
   // opens it; until then the page says what the machine plays is dropped.
   const audio = { unlocked: false, context: null, node: null, ready: false, rate: 0,
-                  sent: 0, played: 0, opening: null };
+                  sent: 0, played: 0, dry: 0, opening: null };
   function openAudio(rate) {
     if (audio.context) audio.context.close();
     audio.ready = false;
     audio.rate = rate;
     audio.sent = 0;
     audio.played = 0;
+    audio.dry = 0;
     const context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
     audio.context = context;
     audio.opening = context.audioWorklet.addModule('sound-worklet.js').then(() => {
       if (audio.context !== context) return;
       const node = new AudioWorkletNode(context, 'kalvero-sound', { outputChannelCount: [2] });
-      node.port.onmessage = (e) => { audio.played = e.data; };
+      node.port.onmessage = (e) => {
+        audio.played = e.data.played;
+        audio.dry = e.data.dry;
+      };
       node.connect(context.destination);
       audio.node = node;
       audio.ready = true;
@@ -120,10 +124,11 @@
     screenshots: {},
     milestones: [],  // programs starting and ending: { kind, text, ms }
 
-    // What the sound has done: frames sent to the worklet and played there.
+    // What the sound has done: frames sent to the worklet and played there,
+    // and render quanta that found no sound while playing.
     audioState() {
       return { unlocked: audio.unlocked, ready: audio.ready, rate: audio.rate,
-               sent: audio.sent, played: audio.played };
+               sent: audio.sent, played: audio.played, dry: audio.dry };
     },
 
     showFrame(bytes, w, h) {

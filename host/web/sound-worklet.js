@@ -7,6 +7,7 @@ class KalveroSound extends AudioWorkletProcessor {
     this.offset = 0;    // in the first chunk, in samples
     this.channels = 2;
     this.played = 0;    // frames
+    this.dry = 0;       // render quanta that ran out of sound while playing
     this.blocks = 0;
     this.playing = false;  // opened paused, as a sound device is
     this.port.onmessage = (e) => {
@@ -27,6 +28,7 @@ class KalveroSound extends AudioWorkletProcessor {
     for (let i = 0; i < left.length; i++) {
       const chunk = this.playing ? this.chunks[0] : null;
       if (!chunk) {
+        if (this.playing) this.dry++;
         left.fill(0, i);
         if (right) right.fill(0, i);
         break;
@@ -43,7 +45,7 @@ class KalveroSound extends AudioWorkletProcessor {
       }
     }
     // About every 12 ms: often enough for the page's queue length.
-    if (++this.blocks % 4 === 0) this.port.postMessage(this.played);
+    if (++this.blocks % 4 === 0) this.port.postMessage({ played: this.played, dry: this.dry });
     return true;
   }
 }
