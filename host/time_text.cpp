@@ -1,8 +1,8 @@
 #include "host/time_text.h"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
+#include <cstdlib>
+#include <string>
 
 namespace kalvero::host {
 
@@ -21,10 +21,22 @@ std::optional<int> ParseTwoDigits(std::string_view text) {
 
 std::optional<VirtualTime> ParseSeconds(std::string_view text) {
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  double seconds = 0;
-  auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  // Digits with at most one point, as std::chars_format::fixed reads them;
+  // strtod, as not every C++ library reads floating point with from_chars
+  // (emscripten's does not).
+  int digits = 0, points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  const std::string copy(text);
+  const double seconds = std::strtod(copy.c_str(), nullptr);
   if (!std::isfinite(seconds) || seconds < 0 || seconds > kLongestRun) return std::nullopt;
   return static_cast<VirtualTime>(std::llround(seconds * static_cast<double>(kSecond)));
 }

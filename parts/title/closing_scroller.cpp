@@ -8,8 +8,7 @@
 namespace kalvero::parts::title {
 
 ClosingScroller::ClosingScroller(Machine& pc, runtime::PlayerLink& link)
-    : pc_(pc),
-      link_(link),
+    : link_(link),
       font_(pc),
       fades_(pc),
       pictures_(pc),

@@ -37,7 +37,6 @@ class ClosingScroller {
   TextScroller& scroller() { return scroller_; }
 
  private:
-  Machine& pc_;
   runtime::PlayerLink& link_;
   runtime::BitmapFont font_;
   runtime::PaletteFades fades_;

@@ -20,7 +20,6 @@ constexpr int16_t kFullTurn = 360;
 constexpr int16_t kFacing = 180;
 constexpr int16_t kTumbleStep = 10;
 constexpr uint16_t kLastTurnState = 4;
-constexpr uint16_t kFaceState = 5;
 constexpr uint16_t kScatterState = 8;
 // Right-moving points leave before their 7 x 7 ball would pass column 319.
 constexpr int16_t kRightLimit = 312;

@@ -46,7 +46,7 @@ std::span<const SyncCell> ModuleImage::SyncCellsAt(int pattern, int row) const {
                                 [&](const SyncCell& c, int k) { return key(c) < k; });
   auto last = std::upper_bound(first, syncCells.end(), wanted,
                                [&](int k, const SyncCell& c) { return k < key(c); });
-  return {first, last};
+  return {syncCells.data() + (first - syncCells.begin()), static_cast<size_t>(last - first)};
 }
 
 }  // namespace kalvero::player

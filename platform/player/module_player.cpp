@@ -1,5 +1,10 @@
 #include "platform/player/module_player.h"
 
+#ifdef __EMSCRIPTEN__
+// libxmp's header includes this one inside its extern "C" for the web build;
+// included first, its guard keeps it out of there.
+#include <emscripten.h>
+#endif
 #include <xmp.h>
 
 #include <algorithm>

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Sets up what the web build needs, all from Debian's packages (and the
+# browser test driver from the npm registry):
+#   - emscripten, chromium, and apt's tools to fetch a source package;
+#   - libxmp built for wasm from its Debian source package into
+#     build/web-deps/prefix (fetched with apt-get source, never kept in the
+#     repository), the same release the native build links;
+#   - the test driver's node packages, from tests/web/package-lock.json.
+# Idempotent: what is already there is left alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+deps=$root/build/web-deps
+prefix=$deps/prefix
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(emscripten chromium dpkg-dev nodejs npm cmake ninja-build)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# A node from elsewhere (not Debian's) is fine as long as npm is there too.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  missing=("${missing[@]/nodejs/}")
+  missing=("${missing[@]/npm/}")
+fi
+read -r -a missing <<<"${missing[*]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# emscripten's JS tools need Debian's node modules (acorn) on node's path.
+export NODE_PATH=/usr/share/nodejs
+
+if [ ! -f "$prefix/lib/libxmp.a" ]; then
+  # apt-get source needs a deb-src entry; Debian's own mirror is added if none.
+  if ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    echo "Adding Debian's source packages for $codename to apt"
+    $sudo tee /etc/apt/sources.list.d/kalvero-deb-src.sources >/dev/null <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    $sudo apt-get update -qq
+  fi
+  # The release the native build links, so that both play the same samples.
+  version=$(dpkg-query -W -f='${Version}' libxmp-dev 2>/dev/null || true)
+  rm -rf "$deps/src"
+  mkdir -p "$deps/src"
+  # apt fetches as its own user where it can write.
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$deps/src"; fi
+  (cd "$deps/src" && apt-get source -qq libxmp${version:+=$version} >/dev/null)
+  src=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name 'libxmp-*' | head -n1)
+  echo "Building $(basename "$src") for wasm"
+  # Debian builds it with its own makefiles (autoconf); emconfigure points
+  # them at emscripten's compiler.  A copy, so the unpacked source stays clean.
+  rm -rf "$deps/libxmp-build"
+  cp -a "$src" "$deps/libxmp-build"
+  (cd "$deps/libxmp-build" &&
+    emconfigure ./configure -q --host=wasm32-unknown-emscripten --prefix="$prefix" --enable-static --disable-shared \
+      CFLAGS="-O2" >/dev/null &&
+    emmake make -s -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" >/dev/null &&
+    emmake make -s install >/dev/null)
+fi
+
+if [ ! -d tests/web/node_modules/playwright-core ]; then
+  (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+fi

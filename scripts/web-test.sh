@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The web build and its tests in headless Chromium: builds build/web/ against
+# the native preset given (KALVERO_NATIVE_PRESET, default "default"; its
+# kalvero program makes the reference pictures and sound), then runs
+# tests/web.  scripts/test.sh runs it after the native suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native="${KALVERO_NATIVE_PRESET:-default}"
+export KALVERO_NATIVE_PRESET="$native"
+scripts/web.sh --no-serve
+cmake --build --preset "$native" --target kalvero >/dev/null
+cd tests/web
+KALVERO_NATIVE_BUILD="$PWD/../../build/$native" node --test page_test.js
