@@ -98,12 +98,12 @@ TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
   const RunResult second = Kalvero(args, root_ / "second");
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, second.out) << "the same timeline twice";
-  EXPECT_EQ(ReadText(root_ / "first" / "show.wav"), ReadText(root_ / "second" / "show.wav"))
+  EXPECT_TRUE(ReadText(root_ / "first" / "show.wav") == ReadText(root_ / "second" / "show.wav"))
       << "the same sound twice";
   for (const auto& [file, start] : starts) {
     const std::string picture = ReadText(root_ / "first" / (file + ".png"));
     EXPECT_FALSE(picture.empty()) << file;
-    EXPECT_EQ(picture, ReadText(root_ / "second" / (file + ".png")))
+    EXPECT_TRUE(picture == ReadText(root_ / "second" / (file + ".png")))
         << file << ": the same picture";
   }
 
