@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace kalvero::host {
 
 namespace {
@@ -22,6 +26,74 @@ void FrameToArgb(const Frame& frame, std::span<uint32_t> out) {
                 out.data());
 }
 
+namespace {
+
+// How a row of colours spreads over the place: target pixel x shows source
+// column column[x].  Where every run of 8 target pixels shows at most 8
+// source columns (the picture is not shrunk), each run is one permute of 8
+// colours from `base`.
+struct Spread {
+  std::vector<int> column;
+  std::vector<int> base;             // per run of 8: its first source column
+  std::vector<int32_t> permutation;  // per pixel: its column less its run's base
+  int runs = 0;                      // the first runs * 8 pixels go by permutes
+
+  Spread(int sourceW, int placeW) : column(static_cast<size_t>(placeW)) {
+    for (int x = 0; x < placeW; ++x) {
+      column[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * sourceW / placeW);
+    }
+    if (placeW < sourceW) return;
+    runs = placeW / 8;
+    base.resize(static_cast<size_t>(runs));
+    permutation.resize(static_cast<size_t>(runs) * 8);
+    for (int r = 0; r < runs; ++r) {
+      base[static_cast<size_t>(r)] = column[static_cast<size_t>(8 * r)];
+      for (int i = 0; i < 8; ++i) {
+        const size_t x = static_cast<size_t>(8 * r + i);
+        permutation[x] = column[x] - base[static_cast<size_t>(r)];
+      }
+    }
+  }
+};
+
+void SpreadRowPortable(const uint32_t* colours, const Spread& spread, int from, int placeW,
+                       uint32_t* out) {
+  for (int x = from; x < placeW; ++x) out[x] = colours[spread.column[static_cast<size_t>(x)]];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Reads up to 7 colours past the row's last; the caller leaves room.
+__attribute__((target("avx2"))) void SpreadRowAvx2(const uint32_t* colours, const Spread& spread,
+                                                   int placeW, uint32_t* out) {
+  for (int r = 0; r < spread.runs; ++r) {
+    const __m256i from = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(colours + spread.base[static_cast<size_t>(r)]));
+    const __m256i order =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spread.permutation.data() + 8 * r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * r),
+                        _mm256_permutevar8x32_epi32(from, order));
+  }
+  SpreadRowPortable(colours, spread, 8 * spread.runs, placeW, out);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void SpreadRow(const uint32_t* colours, const Spread& spread, int placeW, uint32_t* out) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (spread.runs > 0 && HasAvx2()) {
+    SpreadRowAvx2(colours, spread, placeW, out);
+    return;
+  }
+#endif
+  SpreadRowPortable(colours, spread, 0, placeW, out);
+}
+
+}  // namespace
+
 RowSpan ScaleFrame(const Frame& frame, const std::array<uint32_t, 256>& palette, uint32_t* target,
                    int pitch, int placeX, int placeY, int placeW, int placeH, int rowBegin,
                    int rowEnd) {
@@ -31,15 +103,19 @@ RowSpan ScaleFrame(const Frame& frame, const std::array<uint32_t, 256>& palette,
       frame.pixels.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
     return {};
   }
-  std::vector<int> sourceColumn(static_cast<size_t>(placeW));
-  for (int x = 0; x < placeW; ++x) {
-    sourceColumn[x] = static_cast<int>(static_cast<int64_t>(x) * frame.width / placeW);
-  }
+  const Spread spread(frame.width, placeW);
   // Target row y shows source row y * height / placeH (rounded down).
   auto firstShowing = [&](int row) {
     return static_cast<int>((static_cast<int64_t>(row) * placeH + frame.height - 1) / frame.height);
   };
   RowSpan span{firstShowing(rowBegin), firstShowing(rowEnd)};
+  // The rows' colours first, in one lookup, then spread over the place; room
+  // after them for a permute's reach.
+  constexpr size_t kReach = 8;
+  const size_t from = static_cast<size_t>(rowBegin) * static_cast<size_t>(frame.width);
+  const size_t count = static_cast<size_t>(rowEnd - rowBegin) * static_cast<size_t>(frame.width);
+  std::vector<uint32_t> colours(count + kReach);
+  LookUpColours(&frame.pixels[from], count, palette.data(), colours.data());
   int drawnRow = -1;
   const uint32_t* drawn = nullptr;
   for (int y = span.first; y < span.last; ++y) {
@@ -49,9 +125,9 @@ RowSpan ScaleFrame(const Frame& frame, const std::array<uint32_t, 256>& palette,
       std::memcpy(out, drawn, static_cast<size_t>(placeW) * sizeof(uint32_t));
       continue;
     }
-    const uint8_t* row =
-        &frame.pixels[static_cast<size_t>(sourceRow) * static_cast<size_t>(frame.width)];
-    for (int x = 0; x < placeW; ++x) out[x] = palette[row[sourceColumn[x]]];
+    SpreadRow(
+        &colours[static_cast<size_t>(sourceRow - rowBegin) * static_cast<size_t>(frame.width)],
+        spread, placeW, out);
     drawnRow = sourceRow;
     drawn = out;
   }

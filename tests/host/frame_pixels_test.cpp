@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace kalvero::host {
 namespace {
 
@@ -64,6 +67,41 @@ TEST(FramePixelsTest, ScalingIsNearestNeighbourAndDrawsOnlyTheRowsAsked) {
   for (int y = 0; y < 7; ++y) {
     bool drawn = y >= 4 && y < 6;
     EXPECT_EQ(partial[y * 12 + 5] != 0xDEAD, drawn) << y;
+  }
+}
+
+// The window's usual places and some odd ones, enlarged and shrunk: every
+// target pixel is the source pixel the nearest-neighbour rule names, and
+// nothing outside the place is touched.
+TEST(FramePixelsTest, EveryPlaceSizeScalesByTheSameRule) {
+  struct Size {
+    int sourceW, sourceH, placeW, placeH;
+  };
+  const Size sizes[] = {
+      {320, 200, 800, 600}, {320, 200, 1067, 800}, {320, 200, 960, 600},  {320, 200, 333, 207},
+      {320, 200, 327, 200}, {720, 400, 800, 600},  {720, 400, 533, 400},  {720, 400, 1707, 1280},
+      {320, 200, 200, 125}, {9, 3, 17, 5},         {320, 819, 392, 1000},
+  };
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.sourceW) + "x" + std::to_string(size.sourceH) + " into " +
+                 std::to_string(size.placeW) + "x" + std::to_string(size.placeH));
+    Frame f = Pattern(size.sourceW, size.sourceH);
+    std::array<uint32_t, 256> palette{};
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = 0x01000000u * i + 0x10203u * (255 - i);
+    const int pitch = size.placeW + 11, x0 = 5, y0 = 2;
+    std::vector<uint32_t> target(static_cast<size_t>(pitch) * (size.placeH + 4), 0xDEADBEEF);
+    ScaleFrame(f, palette, target.data(), pitch, x0, y0, size.placeW, size.placeH, 0, size.sourceH);
+    for (int y = 0; y < size.placeH + 4; ++y) {
+      for (int x = 0; x < pitch; ++x) {
+        uint32_t expected = 0xDEADBEEF;
+        if (x >= x0 && x < x0 + size.placeW && y >= y0 && y < y0 + size.placeH) {
+          const int64_t sx = int64_t{x - x0} * size.sourceW / size.placeW;
+          const int64_t sy = int64_t{y - y0} * size.sourceH / size.placeH;
+          expected = palette[f.pixels[static_cast<size_t>(sy * size.sourceW + sx)]];
+        }
+        ASSERT_EQ(target[static_cast<size_t>(y) * pitch + x], expected) << x << "," << y;
+      }
+    }
   }
 }
 
