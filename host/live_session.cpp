@@ -17,13 +17,11 @@ namespace kalvero::host {
 
 namespace {
 
-constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;
-// Sleeps short enough to keep the window answering and the pictures on time,
-// long enough not to spin.
-constexpr int64_t kLongestSleep = 20 * kMillisecond;
-constexpr int64_t kShortestSleep = kMillisecond / 2;
-// Pictures waiting for their sound, at most: a second of them.
-constexpr size_t kMaxPending = 70;
+// The window's events are taken at least this often while the machine runs
+// on without waiting.
+constexpr int64_t kLongestWithoutEvents = 10 * kMillisecond;
+// A pause wakes this often to see whether Ctrl+C came.
+constexpr int64_t kPausedWait = 50 * kMillisecond;
 
 int64_t WallNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -36,7 +34,7 @@ int64_t WallNow() {
 LiveSession::LiveSession(const Settings& settings)
     : settings_(settings),
       audio_(settings.audioLatencyMs),
-      clock_(settings.audioLatencyMs * kMillisecond) {
+      schedule_(settings.audioLatencyMs * kMillisecond) {
   input_.key = [this](PcKey key, bool down) { OnKey(key, down); };
   input_.close = [this] {
     closed_ = true;
@@ -63,8 +61,7 @@ void LiveSession::Attach(Machine& pc, const ProgramRegistry& registry) {
     std::erase_if(typed_, [before](const TypedKey& key) { return key.time >= before; });
     for (const auto& key : typed_) pc.ScheduleKeyBytes(key.time, key.bytes);
     // A new power-on: its sound starts afresh.
-    clock_ = PlaybackClock(settings_.audioLatencyMs * kMillisecond);
-    pending_.clear();
+    schedule_ = FrameSchedule(settings_.audioLatencyMs * kMillisecond);
     FinishRecording(false);
   }
 }
@@ -96,7 +93,7 @@ void LiveSession::WarnSilent(const std::string& why) {
 }
 
 void LiveSession::SoundOff(const std::string& why) {
-  clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+  schedule_.clock().CloseCard(audio_.QueuedFrames(), WallNow());
   audio_.Close();
   soundOn_ = false;
   WarnSilent(why);
@@ -141,34 +138,41 @@ void LiveSession::FinishRecording(bool wait) {
   }
 }
 
-void LiveSession::ShowDue() {
-  const VirtualTime upTo = clock_.Heard(audio_.QueuedFrames(), WallNow()) + kHalfFrame;
-  std::optional<Frame> due;
-  while (!pending_.empty() && (pending_.front().time <= upTo || pending_.size() > kMaxPending)) {
-    due = std::move(pending_.front());
-    pending_.pop_front();
-  }
-  if (due) {
-    study_.Show(*due);
-    shown_ = std::move(*due);
+void LiveSession::Pace(const Frame& frame) {
+  for (;;) {
+    const int64_t wall = WallNow();
+    FrameSchedule::Step step = schedule_.Next(frame.time, audio_.QueuedFrames(), wall);
+    if (step.startDevice) audio_.SetPlaying(true);
+    if (step.deviceStuck) SoundOff("the sound device stopped taking sound");
+    if (step.show) study_.Show(*step.show);
+    if (step.wait > 0) {
+      window_.WaitEvents(input_, step.wait);
+      polled_ = WallNow();
+    } else if (wall - polled_ >= kLongestWithoutEvents) {
+      window_.PollEvents(input_);
+      polled_ = wall;
+    }
+    // A still picture is not shown again by itself: one the window lost is.
+    if (window_.damaged() && !schedule_.shown().pixels.empty()) study_.Show(schedule_.shown());
+    if (pauseAsked_) Pause();
+    if (closed_ || step.wait == 0) return;
   }
 }
 
 void LiveSession::Pause() {
   pauseAsked_ = false;
   paused_ = true;
-  clock_.Pause(audio_.QueuedFrames(), WallNow());
+  schedule_.clock().Pause(audio_.QueuedFrames(), WallNow());
   audio_.SetPlaying(false);
-  const Frame& still = shown_.pixels.empty() ? pc_->lastFrame() : shown_;
+  const Frame still = schedule_.shown().pixels.empty() ? pc_->lastFrame() : schedule_.shown();
   while (!pauseAsked_ && !closed_ && !InterruptSignal()) {
     window_.ShowPaused(still);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    window_.PollEvents(input_);
+    window_.WaitEvents(input_, kPausedWait);
   }
   pauseAsked_ = false;
   paused_ = false;
-  if (clock_.deviceStarted()) audio_.SetPlaying(true);
-  clock_.Resume(WallNow());
+  if (schedule_.clock().deviceStarted()) audio_.SetPlaying(true);
+  schedule_.clock().Resume(WallNow());
   study_.Show(still);
 }
 
@@ -187,32 +191,18 @@ void LiveSession::OnFrame(const Frame& frame) {
   if (study_.silent()) {
     // Paused, stepping or seeking in the study view: no sound to wait for,
     // each picture at once, a step as fast as it goes.
-    pending_.clear();
     window_.PollEvents(input_);
+    schedule_.ShowNow(frame);
     study_.Show(frame);
-    shown_ = frame;
   } else {
-    pending_.push_back(frame);
-    for (;;) {
-      window_.PollEvents(input_);
-      if (pauseAsked_) Pause();
-      if (closed_) return;
-      PlaybackClock::Step step = clock_.AtFrame(frame.time, audio_.QueuedFrames(), WallNow());
-      if (step.startDevice) audio_.SetPlaying(true);
-      if (step.deviceStuck) SoundOff("the sound device stopped taking sound");
-      ShowDue();
-      if (step.wait == 0) break;
-      int64_t sleep = std::min(step.wait, kLongestSleep);
-      if (!pending_.empty()) {
-        sleep = std::min(sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame,
-                                                  audio_.QueuedFrames(), WallNow()));
-      }
-      std::this_thread::sleep_for(std::chrono::nanoseconds(std::max(sleep, kShortestSleep)));
-    }
+    // With the study view open its panel changes with every frame.
+    schedule_.Add(frame, study_.open());
+    Pace(frame);
+    if (closed_) return;
   }
   if (auto key = typematic_.Due(pc_->Now())) Press(MakeBytes(*key));
   study_.Hold(frame, [this] { window_.PollEvents(input_); });
-  if (study_.TakeResumed()) clock_.Restart(pc_->Now(), WallNow());
+  if (study_.TakeResumed()) schedule_.clock().Restart(pc_->Now(), WallNow());
 }
 
 void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
@@ -222,27 +212,27 @@ void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t>
     // What was queued before the pause would still play: dropped, and the
     // sound starts afresh when the show goes on.
     if (!std::exchange(silenced_, true)) {
-      clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+      schedule_.clock().CloseCard(audio_.QueuedFrames(), WallNow());
       audio_.Flush();
     }
     return;
   }
   silenced_ = false;
-  if (!clock_.cardOpen() || !audio_.IsOpenFor(format)) {
+  if (!schedule_.clock().cardOpen() || !audio_.IsOpenFor(format)) {
     if (!audio_.Open(format)) {
       SoundOff("cannot open the audio device: " + audio_.failure());
       return;
     }
-    clock_.OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now());
+    schedule_.clock().OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now());
   }
   audio_.Queue(samples);
-  clock_.Queued(pc_->Now(), static_cast<int64_t>(samples.size()) / format.channels);
+  schedule_.clock().Queued(pc_->Now(), static_cast<int64_t>(samples.size()) / format.channels);
 }
 
 void LiveSession::CardFormat(const SoundCard::Format& format) {
-  if (format.rate > 0 || !clock_.cardOpen()) return;
+  if (format.rate > 0 || !schedule_.clock().cardOpen()) return;
   // What is queued plays out; the wall clock goes on from there.
-  clock_.CloseCard(audio_.QueuedFrames(), WallNow());
+  schedule_.clock().CloseCard(audio_.QueuedFrames(), WallNow());
   audio_.SetPlaying(true);
 }
 

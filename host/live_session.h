@@ -1,5 +1,4 @@
 #pragma once
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -7,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/playback_clock.h"
+#include "host/frame_schedule.h"
 #include "host/recorder.h"
 #include "host/sdl_audio.h"
 #include "host/study_view.h"
@@ -26,9 +25,10 @@ class Machine;
 namespace kalvero::host {
 
 // A run in real time: the window, the sound device, keys from the user, and
-// virtual time paced at every frame start by the sound device while the card
-// plays, by the wall clock while it does not (PlaybackClock).  Pictures wait
-// until their sound is heard.
+// virtual time paced at the frame starts by the sound device while the card
+// plays, by the wall clock while it does not (FrameSchedule, PlaybackClock).
+// Pictures wait until their sound is heard; between them the host waits on
+// the window's events.
 class LiveSession {
  public:
   struct Settings {
@@ -76,8 +76,9 @@ class LiveSession {
   void FinishRecording(bool wait);
   void WarnSilent(const std::string& why);
   void SoundOff(const std::string& why);
-  // Shows the newest picture whose moment is heard.
-  void ShowDue();
+  // Waits at a frame start until the machine may go on, showing each
+  // picture when its moment is heard.
+  void Pace(const Frame& frame);
 
   // Declared first so that it goes last: SDL_Quit after the window and sound
   // are closed also ends what SDL started behind them (D-Bus).
@@ -97,8 +98,8 @@ class LiveSession {
   SdlAudio audio_;
   bool soundOn_ = false;
   bool warnedSilent_ = false;
-  PlaybackClock clock_;
-  std::deque<Frame> pending_;  // computed, not yet heard
+  FrameSchedule schedule_;
+  int64_t polled_ = 0;  // the wall time the window's events were last taken
   Typematic typematic_;
   Window::Input input_;
   bool holding_ = false;
@@ -106,7 +107,6 @@ class LiveSession {
   bool closed_ = false;
   bool pauseAsked_ = false;
   bool paused_ = false;
-  Frame shown_;  // the picture on show, for the paused window
   bool recordAsked_ = false;
   std::unique_ptr<Recorder> recorder_;
   std::thread finishing_;

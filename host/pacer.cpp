@@ -9,7 +9,7 @@ int64_t Pacer::SleepBefore(VirtualTime now, int64_t wallNow) {
     return 0;
   }
   int64_t due = wallAtZero_ + now;
-  if (due > wallNow) return due - wallNow;
+  if (due > wallNow) return due - wallNow > lead_ ? due - wallNow : 0;
   if (wallNow - due > maxLag_) {
     wallAtZero_ = wallNow - now;
     ++stalls_;

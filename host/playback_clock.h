@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 
 #include "host/pacer.h"
 #include "platform/clock.h"
+#include "platform/vga.h"
 
 namespace kalvero::host {
 
@@ -19,6 +21,11 @@ namespace kalvero::host {
 // when the sound of that moment is heard.  While the card is closed the wall
 // clock paces (Pacer).
 //
+// The machine goes on in bursts: it stops half a `burst` beyond the latency
+// and goes on again half a burst short of it (with the card closed: up to a
+// burst ahead of the wall clock, then on time), so that a run in real time
+// wakes once every few frames, not at every frame.
+//
 // No SDL here: the device is seen only through the frames it has yet to take.
 // Wall times and virtual times in nanoseconds.
 class PlaybackClock {
@@ -26,7 +33,8 @@ class PlaybackClock {
   // A device that takes nothing for this long while it has sound is stuck.
   static constexpr int64_t kStuckAfter = 2 * kSecond;
 
-  explicit PlaybackClock(VirtualTime latency) : latency_(latency) {}
+  explicit PlaybackClock(VirtualTime latency, VirtualTime burst = 0)
+      : latency_(latency), burst_(std::min(burst, latency)), pacer_(Vga::FrameStart(4), burst_) {}
 
   // The card opened at virtual time `now`; the device, opened paused, takes
   // `chunkFrames` at a time at `rate`, and holds at most `holdFrames` taken
@@ -75,6 +83,7 @@ class PlaybackClock {
   int64_t Taken(int64_t queuedFrames) const { return written_ - queuedFrames; }
 
   VirtualTime latency_;
+  VirtualTime burst_;
   Pacer pacer_;
   int rate_ = 0;
   int chunkFrames_ = 0;

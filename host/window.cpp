@@ -211,35 +211,47 @@ bool Window::HandleShortcut(const SDL_KeyboardEvent& key, const Input& input) {
 
 void Window::PollEvents(const Input& input) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_QUIT:
-        if (input.close) input.close();
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          needsRedraw_ = true;
-          sideDamaged_ = true;
-        }
-        break;
-      case SDL_MOUSEMOTION:
-        if (input.mouse) input.mouse(event.motion.x, event.motion.y);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        if (HandleShortcut(event.key, input)) break;
-        if (input.hostKey && input.hostKey(event.key)) break;
-        // The PC keyboard repeats by itself (Typematic); SDL's repeats are dropped.
-        if (event.key.repeat) break;
-        if (auto key = PcKeyOf(event.key.keysym.scancode); key && input.key) {
-          input.key(*key, event.type == SDL_KEYDOWN);
-        }
-        break;
+  while (SDL_PollEvent(&event)) Handle(event, input);
+}
+
+void Window::WaitEvents(const Input& input, int64_t timeout) {
+  constexpr int64_t kMs = 1'000'000;
+  constexpr int64_t kLongest = 1000;
+  const int ms = static_cast<int>(std::clamp<int64_t>((timeout + kMs / 2) / kMs, 1, kLongest));
+  SDL_Event event;
+  if (!SDL_WaitEventTimeout(&event, ms)) return;
+  Handle(event, input);
+  PollEvents(input);
+}
+
+void Window::Handle(const SDL_Event& event, const Input& input) {
+  switch (event.type) {
+    case SDL_QUIT:
+      if (input.close) input.close();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        needsRedraw_ = true;
+        sideDamaged_ = true;
       }
-      default:
-        break;
+      break;
+    case SDL_MOUSEMOTION:
+      if (input.mouse) input.mouse(event.motion.x, event.motion.y);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (HandleShortcut(event.key, input)) break;
+      if (input.hostKey && input.hostKey(event.key)) break;
+      // The PC keyboard repeats by itself (Typematic); SDL's repeats are dropped.
+      if (event.key.repeat) break;
+      if (auto key = PcKeyOf(event.key.keysym.scancode); key && input.key) {
+        input.key(*key, event.type == SDL_KEYDOWN);
+      }
+      break;
     }
+    default:
+      break;
   }
 }
 

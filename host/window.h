@@ -53,9 +53,15 @@ class Window {
   // Where the last picture went in the window.
   Rect picturePlace() const { return place_; }
   void ShowCursor(bool on);
+  // The window was resized or uncovered since the picture was last drawn.
+  bool damaged() const { return needsRedraw_; }
   // True once after the window was resized or uncovered: the side needs drawing.
   bool TakeSideDamaged() { return std::exchange(sideDamaged_, false); }
+  // Takes the events there are.
   void PollEvents(const Input& input);
+  // Waits for an event, at most `timeout` ns of wall time (rounded to the
+  // millisecond, at least one), and takes it and those behind it.
+  void WaitEvents(const Input& input, int64_t timeout);
   void ToggleFullscreen();
   SDL_Window* handle() const { return window_; }
 
@@ -65,6 +71,7 @@ class Window {
   std::pair<int, int> ChangedRows(const Frame& frame) const;
   // Host shortcuts; true when the key press was one (and is kept from the PC).
   bool HandleShortcut(const SDL_KeyboardEvent& key, const Input& input);
+  void Handle(const SDL_Event& event, const Input& input);
 
   Aspect aspect_ = Aspect::kFourThree;
   SDL_Window* window_ = nullptr;

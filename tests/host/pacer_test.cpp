@@ -33,5 +33,19 @@ TEST(PacerTest, CatchesUpSmallLagsButDropsTheDebtOfAStall) {
   EXPECT_EQ(pacer.SleepBefore(7 * kFrame, afterDrag + 1'000'000), kFrame - 1'000'000);
 }
 
+TEST(PacerTest, RunsAheadByItsLeadThenWaitsUntilOnTime) {
+  Pacer pacer(4 * kFrame, 2 * kFrame);
+  const int64_t wall0 = 3'000'000'000;
+  pacer.SleepBefore(0, wall0);
+  // Frames computed at once: up to two frames ahead the machine goes on.
+  EXPECT_EQ(pacer.SleepBefore(kFrame, wall0 + 100'000), 0);
+  EXPECT_EQ(pacer.SleepBefore(2 * kFrame, wall0 + 200'000), 0);
+  // Further ahead it waits, and then until the frame is due, not just until
+  // it is within the lead again.
+  EXPECT_EQ(pacer.SleepBefore(3 * kFrame, wall0 + 300'000), 3 * kFrame - 300'000);
+  EXPECT_EQ(pacer.SleepBefore(3 * kFrame, wall0 + 3 * kFrame), 0);
+  EXPECT_EQ(pacer.stalls(), 0);
+}
+
 }  // namespace
 }  // namespace kalvero::host
