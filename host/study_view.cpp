@@ -43,7 +43,7 @@ uint64_t FrameAtOrAfter(VirtualTime t) {
   return static_cast<uint64_t>(n);
 }
 
-// Draws on a 32-bit window surface.
+// Draws on the window's 32-bit canvas.
 class Painter {
  public:
   explicit Painter(SDL_Surface* surface) : s_(surface) {}
@@ -85,15 +85,14 @@ class Painter {
     }
     damage_.push_back(r);
   }
-  void Present(SDL_Window* window) {
+  void Present(Window& window) {
     SDL_Rect all{0, 0, s_->w, s_->h};
     std::vector<SDL_Rect> rects;
     for (auto& r : damage_) {
       SDL_Rect clipped;
       if (SDL_IntersectRect(&r, &all, &clipped)) rects.push_back(clipped);
     }
-    if (!rects.empty())
-      SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    window.PresentCanvas(rects);
   }
 
  private:
@@ -262,7 +261,7 @@ void StudyView::DrawPicture(const Frame& frame) {
   // The page the monitor shows, framed.
   const Rect page = ShownPage(vga);
   const Rect place = window_.picturePlace();
-  Painter paint(SDL_GetWindowSurface(window_.handle()));
+  Painter paint(window_.Canvas());
   if (!paint.usable() || place.w <= 0) return;
   auto sx = [&](int x) { return place.x + x * place.w / picture.width; };
   auto sy = [&](int y) { return place.y + y * place.h / picture.height; };
@@ -270,11 +269,11 @@ void StudyView::DrawPicture(const Frame& frame) {
   paint.Outline({sx(page.x), sy(page.y), sx(page.x + page.w) - sx(page.x),
                  std::max(sy(bottom) - sy(page.y), 1)},
                 kPageFrame);
-  paint.Present(window_.handle());
+  paint.Present(window_);
 }
 
 void StudyView::DrawSide(bool all) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_.handle());
+  SDL_Surface* surface = window_.Canvas();
   Painter paint(surface);
   if (!paint.usable() || !pc_) return;
   const int left = surface->w - kSideWidth;
@@ -337,7 +336,7 @@ void StudyView::DrawSide(bool all) {
     drawnDac_ = panel.dac;
     dacDrawn_ = true;
   }
-  paint.Present(window_.handle());
+  paint.Present(window_);
 }
 
 void StudyView::Hold(const Frame& frame, const std::function<void()>& poll) {

@@ -9,11 +9,88 @@
 
 namespace kalvero::host {
 
+namespace {
+
+constexpr const char* kRasteriserThreads = "LP_NUM_THREADS";
+
+// GL drivers that draw on the CPU: a renderer on them costs more than our
+// own scaling into the window's surface.
+bool SoftwareGl() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return true;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (!name) return true;
+  const std::string renderer = name;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"}) {
+    if (renderer.find(software) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Window::~Window() {
+  DropTextures();
+  DropCanvas();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) {
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
+}
+
+std::string Window::rendererName() const {
+  SDL_RendererInfo info;
+  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return "";
+  return info.name;
+}
+
+bool Window::OpenRenderer() {
+  // A renderer the user names is used whatever it is; otherwise only one on
+  // a GPU.
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool chosen = named && *named;
+  // Our pictures are timed by the sound: a present must not wait for the
+  // monitor's refresh.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (chosen) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    return renderer_ != nullptr;
+  }
+  // Mesa's CPU rasteriser, if that is what the GL driver turns out to be,
+  // would start a thread per core for a renderer we then drop.
+  const bool quietRasteriser = !std::getenv(kRasteriserThreads);
+  if (quietRasteriser) setenv(kRasteriserThreads, "0", 1);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (quietRasteriser) unsetenv(kRasteriserThreads);
+  if (!renderer_) return false;
+  SDL_RendererInfo info;
+  bool gpu = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+             (info.flags & SDL_RENDERER_ACCELERATED) && std::strcmp(info.name, "software") != 0;
+  if (gpu && std::strncmp(info.name, "opengl", 6) == 0) gpu = !SoftwareGl();
+  if (!gpu) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  return gpu;
+}
+
+void Window::DropCanvas() {
+  if (canvas_) SDL_FreeSurface(canvas_);
+  if (overlay_) SDL_DestroyTexture(overlay_);
+  canvas_ = nullptr;
+  overlay_ = nullptr;
+  overlayUsed_ = false;
+}
+
+void Window::DropTextures() {
+  if (picture_) SDL_DestroyTexture(picture_);
+  if (overlay_) SDL_DestroyTexture(overlay_);
+  picture_ = overlay_ = nullptr;
+  textureWidth_ = textureHeight_ = 0;
 }
 
 bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
@@ -36,7 +113,8 @@ bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
   }
   int w = 0, h = 0;
   DefaultWindowSize(aspect, w, h);
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  // Hidden until the renderer is chosen: making one may make the window again.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
       SDL_CreateWindow("KALVERO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -45,6 +123,8 @@ bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  OpenRenderer();
+  SDL_ShowWindow(window_);
   SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
@@ -72,20 +152,27 @@ void Window::ShowPaused(const Frame& frame) {
   needsRedraw_ = true;
   Show(dimmed);
   if (!titled) SDL_SetWindowTitle(window_, "KALVERO (paused)");
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
+  pausedShown_ = true;
+  if (renderer_) {
+    Present();
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    SDL_Rect bars[2];
+    PauseBars(bars);
+    SDL_FillRects(surface, bars, 2, SDL_MapRGB(surface->format, 255, 255, 255));
+    SDL_UpdateWindowSurface(window_);
+  }
+  // What shows is not the frame: the next Show draws all of it again.
+  needsRedraw_ = false;
+  shownDac_ = {};
+}
+
+void Window::PauseBars(SDL_Rect bars[2]) const {
   // Two upright bars in the middle of the picture, as players show a pause.
   const Rect place = place_;
   const int h = place.h / 4, w = std::max(place.h / 20, 2);
   const int x = place.x + place.w / 2, y = place.y + (place.h - h) / 2;
-  const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
-  SDL_Rect bars[2] = {{x - 2 * w, y, w, h}, {x + w, y, w, h}};
-  SDL_FillRects(surface, bars, 2, white);
-  SDL_UpdateWindowSurface(window_);
-  pausedShown_ = true;
-  // What shows is not the frame: the next Show draws all of it again.
-  needsRedraw_ = false;
-  shownDac_ = {};
+  bars[0] = {x - 2 * w, y, w, h};
+  bars[1] = {x + w, y, w, h};
 }
 
 void Window::Show(const Frame& frame) {
@@ -135,8 +222,23 @@ void Window::Draw(const Frame& frame, Aspect aspect) {
   }
   // Another mode puts the picture elsewhere: the old one must go entirely.
   if (frame.width != shownWidth_ || frame.height != shownHeight_) needsRedraw_ = true;
-  auto [rowBegin, rowEnd] = ChangedRows(frame);
-  if (rowBegin >= rowEnd) return;
+  const std::pair<int, int> rows = ChangedRows(frame);
+  if (rows.first >= rows.second) return;
+  if (renderer_) {
+    DrawWithRenderer(frame, aspect, rows);
+  } else {
+    DrawOnSurface(frame, aspect, rows);
+  }
+  ++pictureUpdates_;
+  shownPixels_ = frame.pixels;
+  shownDac_ = frame.dac;
+  shownWidth_ = frame.width;
+  shownHeight_ = frame.height;
+  needsRedraw_ = false;
+}
+
+void Window::DrawOnSurface(const Frame& frame, Aspect aspect, std::pair<int, int> rows) {
+  auto [rowBegin, rowEnd] = rows;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   const int pictureWidth = std::max(surface->w - sideWidth_, 1);
@@ -175,11 +277,108 @@ void Window::Draw(const Frame& frame, Aspect aspect) {
     SDL_Rect band{place.x, place.y + drawn.first, place.w, drawn.last - drawn.first};
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
   }
-  shownPixels_ = frame.pixels;
-  shownDac_ = frame.dac;
-  shownWidth_ = frame.width;
-  shownHeight_ = frame.height;
-  needsRedraw_ = false;
+}
+
+void Window::DrawWithRenderer(const Frame& frame, Aspect aspect, std::pair<int, int> rows) {
+  if (!picture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
+    if (picture_) SDL_DestroyTexture(picture_);
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 frame.width, frame.height);
+    if (!picture_) return;
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    textureWidth_ = frame.width;
+    textureHeight_ = frame.height;
+    rows = {0, frame.height};
+  }
+  // The changed rows at the picture's own size; the GPU scales.
+  const std::array<uint32_t, 256> argb = PaletteArgb(frame);
+  SDL_Rect band{0, rows.first, frame.width, rows.second - rows.first};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, &band, &pixels, &pitch) != 0) return;
+  for (int y = rows.first; y < rows.second; ++y) {
+    LookUpColours(&frame.pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.width)],
+                  static_cast<size_t>(frame.width), argb.data(),
+                  reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                              static_cast<ptrdiff_t>(y - rows.first) * pitch));
+  }
+  SDL_UnlockTexture(picture_);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const int pictureWidth = std::max(w - sideWidth_, 1);
+  place_ = PlacePicture(frame.width, frame.height, pictureWidth, h, aspect);
+  // A picture drawn whole takes the marks painted over the last one with it,
+  // and a canvas of another size (the side closed) all it held.
+  if (needsRedraw_ && canvas_ && (canvas_->w != w || canvas_->h != h)) {
+    DropCanvas();
+  } else if (needsRedraw_ && canvas_ && overlayUsed_) {
+    SDL_Rect area{0, 0, std::min(pictureWidth, canvas_->w), canvas_->h};
+    SDL_FillRect(canvas_, &area, 0);
+    PresentCanvasRects({area});
+  }
+  Present();
+}
+
+SDL_Surface* Window::Canvas() {
+  if (!window_) return nullptr;
+  if (!renderer_) return SDL_GetWindowSurface(window_);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (w <= 0 || h <= 0) return nullptr;
+  if (!canvas_ || canvas_->w != w || canvas_->h != h) {
+    DropCanvas();
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!canvas_) return nullptr;
+    SDL_FillRect(canvas_, nullptr, 0);
+  }
+  return canvas_;
+}
+
+void Window::PresentCanvas(const std::vector<SDL_Rect>& rects) {
+  if (rects.empty() || !window_) return;
+  if (!renderer_) {
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    return;
+  }
+  PresentCanvasRects(rects);
+  Present();
+}
+
+void Window::PresentCanvasRects(const std::vector<SDL_Rect>& rects) {
+  if (!canvas_) return;
+  if (!overlay_) {
+    overlay_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 canvas_->w, canvas_->h);
+    if (!overlay_) return;
+    SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(overlay_, nullptr, canvas_->pixels, canvas_->pitch);
+  }
+  const SDL_Rect all{0, 0, canvas_->w, canvas_->h};
+  for (const SDL_Rect& rect : rects) {
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&rect, &all, &clipped)) continue;
+    const auto* from =
+        static_cast<const uint8_t*>(canvas_->pixels) + clipped.y * canvas_->pitch + clipped.x * 4;
+    SDL_UpdateTexture(overlay_, &clipped, from, canvas_->pitch);
+  }
+  overlayUsed_ = true;
+}
+
+void Window::Present() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (picture_ && place_.w > 0) {
+    SDL_Rect to{place_.x, place_.y, place_.w, place_.h};
+    SDL_RenderCopy(renderer_, picture_, nullptr, &to);
+  }
+  if (overlay_ && overlayUsed_) SDL_RenderCopy(renderer_, overlay_, nullptr, nullptr);
+  if (pausedShown_) {
+    SDL_Rect bars[2];
+    PauseBars(bars);
+    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+    SDL_RenderFillRects(renderer_, bars, 2);
+  }
+  SDL_RenderPresent(renderer_);
 }
 
 void Window::ToggleFullscreen() {
@@ -235,6 +434,16 @@ void Window::Handle(const SDL_Event& event, const Input& input) {
         needsRedraw_ = true;
         sideDamaged_ = true;
       }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures may be gone: made again on the next picture, the side
+      // painted again.
+      DropTextures();
+      overlayUsed_ = false;
+      if (canvas_) SDL_FillRect(canvas_, nullptr, 0);
+      needsRedraw_ = true;
+      sideDamaged_ = true;
       break;
     case SDL_MOUSEMOTION:
       if (input.mouse) input.mouse(event.motion.x, event.motion.y);

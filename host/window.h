@@ -19,8 +19,12 @@ namespace kalvero::host {
 // Alt+Enter and F11, a screenshot on Ctrl+F5, a recording on Ctrl+Alt+F5,
 // pause on Alt+Pause.  Other keys go to the PC.
 //
-// The picture is scaled by us straight into the window's surface: SDL's own
-// stretching, or a GL renderer without a GPU, costs ten times the CPU.
+// Where the host has a GPU, SDL's renderer scales: the picture goes to a
+// texture of its own size, only the rows that changed, and the GPU draws it
+// into the window.  Without one (a software rasteriser, or no renderer at
+// all) we scale the changed rows straight into the window's surface: SDL's
+// own stretching, or a GL renderer on the CPU, costs several times as much.
+// SDL_RENDER_DRIVER, when set, names the renderer to use whatever it is.
 class Window {
  public:
   struct Input {
@@ -40,6 +44,9 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   bool Open(Aspect aspect, bool fullscreen, std::string* error);
+  // The SDL renderer drawing the window ("opengl", ...), or "" when the
+  // picture is scaled into the window's surface.
+  std::string rendererName() const;
   void Show(const Frame& frame);
   // The picture dimmed, with a pause sign over it and "paused" in the title;
   // Show puts the picture back as it is.
@@ -53,6 +60,15 @@ class Window {
   // Where the last picture went in the window.
   Rect picturePlace() const { return place_; }
   void ShowCursor(bool on);
+  // Where the study view paints its side and its marks over the picture:
+  // the window's surface, or, with a renderer, a surface laid over the
+  // picture (clear where nothing is painted).  Null when there is none.
+  SDL_Surface* Canvas();
+  // Shows what was painted on the canvas in these rectangles.
+  void PresentCanvas(const std::vector<SDL_Rect>& rects);
+  // How many times a picture went to the window (a drawing of its own, not
+  // the canvas's): an unchanged one is not sent again.
+  uint64_t pictureUpdates() const { return pictureUpdates_; }
   // The window was resized or uncovered since the picture was last drawn.
   bool damaged() const { return needsRedraw_; }
   // True once after the window was resized or uncovered: the side needs drawing.
@@ -67,6 +83,18 @@ class Window {
 
  private:
   void Draw(const Frame& frame, Aspect aspect);
+  void DrawOnSurface(const Frame& frame, Aspect aspect, std::pair<int, int> rows);
+  // With a renderer: true when it is one, else it is dropped.
+  bool OpenRenderer();
+  void DrawWithRenderer(const Frame& frame, Aspect aspect, std::pair<int, int> rows);
+  // The renderer's whole window: picture, canvas, pause sign.
+  void Present();
+  // The canvas's rectangles to the GPU.
+  void PresentCanvasRects(const std::vector<SDL_Rect>& rects);
+  void DropTextures();
+  void DropCanvas();
+  // The pause sign's two bars over the picture's place.
+  void PauseBars(SDL_Rect bars[2]) const;
   // The source rows [first, last) that differ from what the window shows.
   std::pair<int, int> ChangedRows(const Frame& frame) const;
   // Host shortcuts; true when the key press was one (and is kept from the PC).
@@ -75,6 +103,13 @@ class Window {
 
   Aspect aspect_ = Aspect::kFourThree;
   SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;  // the picture at its own size
+  int textureWidth_ = 0, textureHeight_ = 0;
+  SDL_Surface* canvas_ = nullptr;   // with a renderer: the study view's paint
+  SDL_Texture* overlay_ = nullptr;  // the canvas on the GPU
+  bool overlayUsed_ = false;        // something was painted on it
+  uint64_t pictureUpdates_ = 0;
   std::vector<uint32_t> staging_;  // for surfaces that are not 32-bit
   // What the window shows now, so an unchanged picture is not sent again.
   std::vector<uint8_t> shownPixels_;
