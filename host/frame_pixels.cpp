@@ -33,12 +33,15 @@ namespace {
 // source columns (the picture is not shrunk), each run is one permute of 8
 // colours from `base`.
 struct Spread {
+  int sourceW = 0, placeW = 0;
   std::vector<int> column;
   std::vector<int> base;             // per run of 8: its first source column
   std::vector<int32_t> permutation;  // per pixel: its column less its run's base
   int runs = 0;                      // the first runs * 8 pixels go by permutes
 
-  Spread(int sourceW, int placeW) : column(static_cast<size_t>(placeW)) {
+  Spread() = default;
+  Spread(int sourceWidth, int placeWidth)
+      : sourceW(sourceWidth), placeW(placeWidth), column(static_cast<size_t>(placeWidth)) {
     for (int x = 0; x < placeW; ++x) {
       column[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * sourceW / placeW);
     }
@@ -103,7 +106,10 @@ RowSpan ScaleFrame(const Frame& frame, const std::array<uint32_t, 256>& palette,
       frame.pixels.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
     return {};
   }
-  const Spread spread(frame.width, placeW);
+  // Kept from call to call: the window draws the same place frame after frame.
+  thread_local Spread spread;
+  if (spread.sourceW != frame.width || spread.placeW != placeW)
+    spread = Spread(frame.width, placeW);
   // Target row y shows source row y * height / placeH (rounded down).
   auto firstShowing = [&](int row) {
     return static_cast<int>((static_cast<int64_t>(row) * placeH + frame.height - 1) / frame.height);
@@ -114,7 +120,8 @@ RowSpan ScaleFrame(const Frame& frame, const std::array<uint32_t, 256>& palette,
   constexpr size_t kReach = 8;
   const size_t from = static_cast<size_t>(rowBegin) * static_cast<size_t>(frame.width);
   const size_t count = static_cast<size_t>(rowEnd - rowBegin) * static_cast<size_t>(frame.width);
-  std::vector<uint32_t> colours(count + kReach);
+  thread_local std::vector<uint32_t> colours;
+  colours.resize(count + kReach);
   LookUpColours(&frame.pixels[from], count, palette.data(), colours.data());
   int drawnRow = -1;
   const uint32_t* drawn = nullptr;

@@ -12,9 +12,10 @@ namespace {
 constexpr VirtualTime kFrame = Vga::FrameStart(1);
 // A picture is due within half a frame of its moment.
 constexpr VirtualTime kHalfFrame = kFrame / 2;
-// How far the machine runs at a time: two frames, so it wakes about every
-// third frame while nothing on screen changes.
-constexpr VirtualTime kBurst = 2 * kFrame;
+// How far beyond the latency the machine runs at a time: three frames, so
+// that it goes on from the wakes of pictures up to four frames apart, and
+// wakes about every fourth frame while nothing on screen changes.
+constexpr VirtualTime kBurst = 3 * kFrame;
 }  // namespace
 
 FrameSchedule::FrameSchedule(VirtualTime latency) : clock_(latency, kBurst) {}
@@ -49,10 +50,12 @@ FrameSchedule::Step FrameSchedule::Next(VirtualTime now, int64_t queuedFrames, i
   if (step.wait > 0 && !pending_.empty()) {
     // Aimed at the picture's own moment, not the start of its half frame:
     // the device's clock moves a take at a time, and a wake a little off
-    // either way still finds the picture due.
-    step.wait = std::min(
-        step.wait,
-        std::max<int64_t>(clock_.UntilHeard(pending_.front().time, queuedFrames, wallNow), 1));
+    // either way still finds the picture due.  The machine's turn waits up
+    // to a frame to come with it: a wake of its own a moment before a
+    // picture would show the picture early.
+    const int64_t untilPicture =
+        std::max<int64_t>(clock_.UntilHeard(pending_.front().time, queuedFrames, wallNow), 1);
+    if (untilPicture <= step.wait + kFrame) step.wait = untilPicture;
   }
   return step;
 }

@@ -94,7 +94,7 @@ PlaybackClock::Step PlaybackClock::AtFrame(VirtualTime now, int64_t queuedFrames
   }
   dry_ = false;
   while (marks_.size() > 2 && marks_[1].frame <= taken - holdFrames_) marks_.pop_front();
-  if (ahead > queueTarget_ + burst_ / 2) step.wait = ahead - (queueTarget_ - burst_ / 2);
+  if (ahead > queueTarget_ + burst_) step.wait = ahead - queueTarget_;
   return step;
 }
 

@@ -21,10 +21,10 @@ namespace kalvero::host {
 // when the sound of that moment is heard.  While the card is closed the wall
 // clock paces (Pacer).
 //
-// The machine goes on in bursts: it stops half a `burst` beyond the latency
-// and goes on again half a burst short of it (with the card closed: up to a
-// burst ahead of the wall clock, then on time), so that a run in real time
-// wakes once every few frames, not at every frame.
+// The machine goes on in bursts: it stops a `burst` beyond the latency and
+// goes on again once it is back at it (with the card closed: up to a burst
+// ahead of the wall clock, then on time), so that a run in real time wakes
+// once every few frames, not at every frame.
 //
 // No SDL here: the device is seen only through the frames it has yet to take.
 // Wall times and virtual times in nanoseconds.

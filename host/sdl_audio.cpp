@@ -21,9 +21,11 @@ Uint16 ChunkFrames(int rate, int latencyMs) {
 
 // What a sound server keeps in its own buffer, on top of the latency, so
 // that SDL's audio thread may come late on a busy host (20 ms was not
-// always enough on a loaded machine; 40 ms was).
+// always enough on a loaded machine; 40 ms was).  The server asks for sound
+// a quarter of its buffer at a time and each ask wakes SDL's audio thread:
+// with 40 ms that thread took 0.8 % of a core, with 100 ms 0.44 %.
 int ServerBufferMs(int latencyMs) {
-  return std::max(latencyMs * 2 / 3, 20);
+  return latencyMs + 40;
 }
 constexpr const char* kPulseLatency = "PULSE_LATENCY_MSEC";
 }  // namespace

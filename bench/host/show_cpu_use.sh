@@ -4,9 +4,10 @@
 # null sink (a device that takes the sound in real time, so the sound device
 # paces the run as it does on a desktop), as the share of one core.  Also the
 # X server's share (it copies what the window sends) and the context switches.
-# Without pulseaudio the sound goes to SDL's dummy driver and the wall clock
-# paces; the script says so.
-#   bench/host/show_cpu_use.sh [path/to/kalvero] [until] [kalvero options...]
+# Without pulseaudio, or with SOUND=dummy, the sound goes to SDL's dummy
+# driver (which takes it as fast as it comes, so the wall clock paces); the
+# script says which.
+#   [SOUND=dummy] bench/host/show_cpu_use.sh [path/to/kalvero] [until] [kalvero options...]
 # `until` defaults to 436 s, the whole show (it ends at 435.99 s); a shorter
 # one is for quick runs only.
 set -euo pipefail
@@ -34,7 +35,7 @@ rm -f "$work/show/KALVERO.CFG"
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 
 driver=dummy
-if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+if [ "${SOUND:-}" != dummy ] && command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
   export HOME=$work/home XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/pulse.sock
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"

@@ -158,9 +158,11 @@ std::vector<Case> Cases() {
     LiveRun plain;
     plain.hold = kind.hold;
     cases.push_back({std::string("a new picture every frame") + on, plain});
-    LiveRun everyOther = plain;
-    everyOther.changeEvery = 2;
-    cases.push_back({std::string("a new picture every other frame") + on, everyOther});
+    for (int every : {2, 4}) {
+      LiveRun sparser = plain;
+      sparser.changeEvery = every;
+      cases.push_back({"a new picture every " + std::to_string(every) + " frames" + on, sparser});
+    }
     LiveRun stalls = plain;
     for (int i = 0; i < 12; ++i) {
       stalls.stalls.push_back({2 * kSecond + i * 1'313 * kMillisecond, 45 * kMillisecond});
@@ -189,13 +191,14 @@ TEST(FrameScheduleTest, EachPictureIsShownWhenItsSoundIsHeardWithAtMostOneWaitFo
     Outcome out = Simulate(c.run, device);
     if (c.run.sound) {
       EXPECT_EQ(device.silentFrames(), 0) << device.gaps() << " gaps";
-      // Bursts of a few frames beyond the latency, no more.
-      EXPECT_LE(device.maxQueued(), Frames(kLatency + 2 * kFrame + 2 * kTick));
+      // Bursts of up to three frames beyond the latency (and the frame that
+      // passes it), no more.
+      EXPECT_LE(device.maxQueued(), Frames(kLatency + 4 * kFrame + 2 * kTick));
     }
     ExpectEachPictureAtItsMoment(c.run, out, device);
-    // One wake per picture: the machine goes on from the wakes the pictures
-    // make, and a wait that comes back a little early for its picture is
-    // rare.
+    // One wake per picture: the machine goes on from the wakes of pictures
+    // up to four frames apart, and a wait that comes back a little early
+    // for its picture is rare.
     EXPECT_LE(out.waits, out.pictures + out.pictures / 20 + 10)
         << out.pictures << " pictures of " << out.frames << " frames";
   }
@@ -215,9 +218,9 @@ TEST(FrameScheduleTest, AStillPictureIsShownOnceAndTheMachineWakesEveryFewFrames
     if (sound) {
       EXPECT_EQ(device.silentFrames(), 0);
     }
-    // Not a wait at every frame start: bursts of at least two frames.
-    EXPECT_LE(out.waits, out.frames / 2) << out.frames << " frames";
-    EXPECT_GT(out.waits, out.frames / 5) << "the machine keeps pace: it still waits";
+    // Not a wait at every frame start: bursts of three frames and more.
+    EXPECT_LE(out.waits, out.frames / 3) << out.frames << " frames";
+    EXPECT_GT(out.waits, out.frames / 6) << "the machine keeps pace: it still waits";
   }
 }
 
