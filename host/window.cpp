@@ -5,31 +5,10 @@
 #include <cstring>
 
 #include "host/frame_pixels.h"
+#include "host/gpu_probe.h"
 #include "host/sdl_keys.h"
 
 namespace kalvero::host {
-
-namespace {
-
-constexpr const char* kRasteriserThreads = "LP_NUM_THREADS";
-
-// GL drivers that draw on the CPU: a renderer on them costs more than our
-// own scaling into the window's surface.
-bool SoftwareGl() {
-  using GetString = const unsigned char* (*)(unsigned int);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (!getString) return true;
-  constexpr unsigned int kGlRenderer = 0x1F01;
-  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
-  if (!name) return true;
-  const std::string renderer = name;
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"}) {
-    if (renderer.find(software) != std::string::npos) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 Window::~Window() {
   DropTextures();
@@ -48,34 +27,19 @@ std::string Window::rendererName() const {
 }
 
 bool Window::OpenRenderer() {
-  // A renderer the user names is used whatever it is; otherwise only one on
-  // a GPU.
-  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool chosen = named && *named;
   // Our pictures are timed by the sound: a present must not wait for the
   // monitor's refresh.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (chosen) {
+  // A renderer the user names is used whatever it is; otherwise only one on
+  // a GPU.
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (named && *named) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    return renderer_ != nullptr;
+  } else if (gpu_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   }
-  // Mesa's CPU rasteriser, if that is what the GL driver turns out to be,
-  // would start a thread per core for a renderer we then drop.
-  const bool quietRasteriser = !std::getenv(kRasteriserThreads);
-  if (quietRasteriser) setenv(kRasteriserThreads, "0", 1);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (quietRasteriser) unsetenv(kRasteriserThreads);
-  if (!renderer_) return false;
-  SDL_RendererInfo info;
-  bool gpu = SDL_GetRendererInfo(renderer_, &info) == 0 &&
-             (info.flags & SDL_RENDERER_ACCELERATED) && std::strcmp(info.name, "software") != 0;
-  if (gpu && std::strncmp(info.name, "opengl", 6) == 0) gpu = !SoftwareGl();
-  if (!gpu) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-  }
-  return gpu;
+  return renderer_ != nullptr;
 }
 
 void Window::DropCanvas() {
@@ -95,6 +59,8 @@ void Window::DropTextures() {
 
 bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
   aspect_ = aspect;
+  // Asked before our own video starts (see gpu_probe.h).
+  gpu_ = AcceleratedRendererHasAGpu();
   // The X11 shared-memory surface; the user's environment can still choose.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

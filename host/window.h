@@ -84,7 +84,7 @@ class Window {
  private:
   void Draw(const Frame& frame, Aspect aspect);
   void DrawOnSurface(const Frame& frame, Aspect aspect, std::pair<int, int> rows);
-  // With a renderer: true when it is one, else it is dropped.
+  // SDL's renderer, if the user names one or there is a GPU; true with one.
   bool OpenRenderer();
   void DrawWithRenderer(const Frame& frame, Aspect aspect, std::pair<int, int> rows);
   // The renderer's whole window: picture, canvas, pause sign.
@@ -103,6 +103,7 @@ class Window {
 
   Aspect aspect_ = Aspect::kFourThree;
   SDL_Window* window_ = nullptr;
+  bool gpu_ = false;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // the picture at its own size
   int textureWidth_ = 0, textureHeight_ = 0;
