@@ -224,6 +224,13 @@ void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t>
       return;
     }
     schedule_.clock().OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now());
+    // The device starts on what it holds of silence.  PulseAudio starts a
+    // new stream at once when its first sound comes, winding the sink back
+    // over what it had already rendered; that stretch must be silence, or
+    // it plays ahead of the clock (and a recording of the sink loses it).
+    const int64_t lead = audio_.holdFrames();
+    audio_.Queue(std::vector<int16_t>(static_cast<size_t>(lead * format.channels), 0));
+    schedule_.clock().Queued(pc_->Now(), lead);
   }
   audio_.Queue(samples);
   schedule_.clock().Queued(pc_->Now(), static_cast<int64_t>(samples.size()) / format.channels);
