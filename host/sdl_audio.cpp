@@ -23,7 +23,7 @@ Uint16 ChunkFrames(int rate, int latencyMs) {
 // that SDL's audio thread may come late on a busy host (20 ms was not
 // always enough on a loaded machine; 40 ms was).  The server asks for sound
 // a quarter of its buffer at a time and each ask wakes SDL's audio thread:
-// with 40 ms that thread took 0.8 % of a core, with 100 ms 0.44 %.
+// with 40 ms that thread took 1 % of a core, with 100 ms 0.4 %.
 int ServerBufferMs(int latencyMs) {
   return latencyMs + 40;
 }
