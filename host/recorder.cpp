@@ -1,7 +1,6 @@
 #include "host/recorder.h"
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "host/frame_pixels.h"
