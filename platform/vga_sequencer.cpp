@@ -10,21 +10,11 @@
 namespace kalvero {
 using namespace vga_internal;
 
-namespace {
-// The planes a map mask enables as bytes of a word, plane 0 lowest.
-constexpr std::array<uint32_t, 16> kPlaneBytes = [] {
-  std::array<uint32_t, 16> masks{};
-  for (size_t m = 0; m < 16; ++m) {
-    for (int p = 0; p < 4; ++p) {
-      if (m & (1u << p)) masks[m] |= uint32_t{0xFF} << (8 * p);
-    }
-  }
-  return masks;
-}();
-}  // namespace
-
 void Vga::UpdateWindowPath() {
-  mapMaskBytes_ = kPlaneBytes[seq_[kMapMaskIndex] & 0x0F];
+  static_assert(PlaneBytes(0x0) == 0 && PlaneBytes(0x1) == 0x000000FF &&
+                PlaneBytes(0x6) == 0x00FFFF00 && PlaneBytes(0x9) == 0xFF0000FF &&
+                PlaneBytes(0xF) == 0xFFFFFFFF && PlaneBytes(0xF2) == 0x0000FF00);
+  mapMaskBytes_ = PlaneBytes(seq_[kMapMaskIndex]);
   if (!gcPassThrough_) {
     windowPath_ = WindowPath::kGeneral;
   } else {

@@ -171,7 +171,13 @@ void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour, ui
 void ModeX::ModeXFillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
                               int16_t y3, uint16_t colour, uint16_t pageOffset) {
   std::array<Corner, 3> c{{{x1, y1}, {x2, y2}, {x3, y3}}};
-  std::stable_sort(c.begin(), c.end(), [](Corner a, Corner b) { return a.y < b.y; });
+  // By row, corners on the same row in the order given: an insertion sort of
+  // three is stable (and needs no buffer, as std::stable_sort does).
+  if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+  if (c[2].y < c[1].y) {
+    std::swap(c[1], c[2]);
+    if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+  }
   Corner t = c[0], m = c[1];
   const Corner b = c[2];
   if (t.y == b.y) return;
