@@ -71,8 +71,9 @@ class Machine {
   // straight to where the masked answer can change.
   uint8_t InWhile(uint16_t port, uint8_t mask, uint8_t match);
   void Out(uint16_t port, uint8_t value) {
-    // A write is never a repeated wait: it costs its cycle, and the VGA's
-    // ports, which drawing loops write most, are decoded here.
+    // A write is never a repeated wait: it costs its cycle.  Small enough to
+    // inline, so that a drawing loop's writes to a VGA port are decoded where
+    // the port is known.
     if (poweredOff_) return;
     NoteAccess(static_cast<uint32_t>(Access::kOut) | port);
     AdvanceTo(now_ + kIoCycle);
@@ -191,9 +192,9 @@ class Machine {
   // Runs every event due up to t and moves the clock to t, delivering the
   // interrupts that become pending.
   void AdvanceTo(VirtualTime t) {
-    // Most steps have no event before t: then only the clock moves, and the
-    // PIC is asked only when it holds a request.
-    if (events_.NextDue() > t && !poweredOff_) {
+    // Most steps have no event at or before t: then only the clock moves, and
+    // the PIC is asked only when it holds a request.
+    if (events_.EarliestEntry() > t && !poweredOff_) {
       if (t > now_) now_ = t;
       if (interruptsEnabled_ && pic_.HasRequest()) DeliverInterrupts();
       return;
