@@ -203,6 +203,8 @@ class Vga {
     if (!changed_) NoteWrittenSlow(index);
   }
   void NoteWritten(uint32_t first, uint32_t last);  // inclusive, first <= last
+  // Window offsets offset .. offset + count - 1 written unchained.
+  void NoteWrittenOffsets(uint16_t offset, uint32_t count);
   void NoteWrittenSlow(uint32_t index);
   void UpdateShown();                     // vga_scanout.cpp
   void MarkShownFetches(uint16_t start);  // vga_scanout.cpp

@@ -149,23 +149,23 @@ void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour, ui
   if (end <= start) return;
   const int32_t n = ((end - 1) - (start & ~3)) / 4;  // bytes after the first
 
-  SegmentView vga(pc_.memory(), kVgaSegment);
+  Memory& memory = pc_.memory();
   if (n == 0) {
     pc_.Out(kSequencerData, static_cast<uint8_t>(leftMask & rightMask));
-    vga.Set(first, colour);
+    memory.Write8({kVgaSegment, first}, colour);
     return;
   }
   pc_.Out(kSequencerData, leftMask);
-  vga.Set(first, colour);
+  memory.Write8({kVgaSegment, first}, colour);
   if (n >= 2) {
     pc_.Out(kSequencerData, kAllPlanes);
     // The bytes between, in order (word stores, then an odd byte): one fill.
     const int32_t middle = n - 1;
-    pc_.memory().Fill({kVgaSegment, static_cast<uint16_t>(first + 1)}, colour,
-                      static_cast<uint32_t>(middle));
+    memory.Fill({kVgaSegment, static_cast<uint16_t>(first + 1)}, colour,
+                static_cast<uint32_t>(middle));
   }
   pc_.Out(kSequencerData, rightMask);
-  vga.Set(static_cast<uint16_t>(first + n), colour);
+  memory.Write8({kVgaSegment, static_cast<uint16_t>(first + n)}, colour);
 }
 
 void ModeX::ModeXFillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
