@@ -60,7 +60,7 @@ void Memory::NoteWrite(FarPtr dst, size_t count) {
   if (a < kVideoEnd && a + count > kVgaWindowEnd) textWritten_ = true;
 }
 
-void Memory::Fill(FarPtr dst, uint8_t v, uint32_t count) {
+void Memory::FillAnywhere(FarPtr dst, uint8_t v, uint32_t count) {
   if (IsPlainRange(dst, count)) {
     NoteWrite(dst, count);
     std::memset(bytes_.get() + dst.Linear(), v, count);
