@@ -365,5 +365,47 @@ TEST(VgaFastPathsTest, TheThirtyTwoBitFrameGivesEachPixelItsDacColourInEightBits
   EXPECT_EQ(argb.back(), 0xDEADBEEF) << "nothing past the frame";
 }
 
+// An unchained block write reaches offsets in four banks; it may mark the
+// picture changed only where one of its single writes would.  The lines
+// shown from address 128 fetch up to 16129 (82 clocks a line, for the
+// panning), so the 256-byte block at word 16128 is fetched in banks 0 and 1
+// but not in banks 2 and 3.
+TEST(VgaFastPathsTest, UnchainedBlocksMarkThePictureChangedExactlyWhereSingleWritesWould) {
+  Pc pc;
+  pc.vga.SetMode(0x13);
+  pc.Seq(0x04, 0x06);
+  pc.Crtc(0x14, 0x00);
+  pc.Crtc(0x17, 0xE3);
+  pc.Crtc(0x0C, 0);
+  pc.Crtc(0x0D, 128);
+  pc.vga.LatchAtRetrace();
+  std::vector<uint8_t> data(64, 0x5A);
+  const FarPtr src{0x2000, 0};
+  pc.mem.WriteBlock(src, data.data(), data.size());
+  int changed = 0, unchanged = 0;
+  for (uint8_t mask : {uint8_t{0x1}, uint8_t{0x4}, uint8_t{0x6}, uint8_t{0xF}}) {
+    pc.Seq(0x02, mask);
+    for (uint16_t offset = 16116; offset <= 16136; ++offset) {
+      for (uint32_t count : {1u, 2u, 3u, 6u, 40u}) {
+        for (int op = 0; op < 3; ++op) {
+          SCOPED_TRACE(::testing::Message() << "map mask " << int(mask) << " at " << offset
+                                            << " count " << count << " op " << op);
+          pc.vga.TakePictureChanged();
+          const FarPtr dst{0xA000, offset};
+          for (uint32_t i = 0; i < count; ++i) pc.mem.Write8(dst + static_cast<int>(i), 0x5A);
+          const bool single = pc.vga.TakePictureChanged();
+          if (op == 0) pc.mem.Copy(dst, src, count);
+          if (op == 1) pc.mem.Fill(dst, 0x5A, count);
+          if (op == 2) pc.mem.WriteBlock(dst, data.data(), count);
+          EXPECT_EQ(pc.vga.TakePictureChanged(), single);
+          ++(single ? changed : unchanged);
+        }
+      }
+    }
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_GT(unchanged, 0);
+}
+
 }  // namespace
 }  // namespace kalvero
