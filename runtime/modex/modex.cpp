@@ -45,12 +45,12 @@ struct ModeX::Edge {
     error = static_cast<int32_t>(int64_t{k} * r - increments * dy);
   }
   int32_t Step() {
+    // Without a branch: whether the error carries follows the slope, which
+    // the host cannot predict.
     error += r;
-    if (error > 0) {
-      error -= dy;
-      ++column;
-    }
-    column += q;
+    const int32_t carry = error > 0 ? 1 : 0;
+    error -= dy & -carry;
+    column += q + carry;
     return column;
   }
 
@@ -219,13 +219,16 @@ void ModeX::ModeXFillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, in
     } else {
       lower->Seek(firstRow - m.y - 1);
     }
-    for (int32_t y = firstRow; y <= lastRow; ++y) {
-      const int32_t shortColumn = y <= m.y ? upper.Step() : lower->Step();
+    auto row = [&](int32_t y, int32_t shortColumn) {
       const int32_t longColumn = longEdge.Step();
       const int32_t l = side > 0 ? longColumn : shortColumn;
       const int32_t r = side > 0 ? shortColumn : longColumn;
       rows_[y - firstRow] = {static_cast<int16_t>(l), static_cast<int16_t>(r)};
-    }
+    };
+    // The rows down to the middle corner, then the rest: a loop each.
+    int32_t y = firstRow;
+    for (; y <= std::min(lastRow, m.y); ++y) row(y, upper.Step());
+    for (; y <= lastRow; ++y) row(y, lower->Step());
   }
 
   pc_.Out(kSequencer, kMapMaskIndex);
