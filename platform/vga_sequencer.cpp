@@ -146,9 +146,11 @@ void Vga::FillWindow(uint16_t offset, uint8_t value, uint32_t count) {
         std::memset(vram + VramIndex(0, first), value, 4 * words);
       });
     } else if (mapMask == 0x0F) {
-      // A mode X span's middle, a few words: no call.
-      ForEachOffset(offset, count,
-                    [&](uint32_t at, uint32_t) { std::memcpy(vram + at, &bytes, 4); });
+      // A mode X span's middle, a few words: one loop, whose end is the only
+      // branch the host cannot foresee.
+      for (uint32_t o = offset; o < uint32_t{offset} + count; ++o) {
+        std::memcpy(vram + (((o & 3) << 16) | (o & 0xFFFCu)), &bytes, 4);
+      }
     } else {
       ForEachOffset(offset, count, [&](uint32_t at, uint32_t) {
         uint32_t word;
