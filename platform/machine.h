@@ -70,10 +70,10 @@ class Machine {
   // last value: the same reads at the same virtual times, but the host skips
   // straight to where the masked answer can change.
   uint8_t InWhile(uint16_t port, uint8_t mask, uint8_t match);
-  void Out(uint16_t port, uint8_t value) {
-    // A write is never a repeated wait: it costs its cycle.  Small enough to
-    // inline, so that a drawing loop's writes to a VGA port are decoded where
-    // the port is known.
+  [[gnu::always_inline]] void Out(uint16_t port, uint8_t value) {
+    // A write is never a repeated wait: it costs its cycle.  Inlined always,
+    // so that a drawing loop's writes to a VGA port are decoded where the port
+    // is known; the slow parts stay out of line.
     if (poweredOff_) return;
     NoteAccess(static_cast<uint32_t>(Access::kOut) | port);
     AdvanceTo(now_ + kIoCycle);
