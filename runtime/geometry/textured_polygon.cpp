@@ -34,14 +34,18 @@ void ForSegments(Memory& memory, uint16_t sourceSegment, uint16_t destinationSeg
   }
 }
 
+// The error terms carry as the slopes have it, which the host cannot foresee:
+// the carries are added, not branched on.
+uint16_t Carry(uint16_t error, uint16_t threshold) {
+  return error >= threshold ? 1 : 0;
+}
+
 }  // namespace
 
 void TexturedPolygonFill::Stepper::Step(int16_t& value) {
-  uint16_t step = whole;
-  if (error >= threshold) {
-    ++step;
-    error = static_cast<uint16_t>(error - threshold);
-  }
+  const uint16_t carry = Carry(error, threshold);
+  const auto step = static_cast<uint16_t>(whole + carry);
+  error = static_cast<uint16_t>(error - (threshold & -carry));
   value = static_cast<int16_t>(grows ? value + step : value - step);
   error = static_cast<uint16_t>(error + increment);
 }
@@ -204,7 +208,7 @@ void TexturedPolygonFill::StoreRow(int16_t y, uint16_t destinationSegment,
     for (int32_t x = first; x < end; ++x) {
       destination.Set(out++, source.Get(static_cast<uint16_t>(position >> 16)));
       const uint32_t sum = uint32_t{rowFraction} + fraction;
-      if (sum > 0xFFFF) position += rowCarry;
+      position += rowCarry & (0u - (sum >> 16));  // the fraction's carry, if any
       rowFraction = static_cast<uint16_t>(sum);
       position += step;
     }
@@ -249,16 +253,12 @@ void TexturedPolygonFill::AddRow(int16_t y, uint16_t destinationSegment, uint16_
         destination.Set(d, static_cast<uint8_t>(destination.Get(d) + source.Get(o)));
       }
       ++d;
-      if (errorX >= threshold) {
-        o = static_cast<uint16_t>(o + xDirection);
-        errorX = static_cast<uint16_t>(errorX - threshold);
-      }
-      errorX = static_cast<uint16_t>(errorX + incrementX);
-      if (errorY >= threshold) {
-        o = static_cast<uint16_t>(o + rowDirection);
-        errorY = static_cast<uint16_t>(errorY - threshold);
-      }
-      errorY = static_cast<uint16_t>(errorY + incrementY);
+      const uint16_t carryX = Carry(errorX, threshold);
+      o = static_cast<uint16_t>(o + (xDirection & -carryX));
+      errorX = static_cast<uint16_t>(errorX - (threshold & -carryX) + incrementX);
+      const uint16_t carryY = Carry(errorY, threshold);
+      o = static_cast<uint16_t>(o + (rowDirection & -carryY));
+      errorY = static_cast<uint16_t>(errorY - (threshold & -carryY) + incrementY);
       o = static_cast<uint16_t>(o + wholeStep);
     }
   };
