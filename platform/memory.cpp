@@ -133,4 +133,14 @@ SegmentView::SegmentView(Memory& memory, uint16_t seg)
   }
 }
 
+void SegmentView::WriteBlock(uint16_t off, const uint8_t* data, uint32_t count) {
+  if (!direct_) {
+    memory_->WriteBlock({seg_, off}, data, count);
+  } else if (uint32_t{off} + count <= 0x10000) {
+    std::memcpy(direct_ + off, data, count);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) direct_[static_cast<uint16_t>(off + i)] = data[i];
+  }
+}
+
 }  // namespace kalvero

@@ -110,6 +110,9 @@ class SegmentView {
     Set(off, static_cast<uint8_t>(v));
     Set(static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
   }
+  // `count` bytes from `data` from offset `off` on, as that many Set calls
+  // would write them (the offset wrapping).
+  void WriteBlock(uint16_t off, const uint8_t* data, uint32_t count);
   // Host pointer to the segment, or null when it overlaps video memory.
   uint8_t* direct() const { return direct_; }
 

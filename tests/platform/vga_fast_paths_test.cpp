@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -114,6 +115,41 @@ TEST(VgaFastPathsTest, BlockCopiesFillsAndWritesIntoTheWindowActAsSingleWrites) 
         if (op == 2) block->mem.WriteBlock(dst, data.data(), run.count);
         ExpectSamePlanes(*block, *single);
       }
+    }
+  }
+}
+
+// A segment view's block write against its Set calls: plain memory, the
+// window (chain-4, unchained, through the latches), text memory, a segment
+// that straddles the window's start, and offsets that wrap.
+TEST(VgaFastPathsTest, ASegmentViewsBlockWriteActsAsItsSets) {
+  std::vector<uint8_t> data(600);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+  const Setting settings[] = {{true, 0x0F, false}, {false, 0x06, false}, {true, 0x0F, true}};
+  const struct {
+    uint16_t segment;
+    uint16_t offset;
+    uint32_t count;
+  } runs[] = {{0x2000, 0x0010, 300}, {0x2000, 0xFFF0, 40}, {0xA000, 0x0100, 300},
+              {0xA000, 0xFFF0, 40},  {0xB800, 0xFFF0, 40}, {0x9FF0, 0xFF00, 600}};
+  for (const Setting& s : settings) {
+    for (const auto& run : runs) {
+      SCOPED_TRACE(::testing::Message() << "chain-4 " << s.chain4 << " write mode 1 "
+                                        << s.writeMode1 << " at " << std::hex << run.segment << ":"
+                                        << run.offset << " count " << std::dec << run.count);
+      auto block = std::make_unique<Pc>(), single = std::make_unique<Pc>();
+      Apply(*block, s);
+      Apply(*single, s);
+      block->mem.TakeTextWritten();
+      single->mem.TakeTextWritten();
+      SegmentView(block->mem, run.segment).WriteBlock(run.offset, data.data(), run.count);
+      SegmentView view(single->mem, run.segment);
+      for (uint32_t i = 0; i < run.count; ++i) {
+        view.Set(static_cast<uint16_t>(run.offset + i), data[i]);
+      }
+      ExpectSamePlanes(*block, *single);
+      EXPECT_EQ(std::memcmp(block->mem.Raw(0), single->mem.Raw(0), Memory::kSize), 0);
+      EXPECT_EQ(block->mem.TakeTextWritten(), single->mem.TakeTextWritten());
     }
   }
 }
