@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -31,5 +32,14 @@ RowSpan ScaleFrame(const Frame& frame, const std::array<uint32_t, 256>& palette,
 inline constexpr int kCaptureWidth = 640;
 inline constexpr int kCaptureHeight = 400;
 void FrameToCaptureRgb(const Frame& frame, std::span<uint8_t> out);
+
+// The capture as 4:2:0 video in BT.709 TV range: the 640 x 400 Y plane, then
+// U and V at 320 x 200.  The values are those ffmpeg's scale filter makes of
+// FrameToCaptureRgb's picture (flags=neighbor, out_color_matrix=bt709,
+// out_range=tv, format=yuv420p): 15-bit coefficients, and each chroma sample
+// from the two pixels of the lower row of its 2 x 2 block.  Made from the
+// palette, so a recording need not convert 256000 pixels of RGB a frame.
+inline constexpr size_t kCaptureYuvBytes = size_t{kCaptureWidth} * kCaptureHeight * 3 / 2;
+void FrameToCaptureYuv(const Frame& frame, std::span<uint8_t> out);
 
 }  // namespace kalvero::host

@@ -69,15 +69,42 @@ std::vector<std::string> FfmpegStart(const std::string& ffmpeg) {
   return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
 }
 
+// The file to share at the capture's size gets its 4:2:0 video from us
+// (FrameToCaptureYuv); the others are RGB that ffmpeg converts and scales.
+bool SendsYuv(const RecordSettings& settings) {
+  return !settings.lossless && settings.width == kCaptureWidth && settings.height == kCaptureHeight;
+}
+
 // The video filters: the size, the colour matrix of the 4:2:0 stream, and
 // the pixels' shape.
 std::string VideoFilters(const RecordSettings& settings) {
+  if (SendsYuv(settings)) return std::string("setsar=") + kCaptureSar;
   std::string scale = "scale=" + std::to_string(settings.width) + ":" +
                       std::to_string(settings.height) + ":flags=neighbor";
   if (!settings.lossless) scale += ":out_color_matrix=bt709:out_range=tv,format=yuv420p";
   const bool capture = settings.width == kCaptureWidth && settings.height == kCaptureHeight;
   return scale + ",setsar=" + (capture ? kCaptureSar : "1");
 }
+
+// The sound's own file: AAC in MP4, whose edit list keeps the encoder's
+// priming, so in the output the sound starts against the picture as it
+// would have encoded there; FLAC in Matroska; ALAC in MP4.
+std::string SoundPartExtension(const OutputKind& kind, bool lossless) {
+  return lossless && kind.losslessSoundCodec == "flac" ? ".mka" : ".m4a";
+}
+
+std::vector<std::string> SoundCodec(const OutputKind& kind, bool lossless) {
+  if (lossless) return {"-c:a", std::string(kind.losslessSoundCodec)};
+  std::vector<std::string> codec = {"-c:a", std::string(kind.soundCodec)};
+  if (kind.soundCodec == "aac") codec.insert(codec.end(), {"-b:a", kSharedSoundRate});
+  return codec;
+}
+
+bool SamePicture(const Frame& a, const Frame& b) {
+  return a.width == b.width && a.height == b.height && a.dac == b.dac && a.pixels == b.pixels;
+}
+
+constexpr size_t kPageBytes = 4096;
 
 }  // namespace
 
@@ -136,19 +163,21 @@ bool Recorder::Start(const std::filesystem::path& output, const RecordSettings& 
   settings_ = settings;
   origin_ = origin;
   videoPart_ = output.string() + ".video-part.mkv";
-  soundPart_ = output.string() + ".sound-part.wav";
+  soundPart_ =
+      output.string() + ".sound-part" + SoundPartExtension(*KindOf(output), settings.lossless);
   // Same extension: ffmpeg picks the container by it.
   partialOutput_ = output.string() + ".partial" + output.extension().string();
   for (const auto& part : {videoPart_, soundPart_, partialOutput_}) AddTemporary(part.string());
-  if (!wav_.Create(soundPart_)) {
-    *error = wav_.error();
-    RemoveParts();
-    return false;
-  }
   started_ = true;
+  sendsYuv_ = SendsYuv(settings);
+  soundEncoder_ =
+      std::make_unique<SoundEncoder>(soundPart_, SoundCodec(*KindOf(output), settings.lossless));
+  sound_ = std::make_unique<SoundTimeline>(*soundEncoder_);
   std::vector<std::string> argv = FfmpegStart(FindOnPath("ffmpeg"));
   std::string size = std::to_string(kCaptureWidth) + "x" + std::to_string(kCaptureHeight);
-  for (const char* a : {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s"}) argv.emplace_back(a);
+  for (const char* a : {"-f", "rawvideo", "-pix_fmt", sendsYuv_ ? "yuv420p" : "rgb24", "-s"}) {
+    argv.emplace_back(a);
+  }
   argv.push_back(size);
   argv.emplace_back("-framerate");
   argv.push_back(FrameRate());
@@ -180,10 +209,30 @@ void Recorder::AddFrame(const Frame& frame) {
   queue_.push_back(frame);
   ++frames_;
   changed_.notify_all();
+  lock.unlock();
+  // The recording ends at this frame's end or later: the sound before it is in.
+  sound_->Settle(Vga::FrameStart(static_cast<int64_t>(frames_)));
 }
 
 void Recorder::WriteFrames() {
-  std::vector<uint8_t> rgb(static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3);
+  const size_t frameBytes =
+      sendsYuv_ ? kCaptureYuvBytes : static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
+  // The pipe takes each frame's pages without a copy, so a buffer is filled
+  // again only when more than a pipe's worth of other frames has gone in
+  // after it, and ffmpeg has read it.  Buffers start on pages of their own.
+  const size_t stride = (frameBytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+  const size_t buffers = encoder_.pipeCapacity() / frameBytes + 2;
+  frameBuffers_.reset(static_cast<uint8_t*>(std::aligned_alloc(kPageBytes, stride * buffers)));
+  if (!frameBuffers_) {
+    std::lock_guard lock(mutex_);
+    pipeBroken_ = true;
+    queue_.clear();
+    changed_.notify_all();
+    return;
+  }
+  size_t current = 0;
+  Frame shown;
+  bool shownAny = false;
   for (;;) {
     Frame frame;
     {
@@ -194,8 +243,19 @@ void Recorder::WriteFrames() {
       queue_.pop_front();
     }
     changed_.notify_all();
-    FrameToCaptureRgb(frame, rgb);
-    if (!encoder_.Write(rgb.data(), rgb.size())) {
+    // A picture that did not change goes again from the buffer it is in.
+    if (!shownAny || !SamePicture(frame, shown)) {
+      current = (current + 1) % buffers;
+      std::span<uint8_t> out(frameBuffers_.get() + current * stride, frameBytes);
+      if (sendsYuv_) {
+        FrameToCaptureYuv(frame, out);
+      } else {
+        FrameToCaptureRgb(frame, out);
+      }
+      shown = std::move(frame);
+      shownAny = true;
+    }
+    if (!encoder_.Lend(frameBuffers_.get() + current * stride, frameBytes)) {
       std::lock_guard lock(mutex_);
       pipeBroken_ = true;
       queue_.clear();
@@ -216,7 +276,7 @@ bool Recorder::Finish(std::string* error) {
   encoder_.CloseStdin();
   int encoded = encoder_.Wait();
   // The sound as long as the video.
-  bool soundOk = sound_.Finish(Vga::FrameStart(static_cast<int64_t>(frames_)));
+  bool soundOk = sound_->Finish(Vga::FrameStart(static_cast<int64_t>(frames_)));
   bool ok = false;
   if (frames_ == 0) {
     // ffmpeg makes no file of no frames, and says so in its own words.
@@ -224,7 +284,7 @@ bool Recorder::Finish(std::string* error) {
   } else if (pipeBroken_ || encoded != 0) {
     *error = "ffmpeg failed while recording " + output_.string();
   } else if (!soundOk) {
-    *error = wav_.error();
+    *error = soundEncoder_->error();
   } else {
     std::vector<std::string> argv = FfmpegStart(FindOnPath("ffmpeg"));
     for (const auto& a :
@@ -233,12 +293,8 @@ bool Recorder::Finish(std::string* error) {
       argv.push_back(a);
     }
     const OutputKind& kind = *KindOf(output_);
-    for (const char* a : {"-c:v", "copy", "-c:a"}) argv.emplace_back(a);
-    argv.emplace_back(settings_.lossless ? kind.losslessSoundCodec : kind.soundCodec);
-    if (!settings_.lossless && kind.soundCodec == "aac") {
-      argv.emplace_back("-b:a");
-      argv.emplace_back(kSharedSoundRate);
-    }
+    argv.emplace_back("-c");
+    argv.emplace_back("copy");
     // A file that plays while it downloads.
     if (kind.extension != ".mkv") {
       argv.emplace_back("-movflags");

@@ -1,7 +1,9 @@
 #pragma once
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -10,9 +12,9 @@
 #include <thread>
 #include <utility>
 
+#include "host/sound_encoder.h"
 #include "host/sound_timeline.h"
 #include "host/subprocess.h"
-#include "host/wav_writer.h"
 #include "platform/frame.h"
 
 namespace kalvero::host {
@@ -33,10 +35,12 @@ struct RecordSettings {
 std::optional<std::pair<int, int>> ParseRecordSize(std::string_view text);
 
 // Video and sound of a run in one file through the ffmpeg program.  Frames go
-// to ffmpeg through a pipe as they come from a writer thread; the sound is
-// laid on the virtual clock into a WAV beside it, and both are put together
-// at the end, as the sound's rate is only known once the player opens the
-// card.  Times count from the origin, the virtual time of the first frame.
+// to ffmpeg through a pipe as they come from a writer thread, the file to
+// share as the 4:2:0 video itself, so ffmpeg only encodes; the sound is laid
+// on the virtual clock and encoded alongside by a second ffmpeg, started once
+// the player opens the card and so sets its rate; the two are put together
+// at the end.  Times count from the origin, the virtual time of the first
+// frame.
 // The output is written under a temporary name and renamed when complete;
 // the part files go whatever way the run ends.
 class Recorder {
@@ -54,7 +58,7 @@ class Recorder {
   void AddFrame(const Frame& frame);
   // The sound card's samples at virtual time `now`.
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now) {
-    sound_.Play(format, samples, now - origin_);
+    if (sound_) sound_->Play(format, samples, now - origin_);
   }
   // Ends the video after the frames given and the sound at the same length,
   // then writes the output file.
@@ -75,9 +79,13 @@ class Recorder {
   std::filesystem::path videoPart_;
   std::filesystem::path soundPart_;
   std::filesystem::path partialOutput_;  // the output until it is complete
+  bool sendsYuv_ = false;
   Subprocess encoder_;
-  WavWriter wav_;
-  SoundTimeline sound_{wav_};
+  // The frames as the pipe gets them; they outlive the encoder, which may
+  // still be reading them.
+  std::unique_ptr<uint8_t, decltype(&std::free)> frameBuffers_{nullptr, &std::free};
+  std::unique_ptr<SoundEncoder> soundEncoder_;
+  std::unique_ptr<SoundTimeline> sound_;
   bool started_ = false;
   uint64_t frames_ = 0;
 

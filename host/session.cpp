@@ -1,43 +1,34 @@
 #include "host/session.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
-#include "container/layout.h"
 #include "host/committed_timeline.h"
 #include "host/frame_digests.h"
 #include "host/interrupt_signal.h"
 #include "host/live_session.h"
-#include "host/recorder.h"
+#include "host/run_files.h"
+#include "host/run_progress.h"
 #include "host/run_terminal.h"
 #include "host/scratch_show.h"
+#include "host/show_directory.h"
 #include "host/show_guide.h"
 #include "host/show_programs.h"
 #include "host/show_timeline.h"
-#include "host/sound_timeline.h"
 #include "host/study_dump.h"
 #include "host/study_panel.h"
 #include "host/testcard.h"
 #include "host/text_screen.h"
 #include "host/time_text.h"
-#include "host/wav_writer.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/player/scripted_player.h"
 #include "platform/vga.h"
-#include "support/png_file.h"
 #include "support/report.h"
 
 namespace kalvero::host {
@@ -70,162 +61,6 @@ bool OutputDirectoriesExist(const Options& options) {
       Report("cannot write " + path.string() + ": there is no directory " + dir.string());
       return false;
     }
-  }
-  return true;
-}
-
-// The picture the monitor shows now.  Before the machine's first scan-out
-// (nothing has moved the clock yet) the VGA is scanned out here.
-Frame PictureNow(Machine& pc) {
-  Frame frame = pc.lastFrame();
-  if (frame.pixels.empty()) {
-    pc.vga().ScanOut(frame);
-    frame.time = pc.Now();
-  }
-  return frame;
-}
-
-// The files the run writes as it goes: the WAV and the recording, both from
-// `origin` on (the start of the run, or of the part --part shows).
-class Captures {
- public:
-  bool Start(const Options& options, Machine& pc, VirtualTime origin) {
-    origin_ = origin;
-    if (!options.wav.empty()) {
-      if (!wav_.Create(options.wav)) {
-        Report(wav_.error());
-        return false;
-      }
-      wavTimeline_ = std::make_unique<SoundTimeline>(wav_);
-    }
-    if (!options.record.empty()) {
-      std::string error;
-      RecordSettings settings;
-      settings.lossless = options.recordLossless;
-      settings.width = options.recordWidth;
-      settings.height = options.recordHeight;
-      if (!recorder_.Start(options.record, settings, &error, origin)) {
-        Report(error);
-        return false;
-      }
-      // Frame 0 at once: a run that ends at time 0 still has its picture.
-      recorder_.AddFrame(PictureNow(pc));
-    }
-    return true;
-  }
-
-  void AddFrame(const Frame& frame) {
-    if (recorder_.started()) recorder_.AddFrame(frame);
-  }
-
-  void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now) {
-    if (wavTimeline_) wavTimeline_->Play(format, samples, now - origin_);
-    if (recorder_.started()) recorder_.Play(format, samples, now);
-  }
-
-  // False when a capture could not be completed (said on standard error).
-  bool Finish(VirtualTime end) {
-    bool ok = true;
-    if (wavTimeline_) {
-      // Where the sound ends: silence up to a late power-off is no sound.
-      if (!wavTimeline_->FinishAtSoundEnd(end - origin_)) {
-        Report(wav_.error());
-        ok = false;
-      }
-      if (wav_.full()) {
-        Report("the WAV reached the format's limit of 4 GiB at " +
-               SecondsText(wav_.frames() * kSecond / wav_.rate()) +
-               " s; the sound after that is not in it");
-      }
-      if (wavTimeline_->changedFormat()) {
-        Report("the sound changed its rate; the WAV keeps the first");
-      }
-    }
-    if (recorder_.started()) {
-      std::string error;
-      if (recorder_.Finish(&error)) {
-        Report("recorded " + recorder_.Summary());
-      } else {
-        Report(error);
-        ok = false;
-      }
-    }
-    return ok;
-  }
-
- private:
-  VirtualTime origin_ = 0;
-  WavWriter wav_;
-  std::unique_ptr<SoundTimeline> wavTimeline_;
-  Recorder recorder_;
-};
-
-// The --screenshot pictures, each taken when its time comes.  Those due at
-// the very end (a run that ends at time 0, or --until at the same time) are
-// taken after the program; those after the end cannot be.
-class Screenshots {
- public:
-  // Times count from `origin`.
-  Screenshots(const std::vector<Screenshot>& shots, Machine& pc, VirtualTime origin = 0)
-      : shots_(shots), taken_(shots.size()), origin_(origin) {
-    for (size_t i = 0; i < shots_.size(); ++i) {
-      pc.events().Schedule(origin_ + shots_[i].time, [this, i, &pc](VirtualTime) { Take(i, pc); });
-    }
-  }
-
-  // False when a picture could not be written or the run ended before its time
-  // (said on standard error).
-  bool Finish(Machine& pc) {
-    VirtualTime end = pc.Now() - origin_;
-    for (size_t i = 0; i < shots_.size(); ++i) {
-      if (taken_[i]) continue;
-      if (shots_[i].time <= end) {
-        Take(i, pc);
-      } else {
-        Report("no picture at " + SecondsText(shots_[i].time) + " s: the run ended at " +
-               SecondsText(end / kMillisecond * kMillisecond) + " s");
-        ok_ = false;
-      }
-    }
-    return ok_;
-  }
-
- private:
-  void Take(size_t i, Machine& pc) {
-    taken_[i] = true;
-    const Frame picture = PictureNow(pc);
-    std::string message;
-    if (!png::WritePngFile(shots_[i].file, picture.width, picture.height, png::Colour::kRgb,
-                           picture.ToRgb(), &message)) {
-      Report(message);
-      ok_ = false;
-    }
-  }
-
-  const std::vector<Screenshot>& shots_;
-  std::vector<bool> taken_;
-  VirtualTime origin_;
-  bool ok_ = true;
-};
-
-// The frames' digests, then the finished WAV's.
-bool WriteDigests(const Options& run, const FrameDigests& digests) {
-  std::string text = digests.Text();
-  if (!run.wav.empty()) {
-    const std::optional<uint64_t> wav = DigestOfFile(run.wav);
-    if (!wav) {
-      Report("cannot read " + run.wav.string() + " back for its digest");
-      return false;
-    }
-    char line[40];
-    std::snprintf(line, sizeof line, "wav %016llx\n", static_cast<unsigned long long>(*wav));
-    text += line;
-  }
-  std::ofstream out(run.digests, std::ios::binary);
-  out << text;
-  if (!out.flush()) {
-    Report("cannot write " + run.digests.string());
-    return false;
   }
   return true;
 }
@@ -305,95 +140,6 @@ std::optional<const ProgramInfo*> ChooseProgram(const ProgramRegistry& registry,
            options.showDir.string() + "): showing the test card instead");
   }
   return registry.FindById("testcard");
-}
-
-// KALVERO.EXE is the loader and the data container in one file: a file of
-// any other size, or without the loader, is not the show's.
-bool CheckShowContainer(const std::filesystem::path& file, const ProgramInfo& loader) {
-  const std::string expected = std::to_string(container::kContainerSize);
-  struct stat info {};
-  if (::lstat(file.c_str(), &info) != 0) {
-    Report("cannot read " + file.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    const char* what = S_ISLNK(info.st_mode)   ? "a link"
-                       : S_ISDIR(info.st_mode) ? "a directory"
-                                               : "not a plain file";
-    Report(file.string() + " is " + what + "; the show's container is a plain file of " + expected +
-           " bytes");
-    return false;
-  }
-  if (info.st_size != static_cast<off_t>(container::kContainerSize)) {
-    Report(file.string() + " is " + std::to_string(info.st_size) +
-           " bytes; the show's container is " + expected);
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> head(kProgramTagWindow);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  if (!in && !in.eof()) {
-    Report("cannot read " + file.string());
-    return false;
-  }
-  head.resize(static_cast<size_t>(in.gcount()));
-  if (FindProgramTag(head) != loader.id) {
-    Report(file.string() + " is not the show's container: it does not hold the show loader");
-    return false;
-  }
-  return true;
-}
-
-// One run per show directory: two at once would both append the show
-// sequence to its option file.  The lock goes with the process.
-class ShowDirectoryLock {
- public:
-  ShowDirectoryLock() = default;
-  ~ShowDirectoryLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ShowDirectoryLock(const ShowDirectoryLock&) = delete;
-  ShowDirectoryLock& operator=(const ShowDirectoryLock&) = delete;
-
-  // False when another run holds it.  A directory that cannot be locked at
-  // all (a file system without locks) is run on unlocked.
-  bool Take(const std::filesystem::path& dir) {
-    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return true;
-    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-// The fallback drive C lies in the temporary folder, which every user may
-// write: a directory there is used only if it is ours, no link, and closed to
-// everyone else.
-bool MakePrivateDirectory(const std::filesystem::path& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    Report("cannot create the drive C directory " + dir.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  struct stat info {};
-  std::string why;
-  if (::lstat(dir.c_str(), &info) != 0) {
-    why = std::strerror(errno);
-  } else if (S_ISLNK(info.st_mode)) {
-    why = "it is a link";
-  } else if (!S_ISDIR(info.st_mode)) {
-    why = "it is not a directory";
-  } else if (info.st_uid != ::geteuid()) {
-    why = "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
-  } else if ((info.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    why = std::string("others may use it (mode ") + mode + ")";
-  }
-  if (why.empty()) return true;
-  Report("refusing " + dir.string() + " as drive C: " + why +
-         "; set HOME or XDG_STATE_HOME, or give --drive-c");
-  return false;
 }
 
 std::vector<std::string> MasterEnvironment(const Options& options) {
@@ -544,271 +290,301 @@ std::optional<VirtualTime> RunLength(const Options& run, const ProgramInfo* prog
   return std::nullopt;
 }
 
-// The progress line of a headless run on a terminal: virtual time, the
-// run's length and how many times faster than real time it goes, a few
-// times a second of wall time.
-class Progress {
- public:
-  Progress(Machine& pc, RunTerminal& terminal, std::optional<VirtualTime> length)
-      : pc_(pc), terminal_(terminal), length_(length), wallStart_(Clock::now()) {}
+// One power-on of the virtual PC and what watches it.
+struct PowerOnRun {
+  explicit PowerOnRun(const Machine::Config& config) : pc(config) {}
 
-  void Update() {
-    if (!terminal_.progress()) return;
-    const auto now = Clock::now();
-    if (now < next_) return;
-    next_ = now + kEvery;
-    const double wall = std::chrono::duration<double>(now - wallStart_).count();
-    const double seconds = static_cast<double>(pc_.Now()) / kSecond;
-    char text[96];
-    int at = std::snprintf(text, sizeof text, "kalvero: %.1f s", seconds);
-    if (length_) {
-      at += std::snprintf(text + at, sizeof text - static_cast<size_t>(at), " of %.1f s",
-                          static_cast<double>(*length_) / kSecond);
-    }
-    if (wall > 0) {
-      std::snprintf(text + at, sizeof text - static_cast<size_t>(at), ", %.0fx real time",
-                    seconds / wall);
-    }
-    terminal_.Progress(text);
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  static constexpr auto kEvery = std::chrono::milliseconds(250);
-
-  Machine& pc_;
-  RunTerminal& terminal_;
-  std::optional<VirtualTime> length_;
-  Clock::time_point wallStart_;
-  Clock::time_point next_ = wallStart_ + kEvery;
+  Machine pc;
+  StudyProbe probe;
+  FrameDigests digests;
+  ShowTimeline timeline;
+  Captures captures;
+  std::optional<Screenshots> screenshots;
+  std::optional<StudyDumps> dumps;
+  std::optional<Progress> progress;
+  bool capturesStarted = false;
+  // When the user's times start: power-on, or the cued part's start.
+  std::optional<VirtualTime> watchOrigin;
 };
 
-}  // namespace
+// One run of kalvero: the programs, the show directory it runs in, the
+// window, and as many power-ons as the study view's seeks ask for.
+class Session {
+ public:
+  Session(const Options& options, std::span<const ProgramInfo> extraPrograms)
+      : options_(options),
+        run_(options),
+        terminal_(stderr, options.headless && isatty(STDERR_FILENO)) {
+    // The extra programs first: a test's stand-in answers to a show program's name.
+    for (const auto& extra : extraPrograms) registry_.Add(extra);
+    RegisterShowPrograms(registry_);
+    registry_.Add({"testcard", "TESTCARD", &MakeTestCard});
+  }
 
-int RunSession(const Options& options, std::span<const ProgramInfo> extraPrograms) {
-  if (!CheckBeforeWriting(options)) return 1;
+  int Run();
 
-  // The extra programs first: a test's stand-in answers to a show program's name.
-  ProgramRegistry registry;
-  for (const auto& extra : extraPrograms) registry.Add(extra);
-  RegisterShowPrograms(registry);
-  registry.Add({"testcard", "TESTCARD", &MakeTestCard});
-  if (options.list) {
-    std::fputs(ProgramList(registry).c_str(), stdout);
+ private:
+  // Each gives an exit status when the run cannot go on.
+  std::optional<int> CueTheShow();
+  std::optional<int> PrepareDirectories();
+  std::optional<int> OpenWindow();
+  // Nothing when a seek asks for the next power-on.
+  std::optional<int> PowerOn();
+  std::optional<int> StartAgainForSeek();
+
+  void Watch(PowerOnRun& power);
+  void StartWatching(PowerOnRun& power, VirtualTime origin);
+  bool watching() const { return !cue_ || cue_->reached(); }
+
+  const Options& options_;
+  Options run_;  // the options as this run applies them
+  ProgramRegistry registry_;
+  ScratchShow scratch_;
+  std::optional<PartCue> cue_;
+  const ProgramInfo* program_ = nullptr;  // nullptr: the show's loader
+  ShowDirectoryLock lock_;
+  Machine::Config config_;
+  std::unique_ptr<LiveSession> live_;
+  // The files as the run finds them at power-on, for the study view's seeks.
+  ScratchShow powerOnFiles_;
+  std::unique_ptr<ScratchShow> seekFiles_;
+  bool filesOk_ = true;  // what a run abandoned for a seek wrote
+  RunTerminal terminal_;
+};
+
+int Session::Run() {
+  if (!CheckBeforeWriting(options_)) return 1;
+  if (options_.list) {
+    std::fputs(ProgramList(registry_).c_str(), stdout);
     return 0;
   }
+  if (auto status = CueTheShow()) return *status;
+  if (auto status = PrepareDirectories()) return *status;
+  config_.timeOfDay = run_.clock ? *run_.clock : run_.headless ? 0 : LocalTimeOfDay();
+  if (auto status = OpenWindow()) return *status;
 
-  // --part and --timeline: the whole show as a new user starts it, the
-  // setup's first choice taken, in a private copy of the show directory.
-  Options run = options;
-  ScratchShow scratch;
-  std::optional<PartCue> cue;
-  if (!options.part.empty() || options.timeline) {
-    if (!options.part.empty()) {
-      const ProgramInfo* part = FindShowPart(registry, options.part);
-      if (!part) {
-        Report("there is no part called " + options.part + " (kalvero --list shows them)");
-        return 2;
-      }
-      cue.emplace(part->fileName);
-      run.keys.clear();
-      run.until.reset();
-    }
-    std::string error;
-    if (!scratch.Create(options.showDir, &error)) {
-      Report(error);
-      return 1;
-    }
-    run.showDir = scratch.showDir();
-    run.driveC = scratch.driveC();
-    run.driveCPrivate = false;
-    run.program.clear();
-    run.keys.push_back({*FindKeyByName("Enter"), kSetupChoiceAt});
+  SetReportInterlude([this] { terminal_.ClearProgress(); });
+  struct InterludeEnd {
+    ~InterludeEnd() { SetReportInterlude(nullptr); }
+  } interludeEnd;
+  // A seek runs the show again from power-on: each pass is one power-on.
+  for (;;) {
+    if (auto status = PowerOn()) return *status;
   }
+}
 
-  auto program = ChooseProgram(registry, run);
-  if (!program) return 2;
-  if (!*program &&
-      !CheckShowContainer(run.showDir / kShowProgram, *registry.FindByFileName(kShowProgram))) {
+// --part and --timeline: the whole show as a new user starts it, the
+// setup's first choice taken, in a private copy of the show directory.
+std::optional<int> Session::CueTheShow() {
+  if (options_.part.empty() && !options_.timeline) return std::nullopt;
+  if (!options_.part.empty()) {
+    const ProgramInfo* part = FindShowPart(registry_, options_.part);
+    if (!part) {
+      Report("there is no part called " + options_.part + " (kalvero --list shows them)");
+      return 2;
+    }
+    cue_.emplace(part->fileName);
+    run_.keys.clear();
+    run_.until.reset();
+  }
+  std::string error;
+  if (!scratch_.Create(options_.showDir, &error)) {
+    Report(error);
     return 1;
   }
-  const size_t environmentSize = Dos::EnvironmentSize(MasterEnvironment(run));
+  run_.showDir = scratch_.showDir();
+  run_.driveC = scratch_.driveC();
+  run_.driveCPrivate = false;
+  run_.program.clear();
+  run_.keys.push_back({*FindKeyByName("Enter"), kSetupChoiceAt});
+  return std::nullopt;
+}
+
+// The program, the show's container, the environment, the show directory
+// to ourselves and drive C.
+std::optional<int> Session::PrepareDirectories() {
+  auto program = ChooseProgram(registry_, run_);
+  if (!program) return 2;
+  program_ = *program;
+  if (!program_ &&
+      !CheckShowContainer(run_.showDir / kShowProgram, *registry_.FindByFileName(kShowProgram))) {
+    return 1;
+  }
+  const size_t environmentSize = Dos::EnvironmentSize(MasterEnvironment(run_));
   if (environmentSize > Dos::kMaxEnvironment) {
     Report("out of environment space: the DOS environment holds " +
            std::to_string(Dos::kMaxEnvironment) + " bytes, and the variables (--env) take " +
            std::to_string(environmentSize));
     return 2;
   }
-  ShowDirectoryLock lock;
-  if (!lock.Take(run.showDir)) {
-    Report("another run is using the show directory " + run.showDir.string() +
+  if (!lock_.Take(run_.showDir)) {
+    Report("another run is using the show directory " + run_.showDir.string() +
            "; one run at a time");
     return 1;
   }
-
   std::error_code ec;
-  if (run.driveCPrivate &&
-      (!MakePrivateDirectory(run.driveC.parent_path()) || !MakePrivateDirectory(run.driveC))) {
+  if (run_.driveCPrivate &&
+      (!MakePrivateDirectory(run_.driveC.parent_path()) || !MakePrivateDirectory(run_.driveC))) {
     return 1;
   }
-  std::filesystem::create_directories(run.driveC, ec);
-  if (!std::filesystem::is_directory(run.driveC, ec)) {
-    Report("cannot create the drive C directory " + run.driveC.string() +
+  std::filesystem::create_directories(run_.driveC, ec);
+  if (!std::filesystem::is_directory(run_.driveC, ec)) {
+    Report("cannot create the drive C directory " + run_.driveC.string() +
            (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
+  return std::nullopt;
+}
 
-  Machine::Config config;
-  config.timeOfDay = run.clock ? *run.clock : run.headless ? 0 : LocalTimeOfDay();
-
-  std::unique_ptr<LiveSession> live;
-  // The files as the run finds them at power-on, for the study view's seeks.
-  ScratchShow powerOnFiles;
-  std::unique_ptr<ScratchShow> seekFiles;
-  if (!run.headless) {
-    live = std::make_unique<LiveSession>(LiveSession::Settings{
-        run.aspect, run.fullscreen, !run.noSound, run.audioLatencyMs, run.study});
-    std::string error;
-    if (!powerOnFiles.CreateCopy(run.showDir, run.driveC, &error)) {
-      Report(error);
-      return 1;
-    }
-    if (!live->Open(&error)) {
-      Report(error + " (use --headless)");
-      return 1;
-    }
+std::optional<int> Session::OpenWindow() {
+  if (run_.headless) return std::nullopt;
+  live_ = std::make_unique<LiveSession>(LiveSession::Settings{
+      run_.aspect, run_.fullscreen, !run_.noSound, run_.audioLatencyMs, run_.study});
+  std::string error;
+  if (!powerOnFiles_.CreateCopy(run_.showDir, run_.driveC, &error)) {
+    Report(error);
+    return 1;
   }
-  bool filesOk = true;  // what a run abandoned for a seek wrote
-  RunTerminal terminal(stderr, run.headless && isatty(STDERR_FILENO));
-  SetReportInterlude([&terminal] { terminal.ClearProgress(); });
-  struct InterludeEnd {
-    ~InterludeEnd() { SetReportInterlude(nullptr); }
-  } interludeEnd;
+  if (!live_->Open(&error)) {
+    Report(error + " (use --headless)");
+    return 1;
+  }
+  return std::nullopt;
+}
 
-  // A seek runs the show again from power-on: each pass is one power-on.
-  for (;;) {
-    Machine pc(config);
-    SetUpMachine(pc, run, registry);
-    pc.WatchStopRequest(StopRequest());
-    if (live) live->Attach(pc, registry);
-    StudyProbe probe;
-    if (!run.studyDumps.empty()) probe.Listen(pc, registry);
-    FrameDigests digests;
-    if (!run.digests.empty()) digests.Listen(pc);
+std::optional<int> Session::PowerOn() {
+  PowerOnRun power(config_);
+  Machine& pc = power.pc;
+  SetUpMachine(pc, run_, registry_);
+  pc.WatchStopRequest(StopRequest());
+  if (live_) live_->Attach(pc, registry_);
+  if (!run_.studyDumps.empty()) power.probe.Listen(pc, registry_);
+  if (!run_.digests.empty()) power.digests.Listen(pc);
+  if (run_.timeline) power.timeline.Listen(pc, registry_);
+  // What the programs print goes to standard error as lines: standard
+  // output is the end screen's, or the timeline's.
+  pc.dos().SetStdout([this](std::string_view text) { terminal_.DosOutput(text); });
+  if (run_.headless && run_.keys.empty()) WarnOfSetupWaiting(pc, registry_);
+  power.progress.emplace(pc, terminal_, RunLength(run_, program_));
+  if (!cue_) {
+    StartWatching(power, 0);
+    if (!power.capturesStarted) return 1;
+  }
+  Watch(power);
 
-    Captures captures;
-    std::optional<Screenshots> screenshots;
-    std::optional<StudyDumps> dumps;
-    bool capturesStarted = false;
-    std::optional<VirtualTime> watchOrigin;
-    auto startWatching = [&](VirtualTime origin) {
-      watchOrigin = origin;
-      capturesStarted = captures.Start(run, pc, origin);
-      if (!capturesStarted) pc.PowerOffNow();
-      screenshots.emplace(run.screenshots, pc, origin);
-      dumps.emplace(run.studyDumps, pc, probe, origin);
-    };
-    ShowTimeline timeline;
-    if (run.timeline) timeline.Listen(pc, registry);
-    // What the programs print goes to standard error as lines: standard
-    // output is the end screen's, or the timeline's.
-    pc.dos().SetStdout([&terminal](std::string_view text) { terminal.DosOutput(text); });
-    if (run.headless && run.keys.empty()) WarnOfSetupWaiting(pc, registry);
-    Progress progress(pc, terminal, RunLength(run, *program));
-    if (cue) {
-      pc.AddMilestoneListener([&](const Machine::Milestone& m) {
-        if (!cue->Reached(m)) return;
-        std::vector<ScriptedKey> keys = options.keys;
-        for (auto& scripted : keys) scripted.time += m.time;
-        ScheduleKeys(pc, keys);
-        run.keys.insert(run.keys.end(), keys.begin(), keys.end());
-        if (options.until) {
-          run.until = m.time + *options.until;
-          pc.PowerOffAt(*run.until);
-        }
-        startWatching(m.time);
-      });
-    } else {
-      startWatching(0);
-      if (!capturesStarted) return 1;
-    }
-    auto watching = [&] { return !cue || cue->reached(); };
+  RunResult result = RunProgram(pc, run_, program_, live_.get());
+  terminal_.Finish();
+  bool screenshotsOk = power.screenshots ? power.screenshots->Finish(pc) : run_.screenshots.empty();
+  bool capturesOk = power.capturesStarted && power.captures.Finish(pc.Now());
+  bool dumpsOk = power.dumps ? power.dumps->Finish(pc) : run_.studyDumps.empty();
+  if (!run_.digests.empty() && !WriteDigests(run_, power.digests)) capturesOk = false;
+  if (live_ && live_->SeekAsked() && !InterruptSignal()) {
+    filesOk_ = filesOk_ && screenshotsOk && capturesOk && dumpsOk;
+    return StartAgainForSeek();
+  }
+  if (cue_ && !cue_->reached() && !InterruptSignal()) {
+    Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
+           " s without starting " + cue_->fileName());
+    result.status = 1;
+  }
+  if (run_.timeline) {
+    const std::string text = power.timeline.Text();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
+  }
+  std::fflush(stdout);
+  if (int signal = InterruptSignal()) return 128 + signal;
+  if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk_) return 1;
+  return result.status;
+}
 
-    pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
-      if (!watching()) return;
-      captures.Play(format, samples, pc.Now());
-      if (live) live->Play(format, samples);
-    });
-    pc.sound().SetFormatListener([&](const SoundCard::Format& format) {
-      if (live && watching()) live->CardFormat(format);
-    });
-    pc.AddFrameListener([&](const Frame& frame) {
-      if (InterruptSignal()) pc.PowerOffNow();
-      progress.Update();
-      if (!watching()) return;
-      captures.AddFrame(frame);
-      if (live) live->OnFrame(frame);
-    });
+// The files and pictures the run was making end with it; the run again
+// starts from the files found at power-on, every input at its time.
+std::optional<int> Session::StartAgainForSeek() {
+  run_.record.clear();
+  run_.wav.clear();
+  run_.screenshots.clear();
+  run_.studyDumps.clear();
+  run_.digests.clear();
+  cue_.reset();
+  auto files = std::make_unique<ScratchShow>();
+  std::string error;
+  if (!files->CreateCopy(powerOnFiles_.showDir(), powerOnFiles_.driveC(), &error)) {
+    Report(error);
+    return 1;
+  }
+  run_.showDir = files->showDir();
+  run_.driveC = files->driveC();
+  seekFiles_ = std::move(files);
+  return std::nullopt;
+}
 
-    // Headless, only a screenshot's frame is looked at, unless something takes
-    // every frame (the window, a recording, digests, study dumps).
-    if (!live && run.record.empty() && run.digests.empty() && run.studyDumps.empty()) {
-      pc.SetPictureDemand([&](uint64_t number, VirtualTime start) {
-        if (run.screenshots.empty()) return false;
-        // Until the part it waits for starts, a screenshot's time is not known.
-        if (!watchOrigin) return true;
-        // A shot at a frame start may be taken just before or just after it.
-        const VirtualTime next = Vga::FrameStart(static_cast<int64_t>(number) + 1);
-        return std::any_of(run.screenshots.begin(), run.screenshots.end(),
-                           [&](const Screenshot& s) {
-                             const VirtualTime t = *watchOrigin + s.time;
-                             return t >= start && t <= next;
-                           });
-      });
-    }
-    RunResult result = RunProgram(pc, run, *program, live.get());
-    terminal.Finish();
-    bool screenshotsOk = screenshots ? screenshots->Finish(pc) : run.screenshots.empty();
-    bool capturesOk = capturesStarted && captures.Finish(pc.Now());
-    bool dumpsOk = dumps ? dumps->Finish(pc) : run.studyDumps.empty();
-    if (!run.digests.empty() && !WriteDigests(run, digests)) capturesOk = false;
-    if (live && live->SeekAsked() && !InterruptSignal()) {
-      // The files and pictures the run was making end with it; the run again
-      // starts from the files found at power-on, every input at its time.
-      filesOk = filesOk && screenshotsOk && capturesOk && dumpsOk;
-      run.record.clear();
-      run.wav.clear();
-      run.screenshots.clear();
-      run.studyDumps.clear();
-      run.digests.clear();
-      cue.reset();
-      auto files = std::make_unique<ScratchShow>();
-      std::string error;
-      if (!files->CreateCopy(powerOnFiles.showDir(), powerOnFiles.driveC(), &error)) {
-        Report(error);
-        return 1;
+void Session::StartWatching(PowerOnRun& power, VirtualTime origin) {
+  power.watchOrigin = origin;
+  power.capturesStarted = power.captures.Start(run_, power.pc, origin);
+  if (!power.capturesStarted) power.pc.PowerOffNow();
+  power.screenshots.emplace(run_.screenshots, power.pc, origin);
+  power.dumps.emplace(run_.studyDumps, power.pc, power.probe, origin);
+}
+
+// From the cued part's start (or power-on) the run is shown, heard and
+// captured.
+void Session::Watch(PowerOnRun& power) {
+  Machine& pc = power.pc;
+  if (cue_) {
+    pc.AddMilestoneListener([this, &power](const Machine::Milestone& m) {
+      if (!cue_->Reached(m)) return;
+      std::vector<ScriptedKey> keys = options_.keys;
+      for (auto& scripted : keys) scripted.time += m.time;
+      ScheduleKeys(power.pc, keys);
+      run_.keys.insert(run_.keys.end(), keys.begin(), keys.end());
+      if (options_.until) {
+        run_.until = m.time + *options_.until;
+        power.pc.PowerOffAt(*run_.until);
       }
-      run.showDir = files->showDir();
-      run.driveC = files->driveC();
-      seekFiles = std::move(files);
-      continue;
-    }
-    if (cue && !cue->reached() && !InterruptSignal()) {
-      Report("the show ended at " + SecondsText(pc.Now() / kMillisecond * kMillisecond) +
-             " s without starting " + cue->fileName());
-      result.status = 1;
-    }
-    if (run.timeline) {
-      const std::string text = timeline.Text();
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    } else {
-      std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
-    }
-    std::fflush(stdout);
-    if (int signal = InterruptSignal()) return 128 + signal;
-    if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk) return 1;
-    return result.status;
+      StartWatching(power, m.time);
+    });
   }
+  pc.sound().SetListener(
+      [this, &power](const SoundCard::Format& format, std::span<const int16_t> samples) {
+        if (!watching()) return;
+        power.captures.Play(format, samples, power.pc.Now());
+        if (live_) live_->Play(format, samples);
+      });
+  pc.sound().SetFormatListener([this](const SoundCard::Format& format) {
+    if (live_ && watching()) live_->CardFormat(format);
+  });
+  pc.AddFrameListener([this, &power](const Frame& frame) {
+    if (InterruptSignal()) power.pc.PowerOffNow();
+    power.progress->Update();
+    if (!watching()) return;
+    power.captures.AddFrame(frame);
+    if (live_) live_->OnFrame(frame);
+  });
+
+  // Headless, only a screenshot's frame is looked at, unless something takes
+  // every frame (the window, a recording, digests, study dumps).
+  if (!live_ && run_.record.empty() && run_.digests.empty() && run_.studyDumps.empty()) {
+    pc.SetPictureDemand([this, &power](uint64_t number, VirtualTime start) {
+      if (run_.screenshots.empty()) return false;
+      // Until the part it waits for starts, a screenshot's time is not known.
+      if (!power.watchOrigin) return true;
+      // A shot at a frame start may be taken just before or just after it.
+      const VirtualTime next = Vga::FrameStart(static_cast<int64_t>(number) + 1);
+      return std::any_of(run_.screenshots.begin(), run_.screenshots.end(),
+                         [&](const Screenshot& s) {
+                           const VirtualTime t = *power.watchOrigin + s.time;
+                           return t >= start && t <= next;
+                         });
+    });
+  }
+}
+
+}  // namespace
+
+int RunSession(const Options& options, std::span<const ProgramInfo> extraPrograms) {
+  return Session(options, extraPrograms).Run();
 }
 
 }  // namespace kalvero::host

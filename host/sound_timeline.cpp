@@ -44,6 +44,10 @@ void SoundTimeline::Play(const SoundCard::Format& format, std::span<const int16_
   out_.Append(converted_);
 }
 
+void SoundTimeline::Settle(VirtualTime end) {
+  if (started_) out_.Settle(FramesAt(end));
+}
+
 bool SoundTimeline::Finish(VirtualTime end) {
   if (!started_) Start(kSilentRate, kSilentChannels);
   return out_.Finish(FramesAt(end));

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "host/wav_writer.h"
+#include "host/sound_sink.h"
 #include "platform/clock.h"
 #include "platform/sound_card.h"
 
@@ -18,9 +18,12 @@ class SoundTimeline {
   static constexpr int kSilentRate = 44100;
   static constexpr int kSilentChannels = 2;
 
-  explicit SoundTimeline(WavWriter& out) : out_(out) {}
+  explicit SoundTimeline(SoundSink& out) : out_(out) {}
 
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now);
+  // The stream will end at virtual time `end` or later (a sink may then let
+  // go of what comes before).
+  void Settle(VirtualTime end);
   // Ends the stream at virtual time `end`, with silence after the last sound.
   bool Finish(VirtualTime end);
   // Ends the stream where the sound ended (and at `end` at the latest).
@@ -32,7 +35,7 @@ class SoundTimeline {
   int64_t FramesAt(VirtualTime t) const;
   void Start(int rate, int channels);
 
-  WavWriter& out_;
+  SoundSink& out_;
   SoundCard::Format format_;
   bool started_ = false;
   bool changedFormat_ = false;

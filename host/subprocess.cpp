@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,10 @@
 extern char** environ;
 
 namespace kalvero::host {
+
+namespace {
+constexpr int kPipeBytes = 1 << 20;
+}  // namespace
 
 std::string FindOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -67,6 +72,12 @@ bool Subprocess::Start(const std::vector<std::string>& argv, bool pipeStdin, std
     return false;
   }
   stdin_ = pipeStdin ? fds[1] : -1;
+  if (pipeStdin) {
+    // Refused past the system's limit for a user: the pipe keeps its size.
+    fcntl(stdin_, F_SETPIPE_SZ, kPipeBytes);
+    const int capacity = fcntl(stdin_, F_GETPIPE_SZ);
+    pipeCapacity_ = capacity > 0 ? static_cast<size_t>(capacity) : 0;
+  }
   AddChild(pid_);
   return true;
 }
@@ -76,6 +87,21 @@ bool Subprocess::Write(const void* data, size_t size) {
   while (size > 0 && stdin_ >= 0) {
     ssize_t n = write(stdin_, p, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return size == 0;
+}
+
+bool Subprocess::Lend(const void* data, size_t size) {
+  auto* p = static_cast<uint8_t*>(const_cast<void*>(data));
+  while (size > 0 && stdin_ >= 0) {
+    iovec pages{p, size};
+    ssize_t n = vmsplice(stdin_, &pages, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    // Not a pipe after all, or no vmsplice: copy.
+    if (n < 0 && (errno == EINVAL || errno == ENOSYS)) return Write(p, size);
     if (n <= 0) return false;
     p += n;
     size -= static_cast<size_t>(n);

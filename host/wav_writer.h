@@ -4,19 +4,21 @@
 #include <span>
 #include <string>
 
+#include "host/sound_sink.h"
+
 namespace kalvero::host {
 
 // 16-bit PCM WAV written as it comes, readable at every moment: the header
 // holds a real format from the start and the sizes of what is written so far.
 // It stops at the format's limit (its sizes are 32-bit) and says so.
-class WavWriter {
+class WavWriter : public SoundSink {
  public:
   // The most sample bytes a WAV can hold: the RIFF size counts 36 bytes of
   // header besides them.
   static constexpr uint64_t kFormatLimit = 0xFFFFFFFFull - 36;
 
   explicit WavWriter(uint64_t maxDataBytes = kFormatLimit) : maxDataBytes_(maxDataBytes) {}
-  ~WavWriter();
+  ~WavWriter() override;
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
@@ -24,16 +26,16 @@ class WavWriter {
   // (false with `error` set when it cannot be written).
   bool Create(const std::filesystem::path& path, int rate = 44100, int channels = 2);
   // The stream's format; only before any sample is written.
-  void Begin(int rate, int channels);
-  void Append(std::span<const int16_t> samples);
-  void AppendSilence(int64_t frames);
+  void Begin(int rate, int channels) override;
+  void Append(std::span<const int16_t> samples) override;
+  void AppendSilence(int64_t frames) override;
   // Pads with silence or cuts to exactly `frames` (as far as the limit
   // allows), and closes.
-  bool Finish(int64_t frames);
+  bool Finish(int64_t frames) override;
   // Cuts to at most `frames`, never pads, and closes.
-  bool FinishAtMost(int64_t frames);
+  bool FinishAtMost(int64_t frames) override;
 
-  int64_t frames() const { return frames_; }
+  int64_t frames() const override { return frames_; }
   int rate() const { return rate_; }
   // The format's limit was reached: what came after it is not in the file.
   bool full() const { return full_; }

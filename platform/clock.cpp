@@ -7,6 +7,7 @@ namespace kalvero {
 EventQueue::Id EventQueue::Schedule(VirtualTime due, Handler handler) {
   Id id = nextId_++;
   heap_.push({due, id, std::move(handler)});
+  NoteTop();
   return id;
 }
 
@@ -26,6 +27,7 @@ void EventQueue::DropCancelled() const {
     }
     cancelled_.erase(it);
     heap_.pop();
+    NoteTop();
   }
 }
 
@@ -34,6 +36,7 @@ bool EventQueue::RunOneDue(VirtualTime now) {
   if (heap_.empty() || heap_.top().due > now) return false;
   Entry e = heap_.top();
   heap_.pop();
+  NoteTop();
   e.handler(e.due);
   return true;
 }

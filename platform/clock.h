@@ -44,6 +44,9 @@ class EventQueue {
     if (!cancelled_.empty() && !heap_.empty() && heap_.top().id != topChecked_) DropCancelled();
     return heap_.empty() ? kNever : heap_.top().due;
   }
+  // No event, cancelled or not, is due before this: the clock may move up to
+  // it without asking further.
+  VirtualTime EarliestEntry() const { return earliest_; }
   // Runs the earliest event if it is due at or before `now`; false if none is.
   bool RunOneDue(VirtualTime now);
   bool empty() const { return heap_.empty(); }
@@ -60,10 +63,12 @@ class EventQueue {
     }
   };
   void DropCancelled() const;
+  void NoteTop() const { earliest_ = heap_.empty() ? kNever : heap_.top().due; }
 
   mutable std::priority_queue<Entry, std::vector<Entry>, Later> heap_;
   mutable std::vector<Id> cancelled_;
-  mutable Id topChecked_ = 0;  // an entry known not to be cancelled (ids start at 1)
+  mutable Id topChecked_ = 0;              // an entry known not to be cancelled (ids start at 1)
+  mutable VirtualTime earliest_ = kNever;  // the top entry's time
   Id nextId_ = 1;
 };
 

@@ -94,11 +94,7 @@ void Machine::Tick(Access kind, uint16_t port) {
   // loop that reads it has already gone round on that answer at least once.
   bool repeated = idleSkipping_ && waitable && access == lastAccess_ &&
                   (kind == Access::kSpin || sameAnswerTwice_);
-  if (access != lastAccess_) {
-    sameAnswerTwice_ = false;
-    lastAnswer_ = -1;
-  }
-  lastAccess_ = access;
+  NoteAccess(access);
   VirtualTime target = now_ + kIoCycle;
   if (repeated) {
     // Nothing but an event (or the status register's own timing) can change
@@ -118,7 +114,7 @@ VirtualTime Machine::NextStep(VirtualTime change) const {
   return now_ + (change - now_ + kIoCycle - 1) / kIoCycle * kIoCycle;
 }
 
-void Machine::AdvanceTo(VirtualTime t) {
+void Machine::AdvanceThroughEvents(VirtualTime t) {
   if (poweredOff_) return;
   for (;;) {
     VirtualTime due = events_.NextDue();
@@ -280,17 +276,12 @@ uint8_t Machine::Read(uint16_t port) {
   }
 }
 
-void Machine::Out(uint16_t port, uint8_t value) {
-  if (poweredOff_) return;
-  Tick(Access::kOut, port);
-  if (poweredOff_) return;
+void Machine::OutToOtherDevice(uint16_t port, uint8_t value) {
   if (Pic::Handles(port)) {
     pic_.Out(port, value);
   } else if (Pit::Handles(port)) {
     pit_.Out(port, value, now_);
     if (pit_.TakeReloaded()) SchedulePitEdge();
-  } else if (Vga::Handles(port)) {
-    vga_->Out(port, value, now_);
   } else if (port == ports::kKeyboardControl) {
     keyboard_.WriteControl(value);
     if ((value & ports::kSpeakerBits) && !speakerReported_) {

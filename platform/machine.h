@@ -70,7 +70,20 @@ class Machine {
   // last value: the same reads at the same virtual times, but the host skips
   // straight to where the masked answer can change.
   uint8_t InWhile(uint16_t port, uint8_t mask, uint8_t match);
-  void Out(uint16_t port, uint8_t value);
+  [[gnu::always_inline]] void Out(uint16_t port, uint8_t value) {
+    // A write is never a repeated wait: it costs its cycle.  Inlined always,
+    // so that a drawing loop's writes to a VGA port are decoded where the port
+    // is known; the slow parts stay out of line.
+    if (poweredOff_) return;
+    NoteAccess(static_cast<uint32_t>(Access::kOut) | port);
+    AdvanceTo(now_ + kIoCycle);
+    if (poweredOff_) return;
+    if (Vga::Handles(port)) {
+      vga_->Out(port, value, now_);
+    } else {
+      OutToOtherDevice(port, value);
+    }
+  }
   // A 16-bit OUT: low byte to the port, high byte to port + 1.
   void Out16(uint16_t port, uint16_t value);
   // One pass of a busy-wait loop on memory that an interrupt writes.
@@ -165,8 +178,30 @@ class Machine {
  private:
   enum class Access : uint32_t { kNone = 0, kSpin = 0x10000, kIn = 0x20000, kOut = 0x30000 };
   void Tick(Access kind, uint16_t port);
+  // Remembers the access for idle skipping: a different one ends a run of
+  // equal answers.
+  void NoteAccess(uint32_t access) {
+    if (access != lastAccess_) {
+      sameAnswerTwice_ = false;
+      lastAnswer_ = -1;
+    }
+    lastAccess_ = access;
+  }
   uint8_t Read(uint16_t port);
-  void AdvanceTo(VirtualTime t);
+  void OutToOtherDevice(uint16_t port, uint8_t value);
+  // Runs every event due up to t and moves the clock to t, delivering the
+  // interrupts that become pending.
+  void AdvanceTo(VirtualTime t) {
+    // Most steps have no event at or before t: then only the clock moves, and
+    // the PIC is asked only when it holds a request.
+    if (events_.EarliestEntry() > t && !poweredOff_) {
+      if (t > now_) now_ = t;
+      if (interruptsEnabled_ && pic_.HasRequest()) DeliverInterrupts();
+      return;
+    }
+    AdvanceThroughEvents(t);
+  }
+  void AdvanceThroughEvents(VirtualTime t);
   void DeliverInterrupts();
   void ThrowIfPoweredOff();
   void ScheduleFrameEvents(int64_t frame);

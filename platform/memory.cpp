@@ -60,7 +60,7 @@ void Memory::NoteWrite(FarPtr dst, size_t count) {
   if (a < kVideoEnd && a + count > kVgaWindowEnd) textWritten_ = true;
 }
 
-void Memory::Fill(FarPtr dst, uint8_t v, uint32_t count) {
+void Memory::FillAnywhere(FarPtr dst, uint8_t v, uint32_t count) {
   if (IsPlainRange(dst, count)) {
     NoteWrite(dst, count);
     std::memset(bytes_.get() + dst.Linear(), v, count);
@@ -130,6 +130,16 @@ SegmentView::SegmentView(Memory& memory, uint16_t seg)
   // Text memory needs its writes noted for the screen, so it goes through Memory too.
   if (end <= Memory::kVgaWindowStart || start >= Memory::kVideoEnd) {
     direct_ = memory.Raw(start);
+  }
+}
+
+void SegmentView::WriteBlock(uint16_t off, const uint8_t* data, uint32_t count) {
+  if (!direct_) {
+    memory_->WriteBlock({seg_, off}, data, count);
+  } else if (uint32_t{off} + count <= 0x10000) {
+    std::memcpy(direct_ + off, data, count);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) direct_[static_cast<uint16_t>(off + i)] = data[i];
   }
 }
 

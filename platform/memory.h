@@ -35,7 +35,15 @@ class Memory {
   void WriteFarPtr(FarPtr p, FarPtr v);
 
   // Bulk operations; offsets wrap inside the segment of each pointer.
-  void Fill(FarPtr dst, uint8_t v, uint32_t count);
+  void Fill(FarPtr dst, uint8_t v, uint32_t count) {
+    // A fill of the window that stays in segment A000h, as drawing code makes
+    // them, goes straight to the VGA.
+    if (dst.seg == ports::kVgaSegment && uint32_t{dst.off} + count <= 0x10000) {
+      if (vga_) vga_->FillWindow(dst.off, v, count);
+      return;
+    }
+    FillAnywhere(dst, v, count);
+  }
   void Copy(FarPtr dst, FarPtr src, uint32_t count);  // forward byte copy (like REP MOVSB)
   void ReadBlock(FarPtr src, void* out, size_t count) const;
   void WriteBlock(FarPtr dst, const void* data, size_t count);
@@ -68,6 +76,7 @@ class Memory {
 
  private:
   uint8_t ReadVga(uint32_t a) const;
+  void FillAnywhere(FarPtr dst, uint8_t v, uint32_t count);
   // The window offset of [dst, dst + count) when it lies inside the VGA
   // window without wrapping its segment; -1 otherwise.
   static int32_t WindowRange(FarPtr dst, uint32_t count);
@@ -101,6 +110,9 @@ class SegmentView {
     Set(off, static_cast<uint8_t>(v));
     Set(static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
   }
+  // `count` bytes from `data` from offset `off` on, as that many Set calls
+  // would write them (the offset wrapping).
+  void WriteBlock(uint16_t off, const uint8_t* data, uint32_t count);
   // Host pointer to the segment, or null when it overlaps video memory.
   uint8_t* direct() const { return direct_; }
 

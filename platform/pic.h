@@ -13,10 +13,12 @@ namespace kalvero {
 class Pic {
  public:
   void Raise(int line);  // edge: latched in the request register
+  // Whether any unmasked line is requested (it may still wait for one in service).
+  bool HasRequest() const { return (irr_ & ~imr_) != 0; }
   // Highest-priority pending line that may be delivered now, if any.
   std::optional<int> Pending() const {
     // Asked after every step of the clock: most of the time nothing is requested.
-    if (!(irr_ & ~imr_)) return std::nullopt;
+    if (!HasRequest()) return std::nullopt;
     return PendingRequest();
   }
   // Marks the line in service and clears its request; returns its vector.

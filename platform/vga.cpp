@@ -51,11 +51,6 @@ Vga::Vga(Memory& memory) : memory_(memory) {
   SetMode(0x03);
 }
 
-bool Vga::Handles(uint16_t port) {
-  return (port >= kVgaFirstPort && port <= kVgaLastPort) || port == kCrtc || port == kCrtcData ||
-         port == kInputStatus;
-}
-
 uint8_t Vga::In(uint16_t port, VirtualTime now) {
   switch (port) {
     case kAttribute:
@@ -97,8 +92,9 @@ uint8_t Vga::In(uint16_t port, VirtualTime now) {
 // Only the ports the picture depends on mark it changed: the sequencer, the
 // graphics controller and the DAC's indices shape what CPU writes do, never
 // what the display shows.  The CRTC and the attribute controller also move
-// what part of memory it shows.
-void Vga::Out(uint16_t port, uint8_t value, VirtualTime /*now*/) {
+// what part of memory it shows.  Out() has taken the index ports and the map
+// mask already; they are here too for a direct call.
+void Vga::OutToRegisters(uint16_t port, uint8_t value, VirtualTime /*now*/) {
   switch (port) {
     case kAttribute:
       changed_ = shownStale_ = true;

@@ -45,9 +45,35 @@ class Vga {
   void SetDiagnosticSink(DiagnosticSink sink) { diagnostic_ = std::move(sink); }
 
   // Ports 3C0h-3CFh and 3D4h/3D5h/3DAh.
-  static bool Handles(uint16_t port);
+  static bool Handles(uint16_t port) {
+    return static_cast<uint16_t>(port - ports::kVgaFirstPort) <=
+               ports::kVgaLastPort - ports::kVgaFirstPort ||
+           port == ports::kCrtc || port == ports::kCrtcData || port == ports::kInputStatus;
+  }
   uint8_t In(uint16_t port, VirtualTime now);
-  void Out(uint16_t port, uint8_t value, VirtualTime now);
+  void Out(uint16_t port, uint8_t value, VirtualTime now) {
+    // What drawing loops write most: the index ports and the map mask.
+    switch (port) {
+      case ports::kSequencer:
+        seqIndex_ = value;
+        return;
+      case ports::kSequencerData:
+        if (seqIndex_ == ports::kMapMaskIndex) {
+          WriteMapMask(value);
+          return;
+        }
+        break;
+      case ports::kGraphics:
+        gcIndex_ = value;
+        return;
+      case ports::kCrtc:
+        crtcIndex_ = value;
+        return;
+      default:
+        break;
+    }
+    OutToRegisters(port, value, now);
+  }
 
   // Input status 1 at time t, and the first time after t at which it differs.
   static uint8_t InputStatus(VirtualTime t);
@@ -153,8 +179,21 @@ class Vga {
   }
   // Which of the window's write paths applies with the registers as they are.
   enum class WindowPath : uint8_t { kGeneral, kChain4, kUnchained };
-  void UpdateWindowPath();                                         // vga_sequencer.cpp
-  void WriteWindowThroughLatches(uint16_t offset, uint8_t value);  // vga_sequencer.cpp
+  void UpdateWindowPath();  // vga_sequencer.cpp
+  // The planes a map mask enables as bytes of a word, plane 0 lowest.
+  static constexpr uint32_t PlaneBytes(uint8_t mapMask) {
+    // Bit p moves to bit 8p (shifts of 0, 7, 14 and 21 that never overlap),
+    // and each such bit becomes a byte of ones.
+    return ((mapMask & 0x0Fu) * 0x00204081u & 0x01010101u) * 0xFFu;
+  }
+  // Only the planes change: the window's path depends on the memory mode and
+  // the graphics controller, never on the map mask.
+  void WriteMapMask(uint8_t value) {
+    seq_[ports::kMapMaskIndex] = value;
+    mapMaskBytes_ = PlaneBytes(value);
+  }
+  void OutToRegisters(uint16_t port, uint8_t value, VirtualTime now);  // vga.cpp
+  void WriteWindowThroughLatches(uint16_t offset, uint8_t value);      // vga_sequencer.cpp
   // A write to video memory at `index` changes the picture only where the
   // display fetches: `shown_` marks those 256-byte blocks of video memory for
   // the start address latched and the one waiting, recomputed when the
@@ -164,6 +203,8 @@ class Vga {
     if (!changed_) NoteWrittenSlow(index);
   }
   void NoteWritten(uint32_t first, uint32_t last);  // inclusive, first <= last
+  // Window offsets offset .. offset + count - 1 written unchained.
+  void NoteWrittenOffsets(uint16_t offset, uint32_t count);
   void NoteWrittenSlow(uint32_t index);
   void UpdateShown();                     // vga_scanout.cpp
   void MarkShownFetches(uint16_t start);  // vga_scanout.cpp

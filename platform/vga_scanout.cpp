@@ -191,6 +191,18 @@ void Vga::ScanOutGraphics(Frame& frame) const {
   const GraphicsGeometry g = Geometry();
   constexpr int kFetchClocks = GraphicsGeometry::kFetchClocks;
 
+  // Mode 13h's usual case: doubleword rows of 320 bytes, one frame row each,
+  // no split and no wrap in the picture or the panning's bytes.  The rows
+  // then follow each other in video memory and the picture is one copy.
+  const uint32_t firstRow = g.PlaneAddress(latchedStart_);
+  if (g.addressShift == 2 && g.linesPerRow == 2 && g.rowStride * 4 == kGraphicsWidth &&
+      2 * (kGraphicsHeight - 1) <= g.lineCompare && pelMask_ == 0xFF &&
+      firstRow + (kGraphicsHeight - 1) * kGraphicsWidth + kFetchClocks * 4 <= 0x10000) {
+    std::memcpy(frame.pixels.data(), &vram_[firstRow + static_cast<uint32_t>(g.pan)],
+                frame.pixels.size());
+    return;
+  }
+
   std::array<uint8_t, kFetchClocks * 4> line{};
   int shownRowStart = -1, shownPan = -1;
   uint8_t* out = frame.pixels.data();

@@ -2,6 +2,7 @@
 // addresses map to them (chain-4 or unchained).  What each plane gets is the
 // graphics controller's (vga_graphics.cpp).
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/vga.h"
@@ -10,21 +11,11 @@
 namespace kalvero {
 using namespace vga_internal;
 
-namespace {
-// The planes a map mask enables as bytes of a word, plane 0 lowest.
-constexpr std::array<uint32_t, 16> kPlaneBytes = [] {
-  std::array<uint32_t, 16> masks{};
-  for (size_t m = 0; m < 16; ++m) {
-    for (int p = 0; p < 4; ++p) {
-      if (m & (1u << p)) masks[m] |= uint32_t{0xFF} << (8 * p);
-    }
-  }
-  return masks;
-}();
-}  // namespace
-
 void Vga::UpdateWindowPath() {
-  mapMaskBytes_ = kPlaneBytes[seq_[kMapMaskIndex] & 0x0F];
+  static_assert(PlaneBytes(0x0) == 0 && PlaneBytes(0x1) == 0x000000FF &&
+                PlaneBytes(0x6) == 0x00FFFF00 && PlaneBytes(0x9) == 0xFF0000FF &&
+                PlaneBytes(0xF) == 0xFFFFFFFF && PlaneBytes(0xF2) == 0x0000FF00);
+  mapMaskBytes_ = PlaneBytes(seq_[kMapMaskIndex]);
   if (!gcPassThrough_) {
     windowPath_ = WindowPath::kGeneral;
   } else {
@@ -67,6 +58,46 @@ void Vga::WriteWindowThroughLatches(uint16_t offset, uint8_t value) {
   }
 }
 
+namespace {
+// Offsets offset .. offset + count - 1 of the unchained window lie in four
+// banks by their low two bits, each bank's words one run of video memory:
+// calls run(first offset, words) for every bank that has some.
+template <typename Run>
+void ForEachBank(uint16_t offset, uint32_t count, Run run) {
+  const uint32_t last = uint32_t{offset} + count - 1;
+  for (uint32_t bank = 0; bank < 4; ++bank) {
+    const uint32_t first = offset + ((bank - offset) & 3);
+    if (first <= last) run(static_cast<uint16_t>(first), (last - first) / 4 + 1);
+  }
+}
+
+// Calls put(vram index, i) for offsets offset + i, i < count, of the unchained
+// window: the offsets up to a multiple of four one by one, then four at a
+// time (one in each bank, at the same place), then the rest.
+template <typename Put>
+void ForEachOffset(uint16_t offset, uint32_t count, Put put) {
+  constexpr uint32_t kBank = 0x10000;
+  const uint32_t end = uint32_t{offset} + count;
+  uint32_t o = offset;
+  for (; (o & 3) != 0 && o < end; ++o) put(((o & 3) << 16) | (o & 0xFFFCu), o - offset);
+  for (; o + 4 <= end; o += 4) {
+    put(o, o - offset);
+    put(kBank + o, o + 1 - offset);
+    put(2 * kBank + o, o + 2 - offset);
+    put(3 * kBank + o, o + 3 - offset);
+  }
+  for (; o < end; ++o) put(((o & 3) << 16) | (o & 0xFFFCu), o - offset);
+}
+}  // namespace
+
+void Vga::NoteWrittenOffsets(uint16_t offset, uint32_t count) {
+  if (changed_) return;
+  ForEachBank(offset, count, [this](uint16_t first, uint32_t words) {
+    const uint32_t at = VramIndex(0, first);
+    NoteWritten(at, at + 4 * words - 1);
+  });
+}
+
 void Vga::WriteWindowBlock(uint16_t offset, const uint8_t* data, uint32_t count) {
   if (count == 0) return;
   const uint8_t mapMask = seq_[kMapMaskIndex] & 0x0F;
@@ -76,19 +107,22 @@ void Vga::WriteWindowBlock(uint16_t offset, const uint8_t* data, uint32_t count)
     return;
   }
   if (windowPath_ == WindowPath::kUnchained) {
-    // Plane by plane: offset o's byte of plane p is at VramIndex(p, o).
-    uint8_t* vram = vram_.data();
-    for (int p = 0; p < 4; ++p) {
-      if (!((mapMask >> p) & 1)) continue;
-      for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t o = offset + i;
-        vram[((o & 3u) << 16) | (o & 0xFFFCu) | static_cast<uint32_t>(p)] = data[i];
-      }
-    }
     if (mapMask == 0) return;
-    // The offsets' words lie in four banks by their low two bits.
-    const uint32_t first = offset & 0xFFFCu, last = ((offset + count - 1) & 0xFFFCu) + 3;
-    for (uint32_t bank = 0; bank < 4; ++bank) NoteWritten(bank << 16 | first, bank << 16 | last);
+    uint8_t* vram = vram_.data();
+    if ((mapMask & (mapMask - 1)) == 0) {
+      // One plane, as a plane-by-plane copy has it: a byte of each word.
+      const uint32_t plane = static_cast<uint32_t>(std::countr_zero(mapMask));
+      ForEachOffset(offset, count, [&](uint32_t at, uint32_t i) { vram[at + plane] = data[i]; });
+    } else {
+      const uint32_t planes = mapMaskBytes_;
+      ForEachOffset(offset, count, [&](uint32_t at, uint32_t i) {
+        uint32_t word;
+        std::memcpy(&word, vram + at, 4);
+        word = (word & ~planes) | (data[i] * 0x01010101u & planes);
+        std::memcpy(vram + at, &word, 4);
+      });
+    }
+    NoteWrittenOffsets(offset, count);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) WriteWindow(static_cast<uint16_t>(offset + i), data[i]);
@@ -102,17 +136,30 @@ void Vga::FillWindow(uint16_t offset, uint8_t value, uint32_t count) {
     NoteWritten(offset, offset + count - 1);
     return;
   }
-  if (windowPath_ == WindowPath::kUnchained && mapMask == 0x0F && count >= 32) {
-    // Every plane: the offsets' words lie in four banks, each a run of bytes.
-    const uint32_t last = offset + count - 1;
-    for (uint32_t bank = 0; bank < 4; ++bank) {
-      const uint32_t firstOffset = offset + ((bank - offset) & 3);
-      if (firstOffset > last) continue;
-      const uint32_t words = (last - firstOffset) / 4 + 1;
-      const uint32_t at = VramIndex(0, static_cast<uint16_t>(firstOffset));
-      std::memset(&vram_[at], value, 4 * words);
-      NoteWritten(at, at + 4 * words - 1);
+  if (windowPath_ == WindowPath::kUnchained) {
+    if (mapMask == 0) return;
+    uint8_t* vram = vram_.data();
+    const uint32_t planes = mapMaskBytes_, bytes = value * 0x01010101u & planes;
+    if (mapMask == 0x0F && count >= 32) {
+      // Every plane: each bank's words are one run of bytes.
+      ForEachBank(offset, count, [&](uint16_t first, uint32_t words) {
+        std::memset(vram + VramIndex(0, first), value, 4 * words);
+      });
+    } else if (mapMask == 0x0F) {
+      // A mode X span's middle, a few words: one loop, whose end is the only
+      // branch the host cannot foresee.
+      for (uint32_t o = offset; o < uint32_t{offset} + count; ++o) {
+        std::memcpy(vram + (((o & 3) << 16) | (o & 0xFFFCu)), &bytes, 4);
+      }
+    } else {
+      ForEachOffset(offset, count, [&](uint32_t at, uint32_t) {
+        uint32_t word;
+        std::memcpy(&word, vram + at, 4);
+        word = (word & ~planes) | bytes;
+        std::memcpy(vram + at, &word, 4);
+      });
     }
+    NoteWrittenOffsets(offset, count);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) WriteWindow(static_cast<uint16_t>(offset + i), value);

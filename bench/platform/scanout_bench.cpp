@@ -1,12 +1,18 @@
-// Scan-out of one mode 13h frame, with and without the RGB conversion, against
-// a plain copy of the same 64000 bytes, and CPU access through the window.
-// Prints the ratios at the end.
+// Scan-out of one mode 13h frame, with and without the RGB conversion, and of
+// the unchained and text modes, against a plain copy of the same 64000 bytes
+// and of the 256000-byte 32-bit frame, and CPU access through the window.
+// Prints the ratios of the medians at the end.
+//
+//   taskset -c N scanout_bench        (nine repetitions, interleaved, unless given)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/frame.h"
@@ -52,6 +58,24 @@ void BM_ScanOutMode13(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanOutMode13);
+
+// Unchained 320 x 200 with byte addressing, as the mode X parts show it.
+void BM_ScanOutUnchained(benchmark::State& state) {
+  Mode13Screen screen;
+  screen.vga.Out(kalvero::ports::kSequencer, kalvero::ports::kSeqMemoryMode, 0);
+  screen.vga.Out(kalvero::ports::kSequencerData, kalvero::ports::kMemoryModeUnchained, 0);
+  screen.vga.Out(kalvero::ports::kCrtc, kalvero::ports::kCrtcUnderline, 0);
+  screen.vga.Out(kalvero::ports::kCrtcData, 0x00, 0);
+  screen.vga.Out(kalvero::ports::kCrtc, kalvero::ports::kCrtcModeControl, 0);
+  screen.vga.Out(kalvero::ports::kCrtcData, 0xE3, 0);
+  Frame frame;
+  for (auto _ : state) {
+    screen.vga.ScanOut(frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScanOutUnchained);
 
 void BM_ScanOutMode13ToRgb(benchmark::State& state) {
   Mode13Screen screen;
@@ -104,6 +128,35 @@ void BM_ScanOutMode13ToArgbPortable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanOutMode13ToArgbPortable);
+
+// The colour lookup alone, from a frame scanned out once.
+void BM_ColoursMode13(benchmark::State& state) {
+  Mode13Screen screen;
+  Frame frame;
+  screen.vga.ScanOut(frame);
+  std::vector<uint32_t> argb(64000);
+  for (auto _ : state) {
+    frame.ToArgb(argb.data());
+    benchmark::DoNotOptimize(argb.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ColoursMode13);
+
+void BM_ColoursMode13Portable(benchmark::State& state) {
+  Mode13Screen screen;
+  Frame frame;
+  screen.vga.ScanOut(frame);
+  std::vector<uint32_t> argb(64000);
+  for (auto _ : state) {
+    const auto palette = frame.PaletteArgb();
+    kalvero::LookUpColoursPortable(frame.pixels.data(), frame.pixels.size(), palette.data(),
+                                   argb.data());
+    benchmark::DoNotOptimize(argb.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ColoursMode13Portable);
 
 void BM_ScanOutText(benchmark::State& state) {
   Memory mem;
@@ -162,19 +215,31 @@ void BM_WindowReadsUnchained(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowReadsUnchained);
 
-// Keeps each run's time per iteration so the ratios can be printed after the table.
+// Keeps each benchmark's time per iteration, every repetition, so the ratios
+// of the medians can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      const double nanos = run.GetAdjustedRealTime() * TimeScale(run.time_unit);
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        nanosPerIteration[run.benchmark_name()] =
-            run.GetAdjustedRealTime() * TimeScale(run.time_unit);
+        repetitions_[run.run_name.str()].push_back(nanos);
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians_[run.run_name.str()] = nanos;
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> nanosPerIteration;
+  // The median of the repetitions, or 0 if the benchmark did not run.
+  double Median(const std::string& name) const {
+    if (auto m = medians_.find(name); m != medians_.end()) return m->second;
+    auto it = repetitions_.find(name);
+    if (it == repetitions_.end() || it->second.empty()) return 0;
+    std::vector<double> times = it->second;
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  }
 
  private:
   static double TimeScale(benchmark::TimeUnit unit) {
@@ -189,31 +254,41 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return 1.0;
     }
   }
+  std::map<std::string, std::vector<double>> repetitions_;
+  std::map<std::string, double> medians_;
 };
+
+void PrintRatios(const RatioReporter& r, const char* baseline, const char* baselineText,
+                 std::initializer_list<const char*> names) {
+  const double base = r.Median(baseline);
+  if (base <= 0) return;
+  for (const char* name : names) {
+    const double t = r.Median(name);
+    if (t > 0) std::printf("%-32s / memcpy of %s: %.2f\n", name, baselineText, t / base);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Medians of interleaved repetitions unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  const bool repetitionsGiven = std::any_of(args.begin(), args.end(), [](const char* a) {
+    return std::string_view(a).starts_with("--benchmark_repetitions");
+  });
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  if (!repetitionsGiven) args.insert(args.end(), {repetitions, interleave, aggregates});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.nanosPerIteration;
-  auto copy = t.find("BM_Memcpy64000");
-  if (copy == t.end() || copy->second <= 0) return 0;
-  for (const char* name : {"BM_ScanOutMode13", "BM_ScanOutMode13ToRgb"}) {
-    auto it = t.find(name);
-    if (it != t.end())
-      std::printf("%s / memcpy of 64000 bytes: %.1f\n", name, it->second / copy->second);
-  }
-  auto argbCopy = t.find("BM_MemcpyArgbFrame");
-  if (argbCopy != t.end() && argbCopy->second > 0) {
-    for (const char* name : {"BM_ScanOutMode13ToArgb", "BM_ScanOutMode13ToArgbPortable"}) {
-      auto it = t.find(name);
-      if (it != t.end())
-        std::printf("%s / memcpy of the 32-bit RGB frame: %.2f\n", name,
-                    it->second / argbCopy->second);
-    }
-  }
+  PrintRatios(reporter, "BM_Memcpy64000", "64000 bytes",
+              {"BM_ScanOutMode13", "BM_ScanOutUnchained", "BM_ScanOutMode13ToRgb"});
+  PrintRatios(reporter, "BM_MemcpyArgbFrame", "the 32-bit RGB frame",
+              {"BM_ScanOutMode13ToArgb", "BM_ScanOutMode13ToArgbPortable", "BM_ColoursMode13",
+               "BM_ColoursMode13Portable"});
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "parts/plasma/plasma_frame.h"
 
+#include <array>
+
 #include "parts/plasma/plasma_pattern.h"
 
 namespace kalvero::parts::plasma {
@@ -39,12 +41,25 @@ void PlasmaFrames::DrawPlasmaFrame(const SegmentView& pattern, SegmentView& vide
   uint16_t w3 = windowStart(WindowX(angle[0]), WindowY(angle[5]));
   uint16_t w4 = windowStart(WindowX(angle[2]), WindowY(angle[7]));
   uint16_t out = drawPage;
+  // With the pattern in plain memory its reads have no effect, so a row of
+  // cells can be gathered first and written as one block: the same bytes.
+  std::array<uint8_t, 2 * kCellColumns> row{};
   for (int r = 0; r < kCellRows; ++r) {
-    for (int c = 0; c < kCellColumns; ++c) {
-      const auto v = static_cast<uint8_t>(pattern.Get(w1++) + pattern.Get(w2++) +
-                                          pattern.Get(w3++) + pattern.Get(w4++));
-      video.Set16(out, static_cast<uint16_t>(v | (v << 8)));
-      out = static_cast<uint16_t>(out + 2);
+    if (pattern.direct()) {
+      for (size_t c = 0; c < kCellColumns; ++c) {
+        const auto v = static_cast<uint8_t>(pattern.Get(w1++) + pattern.Get(w2++) +
+                                            pattern.Get(w3++) + pattern.Get(w4++));
+        row[2 * c] = row[2 * c + 1] = v;
+      }
+      video.WriteBlock(out, row.data(), row.size());
+      out = static_cast<uint16_t>(out + row.size());
+    } else {
+      for (int c = 0; c < kCellColumns; ++c) {
+        const auto v = static_cast<uint8_t>(pattern.Get(w1++) + pattern.Get(w2++) +
+                                            pattern.Get(w3++) + pattern.Get(w4++));
+        video.Set16(out, static_cast<uint16_t>(v | (v << 8)));
+        out = static_cast<uint16_t>(out + 2);
+      }
     }
     // Sources skip the half row they did not read; the output rows are full.
     w1 = static_cast<uint16_t>(w1 + 160);

@@ -13,14 +13,39 @@ uint16_t Distance(int16_t from, int16_t to) {
   return static_cast<uint16_t>(std::abs(int32_t{to} - from));
 }
 
+// A segment of ordinary memory as its host bytes.
+struct PlainSegment {
+  uint8_t* bytes;
+  uint8_t Get(uint16_t off) const { return bytes[off]; }
+  void Set(uint16_t off, uint8_t v) const { bytes[off] = v; }
+};
+
+// Runs rows(source, destination) over the two segments: as plain bytes when
+// both are ordinary memory (the views would ask at every byte), through the
+// views otherwise.  The same reads and writes in the same order either way.
+template <typename Rows>
+void ForSegments(Memory& memory, uint16_t sourceSegment, uint16_t destinationSegment, Rows& rows) {
+  SegmentView source(memory, sourceSegment), destination(memory, destinationSegment);
+  if (source.direct() && destination.direct()) {
+    PlainSegment plainSource{source.direct()}, plainDestination{destination.direct()};
+    rows(plainSource, plainDestination);
+  } else {
+    rows(source, destination);
+  }
+}
+
+// The error terms carry as the slopes have it, which the host cannot foresee:
+// the carries are added, not branched on.
+uint16_t Carry(uint16_t error, uint16_t threshold) {
+  return error >= threshold ? 1 : 0;
+}
+
 }  // namespace
 
 void TexturedPolygonFill::Stepper::Step(int16_t& value) {
-  uint16_t step = whole;
-  if (error >= threshold) {
-    ++step;
-    error = static_cast<uint16_t>(error - threshold);
-  }
+  const uint16_t carry = Carry(error, threshold);
+  const auto step = static_cast<uint16_t>(whole + carry);
+  error = static_cast<uint16_t>(error - (threshold & -carry));
   value = static_cast<int16_t>(grows ? value + step : value - step);
   error = static_cast<uint16_t>(error + increment);
 }
@@ -178,16 +203,17 @@ void TexturedPolygonFill::StoreRow(int16_t y, uint16_t destinationSegment,
     rowFraction = static_cast<uint16_t>(fractions);
   }
 
-  const SegmentView source(pc_.memory(), textureSegment);
-  SegmentView destination(pc_.memory(), destinationSegment);
   uint16_t out = static_cast<uint16_t>(kPitch * y + first);
-  for (int32_t x = first; x < end; ++x) {
-    destination.Set(out++, source.Get(static_cast<uint16_t>(position >> 16)));
-    const uint32_t sum = uint32_t{rowFraction} + fraction;
-    if (sum > 0xFFFF) position += rowCarry;
-    rowFraction = static_cast<uint16_t>(sum);
-    position += step;
-  }
+  auto texels = [&](auto& source, auto& destination) {
+    for (int32_t x = first; x < end; ++x) {
+      destination.Set(out++, source.Get(static_cast<uint16_t>(position >> 16)));
+      const uint32_t sum = uint32_t{rowFraction} + fraction;
+      position += rowCarry & (0u - (sum >> 16));  // the fraction's carry, if any
+      rowFraction = static_cast<uint16_t>(sum);
+      position += step;
+    }
+  };
+  ForSegments(pc_.memory(), textureSegment, destinationSegment, texels);
 }
 
 void TexturedPolygonFill::AddRow(int16_t y, uint16_t destinationSegment, uint16_t textureSegment) {
@@ -217,29 +243,26 @@ void TexturedPolygonFill::AddRow(int16_t y, uint16_t destinationSegment, uint16_
     w = static_cast<uint16_t>(kPitch - a.x);
   }
 
-  const SegmentView source(pc_.memory(), textureSegment);
-  SegmentView destination(pc_.memory(), destinationSegment);
   uint16_t o = static_cast<uint16_t>(kPitch * ta.y + ta.x);
   uint16_t d = static_cast<uint16_t>(kPitch * y + a.x);
-  for (uint16_t i = 0; i < w; ++i) {
-    // With no left clip a row may start before x = 0 and run into the row
-    // above; what would land outside the surface is dropped.
-    if (d < kSurfaceBytes) {
-      destination.Set(d, static_cast<uint8_t>(destination.Get(d) + source.Get(o)));
+  auto texels = [&](auto& source, auto& destination) {
+    for (uint16_t i = 0; i < w; ++i) {
+      // With no left clip a row may start before x = 0 and run into the row
+      // above; what would land outside the surface is dropped.
+      if (d < kSurfaceBytes) {
+        destination.Set(d, static_cast<uint8_t>(destination.Get(d) + source.Get(o)));
+      }
+      ++d;
+      const uint16_t carryX = Carry(errorX, threshold);
+      o = static_cast<uint16_t>(o + (xDirection & -carryX));
+      errorX = static_cast<uint16_t>(errorX - (threshold & -carryX) + incrementX);
+      const uint16_t carryY = Carry(errorY, threshold);
+      o = static_cast<uint16_t>(o + (rowDirection & -carryY));
+      errorY = static_cast<uint16_t>(errorY - (threshold & -carryY) + incrementY);
+      o = static_cast<uint16_t>(o + wholeStep);
     }
-    ++d;
-    if (errorX >= threshold) {
-      o = static_cast<uint16_t>(o + xDirection);
-      errorX = static_cast<uint16_t>(errorX - threshold);
-    }
-    errorX = static_cast<uint16_t>(errorX + incrementX);
-    if (errorY >= threshold) {
-      o = static_cast<uint16_t>(o + rowDirection);
-      errorY = static_cast<uint16_t>(errorY - threshold);
-    }
-    errorY = static_cast<uint16_t>(errorY + incrementY);
-    o = static_cast<uint16_t>(o + wholeStep);
-  }
+  };
+  ForSegments(pc_.memory(), textureSegment, destinationSegment, texels);
 }
 
 }  // namespace kalvero::runtime

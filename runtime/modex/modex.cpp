@@ -45,12 +45,12 @@ struct ModeX::Edge {
     error = static_cast<int32_t>(int64_t{k} * r - increments * dy);
   }
   int32_t Step() {
+    // Without a branch: whether the error carries follows the slope, which
+    // the host cannot predict.
     error += r;
-    if (error > 0) {
-      error -= dy;
-      ++column;
-    }
-    column += q;
+    const int32_t carry = error > 0 ? 1 : 0;
+    error -= dy & -carry;
+    column += q + carry;
     return column;
   }
 
@@ -149,29 +149,35 @@ void ModeX::ModeXFillSpan(int16_t x1, int16_t x2, uint16_t y, uint8_t colour, ui
   if (end <= start) return;
   const int32_t n = ((end - 1) - (start & ~3)) / 4;  // bytes after the first
 
-  SegmentView vga(pc_.memory(), kVgaSegment);
+  Memory& memory = pc_.memory();
   if (n == 0) {
     pc_.Out(kSequencerData, static_cast<uint8_t>(leftMask & rightMask));
-    vga.Set(first, colour);
+    memory.Write8({kVgaSegment, first}, colour);
     return;
   }
   pc_.Out(kSequencerData, leftMask);
-  vga.Set(first, colour);
+  memory.Write8({kVgaSegment, first}, colour);
   if (n >= 2) {
     pc_.Out(kSequencerData, kAllPlanes);
     // The bytes between, in order (word stores, then an odd byte): one fill.
     const int32_t middle = n - 1;
-    pc_.memory().Fill({kVgaSegment, static_cast<uint16_t>(first + 1)}, colour,
-                      static_cast<uint32_t>(middle));
+    memory.Fill({kVgaSegment, static_cast<uint16_t>(first + 1)}, colour,
+                static_cast<uint32_t>(middle));
   }
   pc_.Out(kSequencerData, rightMask);
-  vga.Set(static_cast<uint16_t>(first + n), colour);
+  memory.Write8({kVgaSegment, static_cast<uint16_t>(first + n)}, colour);
 }
 
 void ModeX::ModeXFillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
                               int16_t y3, uint16_t colour, uint16_t pageOffset) {
   std::array<Corner, 3> c{{{x1, y1}, {x2, y2}, {x3, y3}}};
-  std::stable_sort(c.begin(), c.end(), [](Corner a, Corner b) { return a.y < b.y; });
+  // By row, corners on the same row in the order given: an insertion sort of
+  // three is stable (and needs no buffer, as std::stable_sort does).
+  if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+  if (c[2].y < c[1].y) {
+    std::swap(c[1], c[2]);
+    if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+  }
   Corner t = c[0], m = c[1];
   const Corner b = c[2];
   if (t.y == b.y) return;
@@ -213,13 +219,16 @@ void ModeX::ModeXFillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, in
     } else {
       lower->Seek(firstRow - m.y - 1);
     }
-    for (int32_t y = firstRow; y <= lastRow; ++y) {
-      const int32_t shortColumn = y <= m.y ? upper.Step() : lower->Step();
+    auto row = [&](int32_t y, int32_t shortColumn) {
       const int32_t longColumn = longEdge.Step();
       const int32_t l = side > 0 ? longColumn : shortColumn;
       const int32_t r = side > 0 ? shortColumn : longColumn;
       rows_[y - firstRow] = {static_cast<int16_t>(l), static_cast<int16_t>(r)};
-    }
+    };
+    // The rows down to the middle corner, then the rest: a loop each.
+    int32_t y = firstRow;
+    for (; y <= std::min(lastRow, m.y); ++y) row(y, upper.Step());
+    for (; y <= lastRow; ++y) row(y, lower->Step());
   }
 
   pc_.Out(kSequencer, kMapMaskIndex);

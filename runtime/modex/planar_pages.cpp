@@ -46,6 +46,12 @@ void PlanarPages::CopyPlanarToPage(uint16_t sourceSegment, uint16_t pageOffset) 
   for (int plane = 0; plane < kPlanes; ++plane) {
     SelectPlane(plane);
     const uint16_t block = static_cast<uint16_t>(plane * kPlaneBytes);
+    if (source.direct()) {
+      // Reads of plain memory have no effect, so word by word is byte by
+      // byte: one block.
+      pc_.memory().Copy({kVgaSegment, pageOffset}, {sourceSegment, block}, kPlaneBytes);
+      continue;
+    }
     for (uint16_t i = 0; i < kPlaneBytes; i = static_cast<uint16_t>(i + 2)) {
       vga.Set16(static_cast<uint16_t>(pageOffset + i),
                 source.Get16(static_cast<uint16_t>(block + i)));
@@ -59,16 +65,13 @@ void PlanarPages::RestoreRectangle(uint16_t minX, uint16_t maxX, uint16_t minY, 
   const uint16_t column = static_cast<uint16_t>(minX >> 2);
   const uint16_t rows = static_cast<uint16_t>(maxY + 1 - minY);
   const uint16_t start = static_cast<uint16_t>(minY * kRowBytes + column);
-  const SegmentView source(pc_.memory(), sourceSegment);
-  SegmentView vga(pc_.memory(), kVgaSegment);
   for (int plane = 0; plane < kPlanes; ++plane) {
     SelectPlane(plane);
     uint16_t s = static_cast<uint16_t>(start + plane * kPlaneBytes);
     uint16_t d = static_cast<uint16_t>(start + pageOffset);
     for (uint16_t row = 0; row < rows; ++row) {
-      for (uint16_t i = 0; i < width; ++i) {
-        vga.Set(static_cast<uint16_t>(d + i), source.Get(static_cast<uint16_t>(s + i)));
-      }
+      // A forward byte copy, each offset wrapping in its segment.
+      pc_.memory().Copy({kVgaSegment, d}, {sourceSegment, s}, width);
       s = static_cast<uint16_t>(s + kRowBytes);
       d = static_cast<uint16_t>(d + kRowBytes);
     }

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/host/run_kalvero.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::host {
 namespace {
@@ -131,6 +138,130 @@ TEST(FramePixelsTest, CaptureDrawsTextWithEightDotCells) {
         EXPECT_EQ(Rgb(capture, cell * 8 + dot, y, kCaptureWidth), Rgb(rgb, cell * 9 + dot, y, 720))
             << "cell " << cell << " dot " << dot;
       }
+    }
+  }
+}
+
+// The 4:2:0 capture's planes, and where a capture pixel's samples are.
+struct Yuv {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kCaptureYuvBytes);
+  uint8_t Y(int x, int y) const { return bytes[static_cast<size_t>(y) * kCaptureWidth + x]; }
+  uint8_t U(int x, int y) const { return bytes[kLuma + Chroma(x, y)]; }
+  uint8_t V(int x, int y) const { return bytes[kLuma + kLuma / 4 + Chroma(x, y)]; }
+  static constexpr size_t kLuma = size_t{kCaptureWidth} * kCaptureHeight;
+  static size_t Chroma(int x, int y) {
+    return static_cast<size_t>(y / 2) * (kCaptureWidth / 2) + static_cast<size_t>(x / 2);
+  }
+};
+
+Yuv CaptureYuv(const Frame& f) {
+  Yuv yuv;
+  FrameToCaptureYuv(f, yuv.bytes);
+  return yuv;
+}
+
+// BT.709 in TV range, worked out in floating point: the reference the fixed
+// point of the capture is held to.
+struct Levels {
+  double y, u, v;
+};
+Levels Bt709(double r, double g, double b) {
+  const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+  const double luma = (kr * r + kg * g + kb * b) / 255;
+  return {16 + 219 * luma, 128 + 224 * (b / 255 - luma) / (2 * (1 - kb)),
+          128 + 224 * (r / 255 - luma) / (2 * (1 - kr))};
+}
+
+// Every colour the 6-bit DAC can make, 256 to a frame, each pixel showing
+// its own palette entry: the four samples of its block are its colour's,
+// within one level of BT.709's (the fixed point rounds twice).
+TEST(FramePixelsTest, CaptureYuvIsBt709InTvRangeForEveryDacColour) {
+  Frame f;
+  f.pixels.resize(320 * 200);
+  for (size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = static_cast<uint8_t>(i * 37);
+  for (int first = 0; first < 64 * 64 * 64; first += 256) {
+    for (int i = 0; i < 256; ++i) {
+      const int colour = first + i;
+      f.dac[i * 3] = static_cast<uint8_t>(colour >> 12);
+      f.dac[i * 3 + 1] = static_cast<uint8_t>((colour >> 6) & 63);
+      f.dac[i * 3 + 2] = static_cast<uint8_t>(colour & 63);
+    }
+    const Yuv yuv = CaptureYuv(f);
+    // Row 0's first 256 pixels show every index (37 is odd); the last row too.
+    for (int y : {0, 199}) {
+      for (int x = 0; x < 256; ++x) {
+        const uint8_t index = f.pixels[y * 320 + x];
+        const Levels expected = Bt709(DacTo8Bit(f.dac[index * 3]), DacTo8Bit(f.dac[index * 3 + 1]),
+                                      DacTo8Bit(f.dac[index * 3 + 2]));
+        const int cx = 2 * x, cy = 2 * y;
+        for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+          ASSERT_LE(std::abs(yuv.Y(cx + dx, cy + dy) - expected.y), 1.0)
+              << "colour " << first + index << " at " << x << "," << y;
+        }
+        ASSERT_LE(std::abs(yuv.U(cx, cy) - expected.u), 1.0) << "colour " << first + index;
+        ASSERT_LE(std::abs(yuv.V(cx, cy) - expected.v), 1.0) << "colour " << first + index;
+      }
+    }
+  }
+}
+
+TEST(FramePixelsTest, CaptureYuvOfNoPictureIsBlack) {
+  Frame f;
+  f.pixels.clear();
+  const Yuv yuv = CaptureYuv(f);
+  for (auto [x, y] : {std::pair{0, 0}, {639, 399}, {100, 301}}) {
+    EXPECT_EQ(yuv.Y(x, y), 16);
+    EXPECT_EQ(yuv.U(x, y), 128);
+    EXPECT_EQ(yuv.V(x, y), 128);
+  }
+}
+
+// The recording hands ffmpeg this conversion in place of its own, so the
+// encoder must see the same bytes ffmpeg's scale filter makes of the RGB
+// capture: graphics frames with random palettes, and text frames whose 2 x 2
+// blocks mix colours, where the chroma's choice of pixels shows.
+TEST(FramePixelsTest, CaptureYuvIsWhatFfmpegMakesOfTheRgbCapture) {
+  if (testing_support::FindInPath("ffmpeg").empty()) GTEST_SKIP() << "no ffmpeg";
+  std::mt19937 random(20240611);
+  std::vector<Frame> frames;
+  for (int n = 0; n < 24; ++n) {
+    Frame f = n % 3 == 2 ? Pattern(720, 400) : Pattern(320, 200);
+    for (auto& p : f.pixels) p = static_cast<uint8_t>(random());
+    for (auto& c : f.dac) c = static_cast<uint8_t>(random() & 63);
+    frames.push_back(std::move(f));
+  }
+  // A frame of the test pattern's gradients, and one of a single colour.
+  frames.push_back(Pattern(320, 200));
+  Frame flat = Pattern(320, 200);
+  std::fill(flat.pixels.begin(), flat.pixels.end(), 9);
+  frames.push_back(std::move(flat));
+
+  kalvero::testing::TempDir dir("kalvero-yuv");
+  {
+    std::ofstream rgb(dir / "capture.rgb", std::ios::binary);
+    std::vector<uint8_t> capture(kCaptureWidth * kCaptureHeight * 3);
+    for (const Frame& f : frames) {
+      FrameToCaptureRgb(f, capture);
+      rgb.write(reinterpret_cast<const char*>(capture.data()), std::ssize(capture));
+    }
+  }
+  testing_support::RunResult converted = testing_support::RunCommand(
+      {"ffmpeg", "-v", "error", "-nostdin", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "640x400",
+       "-i", "capture.rgb", "-vf",
+       "scale=640:400:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p", "-f",
+       "rawvideo", "capture.yuv"},
+      dir, dir);
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  std::ifstream in(dir / "capture.yuv", std::ios::binary);
+  const std::vector<uint8_t> expected{std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>()};
+  ASSERT_EQ(expected.size(), frames.size() * kCaptureYuvBytes);
+  for (size_t n = 0; n < frames.size(); ++n) {
+    const Yuv yuv = CaptureYuv(frames[n]);
+    for (size_t i = 0; i < kCaptureYuvBytes; ++i) {
+      ASSERT_EQ(yuv.bytes[i], expected[n * kCaptureYuvBytes + i])
+          << "frame " << n << " (" << frames[n].width << " wide), byte " << i
+          << (i < Yuv::kLuma ? " of Y" : " of U or V");
     }
   }
 }

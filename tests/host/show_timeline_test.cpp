@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/committed_timeline.h"
 #include "host/show_programs.h"
 #include "platform/program.h"
 #include "tests/host/run_kalvero.h"
@@ -27,37 +27,16 @@ constexpr double kFewFrames = 0.043;
 // The host's own defaults, whatever the caller's shell holds.
 const std::vector<std::string> kDefaultEnv = {"ULTRASND=", "BLASTER="};
 
-struct Event {
-  double seconds = 0;
-  std::string kind;
-  std::string text;
-};
-
-std::vector<Event> ParseTimeline(const std::string& text) {
-  std::vector<Event> events;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    Event event;
-    fields >> event.seconds >> event.kind >> std::ws;
-    std::getline(fields, event.text);
-    events.push_back(event);
-  }
-  return events;
-}
-
-std::vector<Event> CommittedTimeline() {
-  return ParseTimeline(
-      ReadText(fs::path(KALVERO_SOURCE_DIR) / "artwork" / "music" / "SHOW-TIMELINE.txt"));
+double Seconds(VirtualTime time) {
+  return static_cast<double>(time) / kSecond;
 }
 
 // When each part of the show starts, by file name.
-std::map<std::string, double> PartStarts(const std::vector<Event>& events) {
+std::map<std::string, double> PartStarts(const std::vector<TimelineEntry>& events) {
   std::map<std::string, double> starts;
-  for (const Event& e : events) {
+  for (const TimelineEntry& e : events) {
     if (e.kind == "start" && e.text.rfind("KALVERO.00", 0) == 0 && e.text[10] != '0') {
-      starts.emplace(e.text.substr(0, 11), e.seconds);
+      starts.emplace(e.text.substr(0, 11), Seconds(e.time));
     }
   }
   return starts;
@@ -84,7 +63,7 @@ class ShowTimelineRun : public ::testing::Test {
 };
 
 TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
-  const std::vector<Event> committed = CommittedTimeline();
+  const std::vector<TimelineEntry> committed = ParseTimeline(CommittedTimelineText());
   ASSERT_FALSE(committed.empty());
   const std::map<std::string, double> starts = PartStarts(committed);
 
@@ -107,7 +86,7 @@ TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
         << file << ": the same picture";
   }
 
-  const std::vector<Event> measured = ParseTimeline(first.out);
+  const std::vector<TimelineEntry> measured = ParseTimeline(first.out);
   ASSERT_EQ(measured.size(), committed.size())
       << "regenerate with: kalvero --timeline > artwork/music/SHOW-TIMELINE.txt\n"
       << first.out;
@@ -115,7 +94,7 @@ TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
     SCOPED_TRACE(committed[i].kind + " " + committed[i].text);
     EXPECT_EQ(measured[i].kind, committed[i].kind);
     EXPECT_EQ(measured[i].text, committed[i].text);
-    EXPECT_NEAR(measured[i].seconds, committed[i].seconds, kFewFrames);
+    EXPECT_NEAR(Seconds(measured[i].time), Seconds(committed[i].time), kFewFrames);
   }
   ASSERT_FALSE(measured.empty());
   EXPECT_EQ(measured.back().kind + " " + measured.back().text, "end KALVERO.EXE (exit 0)")

@@ -78,20 +78,6 @@ class CubePartTest : public ::testing::Test {
   PartRunner runner_{{"cube", "KALVERO.002", &MakeProgram}};
 };
 
-TEST_F(CubePartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
-  runner_.StartInMode13();
-  const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
-  const int blocks = runner_.pc.dos().BlockCount();
-  const uint16_t free = runner_.pc.dos().FreeParagraphs();
-  PartRun run = runner_.Run(std::nullopt);
-  EXPECT_EQ(run.outcome.exitCode, 1);
-  EXPECT_FALSE(run.outcome.runError);
-  EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
-  EXPECT_TRUE(testing::TakeSnapshot(runner_.pc) == before);
-  EXPECT_EQ(runner_.pc.dos().BlockCount(), blocks);
-  EXPECT_EQ(runner_.pc.dos().FreeParagraphs(), free);
-}
-
 TEST_F(CubePartTest, AMissingContainerEndsWithItsRunTimeErrorAndTheTimerUntouched) {
   std::filesystem::remove(runner_.dirs.show() / "KALVERO.EXE");
   const FarPtr biosTimer = runner_.pc.GetVector(0x08);

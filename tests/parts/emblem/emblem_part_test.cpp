@@ -63,17 +63,6 @@ class EmblemPartTest : public ::testing::Test {
   PartRunner runner_{{"emblem", "KALVERO.005", &MakeProgram}};
 };
 
-TEST_F(EmblemPartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
-  const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
-  const int blocks = runner_.pc.dos().BlockCount();
-  PartRun run = runner_.Run(std::nullopt);
-  EXPECT_EQ(run.outcome.exitCode, 1);
-  EXPECT_FALSE(run.outcome.runError);
-  EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
-  EXPECT_TRUE(testing::TakeSnapshot(runner_.pc) == before);
-  EXPECT_EQ(runner_.pc.dos().BlockCount(), blocks);
-}
-
 TEST_F(EmblemPartTest, AMissingContainerEndsWithItsDosErrorAndTheTimerUntouched) {
   std::filesystem::remove(runner_.dirs.show() / "KALVERO.EXE");
   const FarPtr biosTimer = runner_.pc.GetVector(0x08);

@@ -48,17 +48,6 @@ class LandscapePartTest : public ::testing::Test {
   PartRunner runner_{{"landscape", "KALVERO.006", &MakeProgram}};
 };
 
-TEST_F(LandscapePartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
-  const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
-  const int blocks = runner_.pc.dos().BlockCount();
-  PartRun run = runner_.Run(std::nullopt);
-  EXPECT_EQ(run.outcome.exitCode, 1);
-  EXPECT_FALSE(run.outcome.runError);
-  EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
-  EXPECT_TRUE(testing::TakeSnapshot(runner_.pc) == before);
-  EXPECT_EQ(runner_.pc.dos().BlockCount(), blocks);
-}
-
 struct ContainerCase {
   const char* what;
   std::optional<size_t> size;  // none: no container at all

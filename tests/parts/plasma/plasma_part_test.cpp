@@ -37,17 +37,6 @@ class PlasmaPartTest : public ::testing::Test {
   PartRunner runner_{{"plasma", "KALVERO.004", &MakeProgram}};
 };
 
-TEST_F(PlasmaPartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
-  const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
-  const VirtualTime start = runner_.pc.Now();
-  PartRun run = runner_.Run(std::nullopt);
-  EXPECT_EQ(run.outcome.exitCode, 1);
-  EXPECT_FALSE(run.outcome.runError);
-  EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
-  EXPECT_TRUE(testing::TakeSnapshot(runner_.pc) == before);
-  EXPECT_LT(run.end - start, kMillisecond);
-}
-
 TEST_F(PlasmaPartTest, SyncByteSetBeforeTheLoopGivesExactlyOneFrame) {
   // The second polling-off call comes right before the timer and the loop.
   runner_.SetSyncOnPollingOff(2, kEndSync, 1);

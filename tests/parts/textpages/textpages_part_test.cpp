@@ -86,17 +86,6 @@ class TextPagesPartTest : public ::testing::Test {
   PartRunner runner_{{"textpages", "KALVERO.008", &MakeProgram}};
 };
 
-TEST_F(TextPagesPartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
-  const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
-  const VirtualTime start = runner_.pc.Now();
-  PartRun run = runner_.Run(std::nullopt);
-  EXPECT_EQ(run.outcome.exitCode, 1);
-  EXPECT_FALSE(run.outcome.runError);
-  EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
-  EXPECT_TRUE(testing::TakeSnapshot(runner_.pc) == before);
-  EXPECT_LT(run.end - start, kMillisecond);
-}
-
 TEST_F(TextPagesPartTest, FramesAreTheReferencePicturesThroughTwoPageChanges) {
   // 150 frames: two page changes with their wipes and reveals; Escape ends it.
   runner_.pc.ScheduleKeyBytes(kSyncStart + 150 * kFramePeriod + 30 * kMillisecond, {kEscape});

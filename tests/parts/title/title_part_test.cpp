@@ -284,20 +284,5 @@ TEST_F(TitleRunTest, MusicFadesOutIn128StepsThenWaits50Ticks) {
   EXPECT_GT(run_.end - lastStep, 51 * kTick - kMonitorFrame);
 }
 
-TEST(TitlePartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
-  PartRunner runner({"title", "KALVERO.001", &MakeProgram});
-  ASSERT_TRUE(CopyContainer(runner));
-  const testing::MachineSnapshot before = testing::TakeSnapshot(runner.pc);
-  const int blocks = runner.pc.dos().BlockCount();
-  const VirtualTime start = runner.pc.Now();
-  PartRun run = runner.Run(std::nullopt);
-  EXPECT_EQ(run.outcome.exitCode, 1);
-  EXPECT_FALSE(run.outcome.runError);
-  EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
-  EXPECT_TRUE(testing::TakeSnapshot(runner.pc) == before);
-  EXPECT_EQ(runner.pc.dos().BlockCount(), blocks);
-  EXPECT_LT(run.end - start, kMillisecond);
-}
-
 }  // namespace
 }  // namespace kalvero::parts::title

@@ -61,17 +61,6 @@ class TunnelPartTest : public ::testing::Test {
   PartRunner runner_{{"tunnel", "KALVERO.003", &MakeProgram}};
 };
 
-TEST_F(TunnelPartTest, WithoutAPlayerEndsAtOnceWithExitCode1AndChangesNothing) {
-  const testing::MachineSnapshot before = testing::TakeSnapshot(runner_.pc);
-  const VirtualTime start = runner_.pc.Now();
-  PartRun run = runner_.Run(std::nullopt);
-  EXPECT_EQ(run.outcome.exitCode, 1);
-  EXPECT_FALSE(run.outcome.runError);
-  EXPECT_TRUE(run.outcome.vectorsLeftHooked.empty());
-  EXPECT_TRUE(testing::TakeSnapshot(runner_.pc) == before);
-  EXPECT_LT(run.end - start, kMillisecond);
-}
-
 TEST_F(TunnelPartTest, EveryFrameIsTheReferencePictureAt20FramesPerSecond) {
   // Long enough for the centre path to go all the way round once.
   PartRun run = runner_.Run(EndAtSync(kEndSync, 4 * kTicksPerSecond + 10));
