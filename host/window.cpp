@@ -201,6 +201,7 @@ void Window::Draw(const Frame& frame, Aspect aspect) {
   shownWidth_ = frame.width;
   shownHeight_ = frame.height;
   needsRedraw_ = false;
+  damaged_ = false;
 }
 
 void Window::DrawOnSurface(const Frame& frame, Aspect aspect, std::pair<int, int> rows) {
@@ -398,6 +399,7 @@ void Window::Handle(const SDL_Event& event, const Input& input) {
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         needsRedraw_ = true;
+        damaged_ = true;
         sideDamaged_ = true;
       }
       break;
@@ -409,6 +411,7 @@ void Window::Handle(const SDL_Event& event, const Input& input) {
       overlayUsed_ = false;
       if (canvas_) SDL_FillRect(canvas_, nullptr, 0);
       needsRedraw_ = true;
+      damaged_ = true;
       sideDamaged_ = true;
       break;
     case SDL_MOUSEMOTION:

@@ -70,7 +70,7 @@ class Window {
   // the canvas's): an unchanged one is not sent again.
   uint64_t pictureUpdates() const { return pictureUpdates_; }
   // The window was resized or uncovered since the picture was last drawn.
-  bool damaged() const { return needsRedraw_; }
+  bool damaged() const { return damaged_; }
   // True once after the window was resized or uncovered: the side needs drawing.
   bool TakeSideDamaged() { return std::exchange(sideDamaged_, false); }
   // Takes the events there are.
@@ -117,6 +117,7 @@ class Window {
   std::array<uint8_t, 768> shownDac_{};
   int shownWidth_ = 0, shownHeight_ = 0;
   bool needsRedraw_ = true;
+  bool damaged_ = false;
   bool pausedShown_ = false;
   int sideWidth_ = 0;
   bool sideDamaged_ = false;

@@ -132,7 +132,7 @@ class WindowDrawingTest : public testing::Test {
   }
 };
 
-TEST_F(WindowDrawingTest, AnUnchangedPictureIsNotSentAgain) {
+TEST_F(WindowDrawingTest, AnUnchangedPictureIsSentAgainOnlyWhenTheWindowLostIt) {
   for (const Drawing& drawing : kDrawings) {
     SCOPED_TRACE(drawing.name);
     Choose(drawing);
@@ -156,6 +156,17 @@ TEST_F(WindowDrawingTest, AnUnchangedPictureIsNotSentAgain) {
     EXPECT_EQ(window.pictureUpdates(), 3u) << "one colour changed";
     window.Show(later);
     EXPECT_EQ(window.pictureUpdates(), 3u);
+    // Uncovered, the window has lost it: the same picture is sent again.
+    EXPECT_FALSE(window.damaged());
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    window.PollEvents({});
+    EXPECT_TRUE(window.damaged());
+    window.Show(later);
+    EXPECT_EQ(window.pictureUpdates(), 4u);
+    EXPECT_FALSE(window.damaged());
   }
 }
 
