@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "artwork/pictures/show_pictures.h"
+#include "bench/frame_budget.h"
 #include "parts/cube/cube_frame.h"
 #include "parts/cube/movement_script.h"
 #include "platform/machine.h"
@@ -33,6 +34,7 @@ void BM_CubeFrame(benchmark::State& state) {
   MovementScript script(geometry);
   runtime::ObjectPose pose;
   pose.tz = -500;
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     DrawCubeFrame(pc, fill, geometry, pose, buffers);
     pc.memory().Copy({ports::kVgaSegment, 0}, {kFrameSegment, 0}, 64000);

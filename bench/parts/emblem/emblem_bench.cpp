@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_budget.h"
 #include "parts/emblem/emblem_burst.h"
 #include "parts/emblem/emblem_scene.h"
 #include "parts/emblem/emblem_stage.h"
@@ -40,6 +41,7 @@ void BM_EmblemFrame(benchmark::State& state) {
   EmblemScene scene(b.stage, link);
   b.stage.pose = {30, 40, 50, 0, 0, -125};
   scene.choreography.state = kLastChoreographyState;
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     scene.TransformPoints();
     scene.DrawFaces();
@@ -69,6 +71,7 @@ void BM_BurstFrame(benchmark::State& state) {
   burst.SetUpBurst();
   const auto start = burst.pieces;
   int frames = 0;
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     // Pieces that have flown far are set back, so every frame draws them all.
     if (++frames == 20) {

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "artwork/pictures/show_pictures.h"
+#include "bench/frame_budget.h"
 #include "parts/landscape/flight_plan.h"
 #include "parts/landscape/landscape_renderer.h"
 #include "platform/machine.h"
@@ -26,6 +27,7 @@ void BM_LandscapeFrame(benchmark::State& state) {
   LandscapeRenderer renderer(SegmentView(pc.memory(), kHeightMapSegment),
                              SegmentView(pc.memory(), kFrameBufferSegment));
   FlightState flight;
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     flight.Heading = static_cast<int16_t>(flight.Heading % 360);
     renderer.DrawLandscape(flight.CameraX, flight.CameraY, flight.Heading, flight.CameraAltitude);

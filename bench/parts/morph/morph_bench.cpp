@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "artwork/pictures/show_pictures.h"
+#include "bench/frame_budget.h"
 #include "parts/morph/morph_frame.h"
 #include "parts/morph/morph_mesh.h"
 #include "parts/morph/morph_palette.h"
@@ -55,6 +56,7 @@ void BM_MorphFrame(benchmark::State& state) {
   runtime::TexturedPolygonFill fill(pc);
   const MorphSources sources{kStartSegment, kEndSegment, &startMesh, &endMesh, &current, counts};
   int frame = 0;
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     const bool forward = frame++ / 30 % 2 == 0;
     palette.Step(forward);

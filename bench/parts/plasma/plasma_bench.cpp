@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_budget.h"
 #include "parts/plasma/plasma_frame.h"
 #include "parts/plasma/plasma_pattern.h"
 #include "platform/machine.h"
@@ -21,6 +22,7 @@ void BM_PlasmaFrame(benchmark::State& state) {
   SegmentView video(pc.memory(), ports::kVgaSegment);
   PlasmaFrames frames;
   frames.PlasmaSetup();
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     frames.DrawPlasmaFrame(pattern, video);
     benchmark::DoNotOptimize(frames.showStart);

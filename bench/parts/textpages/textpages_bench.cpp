@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "artwork/fonts/fonts.h"
+#include "bench/frame_budget.h"
 #include "parts/textpages/text_band.h"
 #include "parts/textpages/wave_cloth.h"
 #include "platform/dos.h"
@@ -33,6 +34,7 @@ void BM_TextPagesFrame(benchmark::State& state) {
   WaveCloth cloth;
   cloth.BuildWaveTable();
   uint16_t page = 0;
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     cloth.BuildGrid();
     cloth.WavePhase = static_cast<uint16_t>((cloth.WavePhase + 2) % 255);

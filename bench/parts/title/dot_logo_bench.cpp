@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_budget.h"
 #include "parts/title/dot_logo.h"
 #include "parts/title/logo_drawing.h"
 #include "platform/machine.h"
@@ -33,6 +34,7 @@ void BM_DotLogoFrame(benchmark::State& state) {
   logo.logoPose = {30, 0, 0, 0, 0, -150};
   logo.logoState = 2;
   CopyBackground(pc, kBufferA, kBufferB);
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     logo.DrawPoints(kBufferB);
     ComposeWithMirror(pc, kBufferB);

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "artwork/fonts/fonts.h"
+#include "bench/frame_budget.h"
 #include "parts/title/scroll_text.h"
 #include "parts/title/star_tunnel.h"
 #include "parts/title/text_scroller.h"
@@ -28,6 +29,7 @@ void BM_StarTunnelFrame(benchmark::State& state) {
   tunnel.TunnelPrime(16000);
   uint16_t start = 16000;
   uint16_t step = 160;
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     tunnel.TunnelPass(start, StarTunnel::Pass::kErase);
     start = static_cast<uint16_t>(start + step);
@@ -51,6 +53,7 @@ void BM_ScrollerFrame(benchmark::State& state) {
   fonts.LoadFont(font, artwork::fonts::kTitleLargeFont);
   TextScroller scroller(pc);
   scroller.ScrollerInit(48000, kScrollText, font);
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     scroller.ScrollerStep();
     if (scroller.ScrollerDone()) {

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_budget.h"
 #include "parts/tunnel/tunnel_drawing.h"
 #include "parts/tunnel/tunnel_rings.h"
 #include "parts/tunnel/tunnel_tables.h"
@@ -21,6 +22,7 @@ void BM_TunnelFrame(benchmark::State& state) {
   BuildTunnelTables(tables);
   TunnelRings rings(tables);
   uint16_t a = 90, b = 30, page = 0;
+  bench::FrameBudget budget(state);
   for (auto _ : state) {
     rings.BuildRings(a, b);
     b = static_cast<uint16_t>(b % 255 + 8);
