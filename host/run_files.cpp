@@ -12,15 +12,6 @@
 
 namespace kalvero::host {
 
-Frame PictureNow(Machine& pc) {
-  Frame frame = pc.lastFrame();
-  if (frame.pixels.empty()) {
-    pc.vga().ScanOut(frame);
-    frame.time = pc.Now();
-  }
-  return frame;
-}
-
 bool Captures::Start(const Options& options, Machine& pc, VirtualTime origin) {
   origin_ = origin;
   if (!options.wav.empty()) {
@@ -41,7 +32,7 @@ bool Captures::Start(const Options& options, Machine& pc, VirtualTime origin) {
       return false;
     }
     // Frame 0 at once: a run that ends at time 0 still has its picture.
-    recorder_.AddFrame(PictureNow(pc));
+    recorder_.AddFrame(pc.PictureNow());
   }
   return true;
 }
@@ -109,7 +100,7 @@ bool Screenshots::Finish(Machine& pc) {
 
 void Screenshots::Take(size_t i, Machine& pc) {
   taken_[i] = true;
-  const Frame picture = PictureNow(pc);
+  const Frame picture = pc.PictureNow();
   std::string message;
   if (!png::WritePngFile(shots_[i].file, picture.width, picture.height, png::Colour::kRgb,
                          picture.ToRgb(), &message)) {

@@ -19,10 +19,6 @@ class Machine;
 
 namespace kalvero::host {
 
-// The picture the monitor shows now.  Before the machine's first scan-out
-// (nothing has moved the clock yet) the VGA is scanned out here.
-Frame PictureNow(Machine& pc);
-
 // The files the run writes as it goes: the WAV and the recording, both from
 // `origin` on (the start of the run, or of the part --part shows).
 class Captures {

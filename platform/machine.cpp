@@ -173,6 +173,15 @@ void Machine::PowerOffNow() {
 
 // --- Devices ---------------------------------------------------------------------
 
+Frame Machine::PictureNow() {
+  Frame frame = lastFrame_;
+  if (frame.pixels.empty()) {
+    vga_->ScanOut(frame);
+    frame.time = now_;
+  }
+  return frame;
+}
+
 void Machine::ScheduleFrameEvents(int64_t frame) {
   events_.Schedule(Vga::RetraceStart(frame), [this](VirtualTime) { vga_->LatchAtRetrace(); });
   events_.Schedule(Vga::FrameStart(frame + 1), [this, frame](VirtualTime due) {

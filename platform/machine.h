@@ -150,6 +150,9 @@ class Machine {
   using PictureDemand = std::function<bool(uint64_t number, VirtualTime start)>;
   void SetPictureDemand(PictureDemand demand) { pictureDemand_ = std::move(demand); }
   const Frame& lastFrame() const { return lastFrame_; }
+  // The picture the monitor shows now.  Before the first scan-out (nothing
+  // has moved the clock yet) the VGA is scanned out here.
+  Frame PictureNow();
   uint64_t frameCount() const { return lastFrame_.number; }
 
   // Messages of the platform itself (a vector left hooked, a run-time error),

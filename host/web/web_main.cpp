@@ -45,18 +45,8 @@ EM_JS(double, JsLocalTimeOfDayMs, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000;
 });
 
-// The picture the monitor shows now (scanned out here before the first frame).
-Frame PictureNow(Machine& pc) {
-  Frame frame = pc.lastFrame();
-  if (frame.pixels.empty()) {
-    pc.vga().ScanOut(frame);
-    frame.time = pc.Now();
-  }
-  return frame;
-}
-
 void KeepScreenshot(Machine& pc, VirtualTime t) {
-  Frame frame = PictureNow(pc);
+  Frame frame = pc.PictureNow();
   std::vector<uint32_t> argb(static_cast<size_t>(frame.width) * frame.height);
   FrameToArgb(frame, argb);
   for (uint32_t& p : argb) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);

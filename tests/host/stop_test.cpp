@@ -13,8 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/text_screen.h"
-#include "loader/end_screen.h"
+#include "tests/host/end_screen_text.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/host/wav_reader.h"
 #include "tests/support/temp_dir.h"
@@ -24,15 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-
-std::string EndScreenText() {
-  TextScreen screen;
-  for (size_t i = 0; i < loader::EndScreenImage.size(); i += 2) {
-    screen.cells.push_back({loader::EndScreenImage[i], loader::EndScreenImage[i + 1]});
-  }
-  screen.cursorRow = 6;
-  return RenderForTerminal(screen, false);
-}
 
 // A run in the background, its output in `scratch`.
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& scratch) {

@@ -9,9 +9,8 @@
 #include <string>
 
 #include "host/show_programs.h"
-#include "host/text_screen.h"
-#include "loader/end_screen.h"
 #include "platform/program.h"
+#include "tests/host/end_screen_text.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/host/wav_reader.h"
 #include "tests/support/temp_dir.h"
@@ -25,15 +24,6 @@ using namespace testing_support;
 // Past the end of the whole show: its three modules play for about seven
 // minutes once every part is built.
 constexpr const char* kPowerOff = "600";
-
-std::string EndScreenText() {
-  TextScreen screen;
-  for (size_t i = 0; i < loader::EndScreenImage.size(); i += 2) {
-    screen.cells.push_back({loader::EndScreenImage[i], loader::EndScreenImage[i + 1]});
-  }
-  screen.cursorRow = 6;
-  return RenderForTerminal(screen, false);
-}
 
 TEST(WholeShowTest, RunDemoPlaysTheMusicOnTheUltraSoundThroughEveryBuiltPart) {
   ProgramRegistry registry;
