@@ -1,7 +1,6 @@
 #include "host/frame_schedule.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "platform/vga.h"
@@ -20,15 +19,9 @@ constexpr VirtualTime kBurst = 3 * kFrame;
 
 FrameSchedule::FrameSchedule(VirtualTime latency) : clock_(latency, kBurst) {}
 
-bool FrameSchedule::SamePicture(const Frame& a, const Frame& b) {
-  return a.width == b.width && a.height == b.height && a.dac == b.dac &&
-         a.pixels.size() == b.pixels.size() &&
-         std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size()) == 0;
-}
-
 bool FrameSchedule::Add(const Frame& frame, bool always) {
   const Frame& last = pending_.empty() ? shown_ : pending_.back();
-  if (!always && !last.pixels.empty() && SamePicture(frame, last)) return false;
+  if (!always && !last.pixels.empty() && frame.ShowsTheSameAs(last)) return false;
   pending_.push_back(frame);
   return true;
 }

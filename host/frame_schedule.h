@@ -55,8 +55,6 @@ class FrameSchedule {
   size_t pending() const { return pending_.size(); }
 
  private:
-  static bool SamePicture(const Frame& a, const Frame& b);
-
   PlaybackClock clock_;
   std::deque<Frame> pending_;
   Frame shown_;

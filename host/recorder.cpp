@@ -100,10 +100,6 @@ std::vector<std::string> SoundCodec(const OutputKind& kind, bool lossless) {
   return codec;
 }
 
-bool SamePicture(const Frame& a, const Frame& b) {
-  return a.width == b.width && a.height == b.height && a.dac == b.dac && a.pixels == b.pixels;
-}
-
 constexpr size_t kPageBytes = 4096;
 
 }  // namespace
@@ -244,7 +240,7 @@ void Recorder::WriteFrames() {
     }
     changed_.notify_all();
     // A picture that did not change goes again from the buffer it is in.
-    if (!shownAny || !SamePicture(frame, shown)) {
+    if (!shownAny || !frame.ShowsTheSameAs(shown)) {
       current = (current + 1) % buffers;
       std::span<uint8_t> out(frameBuffers_.get() + current * stride, frameBytes);
       if (sendsYuv_) {

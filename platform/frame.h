@@ -29,6 +29,12 @@ struct Frame {
   // The DAC as 0xFFRRGGBB words, and the picture as one such word a pixel.
   std::array<uint32_t, 256> PaletteArgb() const;
   void ToArgb(uint32_t* out) const;
+  // The same picture on the monitor: size, colours and pixels, whatever the
+  // frame's number and time.
+  bool ShowsTheSameAs(const Frame& other) const {
+    return width == other.width && height == other.height && dac == other.dac &&
+           pixels == other.pixels;
+  }
 };
 
 // out[i] = palette[indices[i]] for i < count: with the host's vector gather
