@@ -1,6 +1,7 @@
-// The page around the show (kalvero.js): the canvas at 4:3 with whole-pixel
-// scaling, the keys, the sound through an audio worklet, and drive C kept in
-// the browser's storage.  The program calls in through Module.page.
+// The page around the show (kalvero.js): the canvas at 4:3, the keys (and
+// on-screen keys for touch), the sound through an audio worklet or a fallback,
+// drive C kept in the browser's storage, and a bar that says what the visitor
+// needs to know.  The program calls in through Module.page.
 'use strict';
 (function () {
   // ?headless&keys=Enter@3&until=60&screenshot=12.5&wav=/tmp/show.wav
@@ -15,70 +16,210 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const hint = document.getElementById('hint');
+  const message = document.getElementById('message');
   const context2d = canvas.getContext('2d');
   let image = null;
 
-  // Where a picture of w x h goes in the stage: 4:3, rows scaled by a whole
-  // number of device pixels where that fits, else filling the stage at 4:3.
+  // The bar: one line, what to do now and what the visitor should know
+  // (no sound, settings not kept); CSS shortens it, it never wraps.
+  const bar = { hint: 'Loading...', notes: new Map() };
+  function showBar() {
+    hint.textContent = [bar.hint, ...bar.notes.values()].join(' \u00b7 ');
+    hint.title = hint.textContent;
+  }
+  function setHint(text) {
+    bar.hint = text;
+    showBar();
+  }
+  function setNote(kind, text) {
+    if (text) bar.notes.set(kind, text);
+    else bar.notes.delete(kind);
+    showBar();
+  }
+  // Something the show cannot go on without: said on the page itself.
+  function fail(text) {
+    if (page.failure) return;
+    page.failure = text;
+    message.textContent = text;
+    message.hidden = false;
+    setHint('The show cannot run here; reload to try again');
+  }
+
+  // Where a picture of w x h goes in the stage, as the native window places
+  // it: 4:3, rows scaled by a whole number of device pixels where that still
+  // gives every column a pixel, else filling the stage at 4:3.  Shown
+  // narrower than it is (text mode in a small window) it is smoothed, so no
+  // column is dropped.
   function place() {
     const ratio = window.devicePixelRatio || 1;
     const areaW = Math.floor(stage.clientWidth * ratio);
     const areaH = Math.floor(stage.clientHeight * ratio);
     const w = canvas.width, h = canvas.height;
-    let height = h * Math.floor(Math.min(areaH / h, (areaW * 3) / (4 * h)));
-    if (height < h) height = Math.min(areaH, Math.floor((areaW * 3) / 4));
-    const width = Math.round((height * 4) / 3);
+    let height = Math.min(areaH, Math.floor((areaW * 3) / 4));
+    if (height >= h) {
+      const whole = height - (height % h);
+      if (Math.floor((whole * 4) / 3) >= w) height = whole;
+    }
+    const width = Math.floor((height * 4) / 3);
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
     canvas.style.left = Math.floor((areaW - width) / 2) / ratio + 'px';
     canvas.style.top = Math.floor((areaH - height) / 2) / ratio + 'px';
+    canvas.classList.toggle('smooth', width < w);
   }
   window.addEventListener('resize', place);
   document.addEventListener('fullscreenchange', place);
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else stage.requestFullscreen().catch(() => {});
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   }
   document.getElementById('fullscreen').addEventListener('click', (e) => {
     e.currentTarget.blur();
     toggleFullscreen();
   });
+
+  // Touch: where the pointer is coarse (or once the visitor touches the
+  // page) the keys the show takes are on screen, beside or below the picture.
+  function showTouchKeys() {
+    if (document.body.classList.contains('touch')) return;
+    document.body.classList.add('touch');
+    place();
+  }
+  if (window.matchMedia && matchMedia('(pointer: coarse)').matches) showTouchKeys();
   place();
 
-  // Sound: browsers start it only after a gesture, so the first key or click
-  // opens it; until then the page says what the machine plays is dropped.
-  const audio = { unlocked: false, context: null, node: null, ready: false, rate: 0,
-                  sent: 0, played: 0, dry: 0, opening: null };
+  // Sound: browsers start it only after a gesture, so the first key or tap
+  // opens it.  An audio worklet plays it where the page is a secure context,
+  // a ScriptProcessorNode elsewhere; without either the show runs silent and
+  // the bar says why.
+  const kWorkletChunk = 512;   // what the worklet is seen to take per report
+  const kFallbackChunk = 2048; // the fallback's block
+  const audio = {
+    unlocked: false, context: null, device: null, kind: null, rate: 0,
+    sent: 0, played: 0, dry: 0, waiting: [], playing: false, capture: false,
+    // Smoothing the device's reports: when the last came, the largest step.
+    reportedAt: 0, step: 0, estimate: 0,
+    off: null,  // why there is no sound
+  };
+  function soundOff(why) {
+    if (audio.off) return;
+    audio.off = why;
+    setNote('sound', 'No sound: ' + why);
+  }
+  function report(played, dry) {
+    audio.step = Math.max(audio.step, played - audio.played);
+    audio.played = played;
+    audio.dry = dry;
+    audio.reportedAt = performance.now();
+  }
+  // What the device has played by now: its last report, and since then at
+  // most one more of its steps at its rate, so a device that reports in
+  // coarse steps (Firefox: 1024 frames every 15-20 ms) still shows every
+  // frame in its turn.  Never back, never past what it was given.
+  function playedNow() {
+    let played = audio.played;
+    if (audio.playing && audio.reportedAt && audio.sent > audio.played) {
+      const since = ((performance.now() - audio.reportedAt) / 1000) * audio.rate;
+      played += Math.min(Math.floor(since), audio.step);
+    }
+    audio.estimate = Math.min(audio.sent, Math.max(audio.estimate, played));
+    return audio.estimate;
+  }
+  function send(message) {
+    if (audio.device) audio.device.post(message);
+    else audio.waiting.push(message);
+  }
+  function deviceUp(context, device) {
+    if (audio.context !== context) return;
+    audio.device = device;
+    for (const m of audio.waiting) device.post(m);
+    audio.waiting = [];
+    context.resume().catch(() => {});
+  }
+  function openWorklet(context) {
+    return context.audioWorklet.addModule('sound-queue.js')
+      .then(() => context.audioWorklet.addModule('sound-worklet.js'))
+      .then(() => {
+        const node = new AudioWorkletNode(context, 'kalvero-sound', { outputChannelCount: [2] });
+        node.port.onmessage = (e) => {
+          if ('played' in e.data) report(e.data.played, e.data.dry);
+          if (e.data.captured && audio.onCaptured) audio.onCaptured(e.data.captured);
+        };
+        node.connect(context.destination);
+        return { post: (m) => node.port.postMessage(m), node };
+      });
+  }
+  function openFallback(context) {
+    const queue = new window.KalveroSoundQueue();
+    const node = context.createScriptProcessor(kFallbackChunk, 0, 2);
+    node.onaudioprocess = (e) => {
+      const out = e.outputBuffer;
+      queue.fill(out.getChannelData(0), out.numberOfChannels > 1 ? out.getChannelData(1) : null);
+      report(queue.played, queue.dry);
+    };
+    node.connect(context.destination);
+    return {
+      node,
+      post: (m) => {
+        if (m.send) audio.onCaptured(queue.captured());
+        else queue.take(m);
+      },
+    };
+  }
   function openAudio(rate) {
-    if (audio.context) audio.context.close();
-    audio.ready = false;
+    closeAudio();
     audio.rate = rate;
-    audio.sent = 0;
-    audio.played = 0;
-    audio.dry = 0;
-    const context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+      soundOff('this browser has no Web Audio');
+      return;
+    }
+    let context;
+    try {
+      context = new Context({ sampleRate: rate, latencyHint: 'interactive' });
+    } catch (e) {
+      soundOff('the browser cannot open sound at ' + rate + ' Hz');
+      return;
+    }
     audio.context = context;
-    audio.opening = context.audioWorklet.addModule('sound-worklet.js').then(() => {
-      if (audio.context !== context) return;
-      const node = new AudioWorkletNode(context, 'kalvero-sound', { outputChannelCount: [2] });
-      node.port.onmessage = (e) => {
-        audio.played = e.data.played;
-        audio.dry = e.data.dry;
-      };
-      node.connect(context.destination);
-      audio.node = node;
-      audio.ready = true;
-      context.resume();
-    }).catch((e) => console.warn('no sound: ' + e));
+    const worklet = window.isSecureContext && context.audioWorklet && window.AudioWorkletNode;
+    audio.kind = worklet ? 'worklet' : 'fallback';
+    const opening = worklet ? openWorklet(context) : Promise.resolve(openFallback(context));
+    opening
+      .catch(() => {
+        audio.kind = 'fallback';
+        return openFallback(context);
+      })
+      .then((device) => deviceUp(context, device))
+      .catch((e) => soundOff('the sound device did not open (' + e + ')'));
+    context.onstatechange = () => {
+      if (audio.context === context && context.state === 'closed') soundOff('the browser closed it');
+    };
+    if (audio.capture) send({ capture: true });
+  }
+  function closeAudio() {
+    if (audio.context) audio.context.close().catch(() => {});
+    Object.assign(audio, { context: null, device: null, kind: null, rate: 0, sent: 0, played: 0,
+                           dry: 0, waiting: [], playing: false, reportedAt: 0, step: 0,
+                           estimate: 0 });
   }
   function unlockAudio() {
     if (audio.unlocked) return;
     audio.unlocked = true;
-    hint.textContent = 'Arrow keys, Enter and Escape; Alt+Enter: fullscreen';
-    if (audio.context) audio.context.resume();
+    if (page.running && !page.over) setHint(runningHint());
+    if (audio.context) audio.context.resume().catch(() => {});
+  }
+  function runningHint() {
+    return document.body.classList.contains('touch')
+      ? 'Up, Down, Enter and Esc below the picture'
+      : 'Arrow keys, Enter and Escape; Alt+Enter: fullscreen';
   }
 
   // Keys go to the PC by their place on the keyboard.
+  function pcKey(code, down) {
+    if (!page.running) return false;
+    return Module.ccall('kalvero_key', 'number', ['string', 'number'], [code, down ? 1 : 0]) !== 0;
+  }
   function onKey(e, down) {
     unlockAudio();
     if (down && e.altKey && e.code === 'Enter') {
@@ -90,45 +231,108 @@
       e.preventDefault();
       return;
     }
-    if (!page.running) return;
-    const taken = Module.ccall('kalvero_key', 'number', ['string', 'number'], [e.code, down ? 1 : 0]);
-    if (taken) e.preventDefault();
+    if (pcKey(e.code, down)) e.preventDefault();
   }
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
-  window.addEventListener('pointerdown', unlockAudio);
+  // A touch (or a click) opens the sound too; at the end it plays the show again.
+  function onPointer(e) {
+    if (e.pointerType === 'touch') showTouchKeys();
+    unlockAudio();
+    if (page.over && !e.target.closest('#keys, #bar')) {
+      pcKey('Enter', true);
+      pcKey('Enter', false);
+    }
+  }
+  window.addEventListener('pointerdown', onPointer);
+  window.addEventListener('touchstart', showTouchKeys, { passive: true });
+  for (const button of document.querySelectorAll('#keys button')) {
+    const code = button.dataset.code;
+    let held = false;
+    const release = () => {
+      if (held) pcKey(code, false);
+      held = false;
+    };
+    button.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      unlockAudio();
+      if (held) return;
+      held = pcKey(code, true);
+    });
+    button.addEventListener('pointerup', release);
+    button.addEventListener('pointercancel', release);
+    button.addEventListener('pointerleave', release);
+    button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
 
+  // Drive C: in the browser's IndexedDB where it can be (emscripten's IDBFS),
+  // else in memory, and the bar says the settings last this visit only.
   // One sync at a time; those asked for meanwhile wait for the next.
-  let syncing = false;
-  let waiting = [];
+  const storage = { kept: false, syncing: false, waiting: [] };
+  function storageLost(why) {
+    storage.kept = false;
+    setNote('storage', 'Settings last for this visit only (' + why + ')');
+  }
   function syncNow() {
-    syncing = true;
-    const done = waiting;
-    waiting = [];
-    Module.FS.syncfs(false, (err) => {
-      if (err) console.warn('drive C not saved to the browser storage: ' + err);
+    storage.syncing = true;
+    const done = storage.waiting;
+    storage.waiting = [];
+    const finish = () => {
       page.saves++;
       for (const resolve of done) resolve();
-      if (waiting.length) syncNow();
-      else syncing = false;
-    });
+      if (storage.waiting.length) syncNow();
+      else storage.syncing = false;
+    };
+    if (!storage.kept) {
+      finish();
+      return;
+    }
+    try {
+      Module.FS.syncfs(false, (err) => {
+        if (err) storageLost('the browser refused to store them');
+        finish();
+      });
+    } catch (e) {
+      storageLost('the browser refused to store them');
+      finish();
+    }
   }
+
   const page = {
     args,
     running: false,
     ended: false,
+    over: false,     // the show has ended; its last picture stays
     status: null,
+    failure: null,   // what kept the show from loading or running
     virtualMs: 0,
-    frames: 0,
-    saves: 0,  // times drive C went to the browser's storage
+    frames: 0,       // pictures drawn on the canvas
+    skipped: 0,      // pictures made but never shown (their turn passed)
+    saves: 0,        // times drive C went to the browser's storage
     screenshots: {},
     milestones: [],  // programs starting and ending: { kind, text, ms }
+    lastReport: '',
 
-    // What the sound has done: frames sent to the worklet and played there,
-    // and render quanta that found no sound while playing.
+    // What the sound does: frames sent to the device and played there, and
+    // blocks that found no sound while playing.
     audioState() {
-      return { unlocked: audio.unlocked, ready: audio.ready, rate: audio.rate,
-               sent: audio.sent, played: audio.played, dry: audio.dry };
+      return { unlocked: audio.unlocked, ready: !!audio.device, kind: audio.kind, rate: audio.rate,
+               sent: audio.sent, played: audio.played, dry: audio.dry, off: audio.off };
+    },
+    // Keeps a copy of what the sound device hands the output from now on.
+    captureSound() {
+      audio.capture = true;
+      send({ capture: true });
+    },
+    // What it handed the output since, as interleaved 16-bit stereo.
+    capturedSound() {
+      return new Promise((resolve) => {
+        audio.onCaptured = resolve;
+        send({ send: true });
+      });
+    },
+    storageKept() {
+      return storage.kept;
     },
 
     showFrame(bytes, w, h) {
@@ -142,87 +346,130 @@
       context2d.putImageData(image, 0, 0);
       page.frames++;
     },
+    framesSkipped(n) {
+      page.skipped += n;
+    },
     keepScreenshot(ms, bytes, w, h) {
       page.screenshots[ms] = { width: w, height: h, data: bytes };
+    },
+    // The show has ended and its last picture stays until a key or a tap.
+    showOver() {
+      page.over = true;
+      setHint('The show is over. Press a key or tap to see it again');
     },
     finished(status, ms) {
       page.running = false;
       page.ended = true;
       page.status = status;
       page.virtualMs = ms;
-      page.saveStorage();
+      if (status !== 0) fail('The show stopped: ' + (page.lastReport || 'status ' + status));
+      const saved = page.flushStorage();
+      if (page.over) saved.then(() => location.reload());
+    },
+    soundOff(why) {
+      soundOff(audio.off || why);
+      closeAudio();
     },
 
-    // The show directory is read-only, as on a CD: the setup keeps its
-    // option file on drive C, which lives in the browser's IndexedDB
-    // (emscripten's IDBFS), so it is there on the next visit.
     loadStorage(show, driveC) {
       const fs = Module.FS;
       fs.chmod(show, 0o555);
       fs.mkdir(driveC);
+      const ready = () => {
+        page.running = true;
+        setHint(audio.unlocked ? runningHint() : 'Press a key or tap to start the sound');
+      };
+      if (!window.indexedDB) {
+        storageLost('this browser keeps no storage');
+        ready();
+        return Promise.resolve();
+      }
       fs.mount(fs.filesystems.IDBFS, {}, driveC);
       return new Promise((resolve) => {
-        fs.syncfs(true, (err) => {
-          if (err) console.warn('drive C not read from the browser storage: ' + err);
-          page.running = true;
-          hint.textContent = audio.unlocked ? hint.textContent
-                                            : 'Press a key or click to start the sound';
+        const done = (err) => {
+          storage.kept = !err;
+          if (err) storageLost('the browser keeps no storage for this page');
+          ready();
           resolve();
-        });
+        };
+        try {
+          fs.syncfs(true, done);
+        } catch (e) {
+          done(e);
+        }
       });
     },
     saveStorage() {
       page.flushStorage();
     },
-    // Resolves once what drive C holds now is in the browser's storage.
+    // Resolves once what drive C holds now is in the browser's storage (or
+    // at once where it stays in memory).
     flushStorage() {
       return new Promise((resolve) => {
-        waiting.push(resolve);
-        if (!syncing) syncNow();
+        storage.waiting.push(resolve);
+        if (!storage.syncing) syncNow();
       });
     },
 
-    // The worklet as the machine's sound device.  True once it is up at
-    // `rate` (opened paused); false while the page may not sound yet.
+    // The sound device for the machine.  True once it is opened (paused) at
+    // `rate`: what is sent meanwhile waits for the device to come up.
     audioOpen(rate) {
-      if (!audio.unlocked) return false;
+      if (!audio.unlocked || audio.off) return false;
       if (audio.rate !== rate) openAudio(rate);
-      return audio.ready;
+      return !!audio.context && !audio.off;
+    },
+    // Frames the device takes at a time, as the clock sees it.
+    audioChunkFrames() {
+      return audio.kind === 'fallback' ? kFallbackChunk : kWorkletChunk;
     },
     // Frames handed over and not yet played.
     audioQueued() {
-      return Math.max(0, audio.sent - audio.played);
+      return Math.max(0, audio.sent - playedNow());
     },
-    // Frames the browser holds once the worklet has played them: its render
-    // quantum and the output's latency.
+    // Frames the browser holds once the device has played them: a render
+    // quantum (the fallback: a second block) and the output's latency.
     audioHoldFrames() {
       const c = audio.context;
-      return Math.round(128 + ((c.baseLatency || 0) + (c.outputLatency || 0)) * audio.rate);
+      const held = audio.kind === 'fallback' ? kFallbackChunk : 128;
+      return Math.round(held + ((c.baseLatency || 0) + (c.outputLatency || 0)) * audio.rate);
     },
     audioSetPlaying(playing) {
-      if (audio.node) audio.node.port.postMessage({ playing });
-    },
-    audioClose() {
-      if (audio.context) audio.context.close();
-      audio.context = null;
-      audio.node = null;
-      audio.ready = false;
-      audio.rate = 0;
+      audio.playing = playing;
+      send({ playing });
     },
     audioPlay(samples, channels) {
-      if (!audio.ready) return;
-      audio.node.port.postMessage({ samples: samples.slice(), channels });
+      if (!audio.context) return;
+      send({ samples: samples.slice(), channels });
       audio.sent += samples.length / channels;
     },
   };
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden' && page.running) page.saveStorage();
   });
+  // A program, data or script that cannot be loaded.
+  window.addEventListener('error', (e) => {
+    if (page.running || page.ended) return;
+    const target = e.target && e.target.src;
+    if (target) fail('The show could not load: ' + target.split('/').pop() + ' is missing');
+    else fail('The show could not load: ' + (e.message || e.error));
+  }, true);
+  window.addEventListener('unhandledrejection', (e) => {
+    if (!page.running && !page.ended) fail('The show could not load: ' + e.reason);
+  });
 
   window.Module = {
     arguments: args,
     page,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr: (text) => {
+      page.lastReport = text.replace(/^kalvero: /, '');
+      console.warn(text);
+    },
+    onAbort: (what) => {
+      const text = String(what || '');
+      if (/wasm/i.test(text)) fail('The show could not load: its program (kalvero.wasm) is missing or damaged');
+      else fail('The show could not load: ' + text);
+    },
   };
+  showBar();
 })();

@@ -22,11 +22,14 @@ EM_JS(void, JsShowFrame, (const uint32_t* pixels, int width, int height), {
 EM_JS(int, JsAudioOpen, (int rate), { return Module.page.audioOpen(rate) ? 1 : 0; });
 EM_JS(double, JsAudioQueued, (), { return Module.page.audioQueued(); });
 EM_JS(double, JsAudioHoldFrames, (), { return Module.page.audioHoldFrames(); });
+EM_JS(int, JsAudioChunkFrames, (), { return Module.page.audioChunkFrames(); });
 EM_JS(void, JsAudioSetPlaying, (int playing), { Module.page.audioSetPlaying(playing != 0); });
-EM_JS(void, JsAudioClose, (), { Module.page.audioClose(); });
 EM_JS(void, JsAudioPlay, (const int16_t* samples, int count, int channels),
       { Module.page.audioPlay(HEAP16.subarray(samples >> 1, (samples >> 1) + count), channels); });
 EM_JS(void, JsSaveStorage, (), { Module.page.saveStorage(); });
+EM_JS(void, JsSoundOff, (const char* why), { Module.page.soundOff(UTF8ToString(why)); });
+EM_JS(void, JsShowOver, (), { Module.page.showOver(); });
+EM_JS(void, JsFramesSkipped, (int count), { Module.page.framesSkipped(count); });
 
 namespace {
 
@@ -34,9 +37,6 @@ namespace {
 // ride out a late turn of the page (timers run late by a few ms, more in a
 // busy tab), short enough that the picture and the sound stay together.
 constexpr VirtualTime kLatency = 80 * kMillisecond;
-// The worklet reports what it played every four render quanta: that is what
-// it is seen to take at a time.
-constexpr int kChunkFrames = 512;
 // Waits are cut to this, so keys and pictures due meanwhile are not late.
 constexpr int64_t kLongestSleep = 10 * kMillisecond;
 constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;
@@ -117,9 +117,8 @@ int64_t PageSession::QueuedFrames() const {
 
 void PageSession::SoundOff(const std::string& why) {
   clock_.CloseCard(QueuedFrames(), WallNow());
-  JsAudioClose();
   soundOn_ = false;
-  Report("sound off (" + why + "); the show runs silent");
+  JsSoundOff(why.c_str());
 }
 
 bool PageSession::Key(std::string_view domCode, bool down) {
@@ -170,11 +169,15 @@ void PageSession::Yield(int64_t sleepNs) {
 void PageSession::ShowDue() {
   const VirtualTime upTo = clock_.Heard(QueuedFrames(), WallNow()) + kHalfFrame;
   std::optional<Frame> due;
+  int passed = -1;  // frames whose turn went by unseen
   while (!pending_.empty() && (pending_.front().time <= upTo || pending_.size() > kMaxPending)) {
     due = std::move(pending_.front());
     pending_.pop_front();
+    ++passed;
   }
-  if (due) Show(*due);
+  if (!due) return;
+  if (passed > 0) JsFramesSkipped(passed);
+  Show(*due);
 }
 
 void PageSession::OnFrame(const Frame& frame) {
@@ -189,7 +192,7 @@ void PageSession::OnFrame(const Frame& frame) {
     TakeKeys();
     PlaybackClock::Step step = clock_.AtFrame(frame.time, QueuedFrames(), WallNow());
     if (step.startDevice) JsAudioSetPlaying(1);
-    if (step.deviceStuck) SoundOff("the page's sound stopped playing");
+    if (step.deviceStuck) SoundOff("the browser's sound output plays nothing");
     ShowDue();
     if (step.wait == 0) break;
     int64_t sleep = std::min(step.wait, kLongestSleep);
@@ -206,11 +209,12 @@ void PageSession::OnFrame(const Frame& frame) {
 void PageSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
   if (options_.headless || !soundOn_ || samples.empty()) return;
   if (!clock_.cardOpen() || cardRate_ != format.rate) {
-    // Until the page may sound (the first key or click) and the worklet is
-    // up, the card plays to no one and the wall clock paces.
+    // Until the page may sound (the first key or tap) the card plays to no
+    // one and the wall clock paces.  Once the page has opened its device,
+    // what the card plays waits there while the device comes up.
     if (!JsAudioOpen(format.rate)) return;
     cardRate_ = format.rate;
-    clock_.OpenCard(format.rate, kChunkFrames, static_cast<int64_t>(JsAudioHoldFrames()),
+    clock_.OpenCard(format.rate, JsAudioChunkFrames(), static_cast<int64_t>(JsAudioHoldFrames()),
                     pc_.Now());
   }
   JsAudioPlay(samples.data(), static_cast<int>(samples.size()), format.channels);
@@ -225,7 +229,13 @@ void PageSession::CardFormat(const SoundCard::Format& format) {
   JsAudioSetPlaying(1);
 }
 
+void PageSession::ShowNow() {
+  pending_.clear();
+  Show(pc_.PictureNow());
+}
+
 void PageSession::HoldPicture() {
+  JsShowOver();
   holding_ = true;
   holdEnded_ = false;
   constexpr VirtualTime kFramePeriod = Vga::FrameStart(1);

@@ -48,6 +48,8 @@ class PageSession {
   void CardFormat(const SoundCard::Format& format);
   // A key from the page (KeyboardEvent.code); false when the PC has no such key.
   bool Key(std::string_view domCode, bool down);
+  // Shows the picture of this moment (a run's last).
+  void ShowNow();
   // Keeps the end screen on show, the machine idle, until a key or power-off.
   void HoldPicture();
 

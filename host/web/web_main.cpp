@@ -128,6 +128,7 @@ int Run(const PageOptions& options) {
     Report(wav.error());
     status = 1;
   }
+  page.ShowNow();
   session = nullptr;
   JsFinished(status, static_cast<double>(pc.Now() / kMillisecond));
   return status;
