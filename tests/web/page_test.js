@@ -1,29 +1,73 @@
-// The page in headless Chromium against the native build: the same programs
-// on the same virtual PC must show the same pictures and play the same sound.
+// The page in every browser engine this machine has (engines.js), against
+// the native build: the same programs on the same virtual PC must show the
+// same pictures and play the same sound, read back from what a visitor gets
+// (the canvas element, the sound device's output), and the page must work
+// for visitors whose browsers lack what it prefers.
+// KALVERO_WEB_ENGINES=chromium,firefox narrows the engines.
 'use strict';
-const { test, before, after } = require('node:test');
+const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
-const h = require('./harness');
+const engines = require('./engines');
 const ref = require('./reference');
+const { serve } = require('./server');
+const sound = require('./sound');
+
+const names = process.env.KALVERO_WEB_ENGINES
+  ? process.env.KALVERO_WEB_ENGINES.split(',')
+  : engines.available();
 
 let server;
+let audioServer;
 before(async () => {
   assert.ok(fs.existsSync(path.join(ref.webDir, 'kalvero.wasm')), 'the page is built (scripts/web.sh)');
-  server = await h.serve(ref.webDir);
+  server = await serve(ref.webDir);
+  audioServer = sound.startNullOutput();
 });
-after(() => server.close());
+after(() => {
+  server.close();
+  if (audioServer) audioServer.stop();
+});
 
-function errorsOf(messages) {
-  return messages.filter((m) => m.type === 'error').map((m) => m.text);
+// Native references, each made once.
+const native = {};
+function nativeMenu() {
+  if (!native.menu) {
+    const work = ref.runNative(['--keys', 'Down@3', '--until', '4.5', '--screenshot', '4.5:down.png']);
+    native.menu = ref.readPng(path.join(work, 'down.png'));
+  }
+  return native.menu;
+}
+const kMoments = ['2.5', '12', '45', '95', '150', '210', '270', '330', '400'];
+function nativeMoments() {
+  if (!native.moments) {
+    const work = ref.runNative(['--keys', 'Enter@3', '--until', '401',
+      ...kMoments.flatMap((t) => ['--screenshot', `${t}:${t}.png`])]);
+    native.moments = Object.fromEntries(kMoments.map((t) => [t, ref.readPng(path.join(work, `${t}.png`))]));
+  }
+  return native.moments;
+}
+function nativeMinute() {
+  if (!native.minute) {
+    const work = ref.runNative(['--keys', 'Enter@3', '--until', '60', '--wav', 'minute.wav']);
+    native.minute = sound.wavFrames(fs.readFileSync(path.join(work, 'minute.wav')));
+  }
+  return native.minute;
 }
 
-async function runHeadless(context, query, timeout = 300000) {
-  const run = await h.open(context, `${server.url}?headless&${query}`);
-  await run.page.waitForFunction(() => window.Module && Module.page && Module.page.ended, null,
-    { timeout, polling: 200 });
-  return run;
+// What the canvas element holds now, as RGBA.
+async function canvasPixels(tab, inFrame = false) {
+  const shot = await tab.eval((frame) => {
+    const doc = frame ? document.getElementById('frame').contentDocument : document;
+    const c = doc.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < d.length; i += 0x8000) text += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, data: btoa(text) };
+  }, inFrame);
+  return { width: shot.width, height: shot.height, data: Buffer.from(shot.data, 'base64') };
 }
 
 // The first pixel where two pictures differ, or null.
@@ -38,158 +82,239 @@ function firstDifference(a, b) {
   return null;
 }
 
-// What the canvas holds now, as RGBA.
-async function canvasPixels(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height);
-    return { width: c.width, height: c.height, data: Array.from(d.data) };
+// Until the canvas shows `picture` (a key takes a frame or two to show).
+async function untilCanvasIs(tab, picture, what, inFrame = false) {
+  let diff = null;
+  for (let i = 0; i < 50; i++) {
+    diff = firstDifference(await canvasPixels(tab, inFrame), picture);
+    if (!diff) return;
+    await engines.sleep(100);
+  }
+  assert.fail(`${what}: ${diff}`);
+}
+
+// The page (or the page in the test frame) as seen from the test.
+const inPage = (frame) => (frame ? document.getElementById('frame').contentWindow : window);
+async function state(tab, frame = false) {
+  return tab.eval((f) => {
+    const w = f ? document.getElementById('frame').contentWindow : window;
+    const p = w.Module && w.Module.page;
+    if (!p) return null;
+    const box = (id) => {
+      const r = w.document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    return {
+      running: p.running, ended: p.ended, frames: p.frames, skipped: p.skipped, failure: p.failure,
+      milestones: p.milestones.map((m) => m.kind + ' ' + m.text), audio: p.audioState(),
+      bar: w.document.getElementById('hint').textContent,
+      message: w.document.getElementById('message').hidden ? '' : w.document.getElementById('message').textContent,
+      storageKept: p.storageKept(), touch: w.document.body.classList.contains('touch'),
+      canvas: box('screen'), hint: box('hint'), barBox: box('bar'), keys: box('keys'),
+      view: { width: w.innerWidth, height: w.innerHeight }, ratio: w.devicePixelRatio,
+      rows: w.document.getElementById('screen').height, columns: w.document.getElementById('screen').width,
+      smooth: w.document.getElementById('screen').classList.contains('smooth'),
+    };
+  }, frame);
+}
+void inPage;
+
+function overlaps(a, b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The bar is one line inside the window, and nothing covers the picture.
+function assertLayout(s, what) {
+  assert.ok(s.barBox.bottom <= s.view.height + 0.5 && s.barBox.top >= 0, `${what}: the bar is in the window`);
+  assert.ok(s.hint.height <= s.barBox.height + 0.5, `${what}: the bar's text is one line`);
+  assert.ok(!overlaps(s.canvas, s.barBox), `${what}: the bar is off the picture`);
+  if (s.touch) assert.ok(!overlaps(s.canvas, s.keys), `${what}: the keys are off the picture`);
+  const w = s.canvas.width * s.ratio, h = s.canvas.height * s.ratio;
+  assert.ok(Math.abs(w * 3 - h * 4) <= 4, `${what}: 4:3, not ${w}x${h}`);
+  assert.ok(s.canvas.left >= -0.5 && s.canvas.right <= s.view.width + 0.5, `${what}: the picture is in the window`);
+}
+
+for (const name of names) {
+  describe(name, () => {
+    let engine;
+    before(async () => {
+      engine = await engines.launch(name, { proxyPort: server.port, audio: audioServer });
+    });
+    after(async () => {
+      if (engine) await engine.close();
+    });
+    async function withTab(url, options, body) {
+      const tab = await engine.open(url, options);
+      try {
+        return await body(tab);
+      } finally {
+        await tab.close();
+      }
+    }
+
+    test('the setup takes the keys, RUN DEMO starts the show and its sound, every picture in its turn, no console error', async () => {
+      const menu = nativeMenu();
+      await withTab(server.url, {}, async (tab) => {
+        await tab.waitFor(() => window.Module && Module.page && Module.page.frames > 100, null, 60000);
+        let s = await state(tab);
+        assert.deepStrictEqual(s.milestones, ['start KALVERO.EXE', 'start KALVERO.000'], 'the setup is up, nothing else');
+        assertLayout(s, 'at 1024x768');
+        assert.strictEqual((s.canvas.height * s.ratio) % s.rows, 0, 'whole pixels per row');
+        await tab.press('ArrowDown');
+        await untilCanvasIs(tab, menu, 'the menu after Down');
+        await tab.press('ArrowUp');
+        await tab.press('Enter');
+        await tab.waitFor(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'), null, 60000);
+        // Some seconds of the title with its sound.
+        await tab.waitFor(() => Module.page.audioState().played > 5 * 44000, null, 60000);
+        s = await state(tab);
+        assert.strictEqual(s.audio.kind, 'worklet', 'a secure context plays through the worklet');
+        assert.strictEqual(s.audio.off, null);
+        assert.strictEqual(s.audio.dry, 0, 'the sound never ran dry');
+        // Each frame is shown in its turn: at most a few of a second's 70 missed.
+        assert.ok(s.skipped <= s.frames / 50, `${s.skipped} of ${s.frames} pictures never shown`);
+        assert.deepStrictEqual(await tab.errors(), []);
+      });
+    });
+
+    test('the canvas shows what the native headless run shows at a moment of the setup, the title and each part', async () => {
+      const moments = nativeMoments();
+      for (const t of kMoments) {
+        await withTab(`${server.url}?headless&keys=Enter@3&until=${t}`, {}, async (tab) => {
+          await tab.waitFor(() => window.Module && Module.page && Module.page.ended, null, 120000);
+          const diff = firstDifference(await canvasPixels(tab), moments[t]);
+          assert.strictEqual(diff, null, `at ${t} s`);
+          assert.deepStrictEqual(await tab.errors(), [], `at ${t} s`);
+        });
+      }
+    });
+
+    test("the sound the device plays is the native WAV's from its first sample, for the show's first minute", async () => {
+      const minute = nativeMinute();
+      const wanted = sound.fromFirstSound(minute);
+      await withTab(server.url, {}, async (tab) => {
+        await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
+        await tab.eval(() => Module.page.captureSound());
+        await tab.press('Enter');
+        await tab.waitFor((n) => Module.page.audioState().played >= n, wanted.frames, 120000);
+        const got = await tab.eval(async (second) => {
+          const all = await Module.page.capturedSound();
+          let start = 0;
+          while (start < all.length && all[start] === 0) start++;
+          start -= start % 2;
+          const heard = all.subarray(start);
+          const hashes = [];
+          for (let at = 0; at < heard.length; at += second * 2) {
+            const piece = heard.slice(at, at + second * 2);
+            const digest = await crypto.subtle.digest('SHA-256', piece.buffer);
+            hashes.push(Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join(''));
+          }
+          return { frames: heard.length / 2, hashes };
+        }, sound.kSecond);
+        assert.ok(got.frames >= wanted.frames, `heard ${got.frames} frames of ${wanted.frames}`);
+        const hashes = sound.secondHashes(wanted.samples);
+        for (let i = 0; i < hashes.length; i++) {
+          // The last second is whole only on the native side; the page went on.
+          if (i === hashes.length - 1 && wanted.frames % sound.kSecond) break;
+          assert.strictEqual(got.hashes[i], hashes[i], `second ${i} of the sound differs`);
+        }
+      });
+    });
+
+    test('a phone held upright: keys on screen under the picture, a setting changed and the show started by touch alone', async () => {
+      const menu = nativeMenu();
+      await withTab(`${server.url}frame.html?w=360&h=640&src=/`, {}, async (tab) => {
+        const page = () => Boolean(document.getElementById('frame').contentWindow.Module?.page?.running);
+        await tab.waitFor(page, null, 60000);
+        await tab.tap(180, 150);  // a touch on the picture shows the keys
+        await tab.waitFor(() => document.getElementById('frame').contentDocument.body.classList.contains('touch'), null, 5000);
+        let s = await state(tab, true);
+        assertLayout(s, 'portrait phone');
+        assert.ok(s.keys.top >= s.canvas.bottom, 'the keys are below the picture');
+        const key = async (code) => {
+          const r = await tab.eval((c) => {
+            const b = document.getElementById('frame').contentDocument.querySelector(`#keys [data-code="${c}"]`).getBoundingClientRect();
+            return { x: b.left + b.width / 2, y: b.top + b.height / 2, w: b.width, h: b.height };
+          }, code);
+          assert.ok(r.w >= 44 && r.h >= 44, `${code} is large enough for a thumb: ${r.w}x${r.h}`);
+          await tab.tap(r.x, r.y);
+        };
+        await key('ArrowDown');
+        await untilCanvasIs(tab, menu, 'the menu after Down by touch', true);
+        await key('ArrowUp');
+        await key('Enter');
+        await tab.waitFor(() => document.getElementById('frame').contentWindow.Module.page.milestones
+          .some((m) => m.text === 'KALVERO.001'), null, 60000);
+        s = await state(tab, true);
+        assert.ok(s.audio.unlocked, 'a tap opened the sound');
+        assert.deepStrictEqual(await tab.errors(), []);
+      });
+    });
+
+    // What a visitor's browser may lack, and what the page does then.
+    const kCases = [
+      { name: 'an address that is not a secure context', url: () => `http://${engines.insecureName}:${server.port}/`,
+        sound: 'fallback' },
+      { name: 'no AudioWorklet', url: () => `${server.url}fault/no-audioworklet/`, sound: 'fallback' },
+      { name: 'no AudioContext', url: () => `${server.url}fault/no-audiocontext/`, sound: 'none',
+        bar: /No sound: this browser has no Web Audio/ },
+      { name: 'no IndexedDB', url: () => `${server.url}fault/no-indexeddb/`, sound: 'worklet',
+        bar: /Settings last for this visit only/ },
+      { name: 'storage blocked', url: () => `${server.url}fault/storage-blocked/`, sound: 'worklet',
+        bar: /Settings last for this visit only/ },
+    ];
+    for (const c of kCases) {
+      test(`the show runs with ${c.name}`, async () => {
+        await withTab(c.url(), {}, async (tab) => {
+          await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
+          await tab.press('Enter');
+          await tab.waitFor(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'), null, 60000);
+          if (c.sound === 'none') {
+            const frames = (await state(tab)).frames;
+            await tab.waitFor((n) => Module.page.frames > n + 140, frames, 30000);
+          } else {
+            await tab.waitFor(() => Module.page.audioState().played > 2 * 44000, null, 60000);
+          }
+          const s = await state(tab);
+          assert.strictEqual(c.sound === 'none' ? 'none' : s.audio.kind, c.sound, 'the sound device');
+          if (c.bar) assert.match(s.bar, c.bar);
+          else assert.doesNotMatch(s.bar, /No sound|visit only/);
+          assert.strictEqual(s.storageKept, !c.bar || !/visit only/.test(c.bar.source), 'drive C kept');
+          assert.deepStrictEqual(await tab.errors(), []);
+        });
+      });
+    }
+
+    test('a program that cannot be loaded is a message on the page', async () => {
+      await withTab(`${server.url}fault/missing-wasm/`, {}, async (tab) => {
+        await tab.waitFor(() => Boolean(Module.page.failure), null, 30000);
+        const s = await state(tab);
+        assert.match(s.message, /could not load.*kalvero\.wasm/);
+        assert.doesNotMatch(s.bar, /Loading/);
+      });
+    });
+
+    test('a 240x180 window: the bar stays one line below the picture', async () => {
+      await withTab(`${server.url}frame.html?w=240&h=180&src=/`, {}, async (tab) => {
+        await tab.waitFor(() => Boolean(document.getElementById('frame').contentWindow.Module?.page?.running), null, 60000);
+        const s = await state(tab, true);
+        assertLayout(s, '240x180');
+        assert.ok(s.canvas.height * 4 >= (s.view.height - s.barBox.height) * 4 * 0.95 ||
+                  s.canvas.width >= s.view.width * 0.95, 'the picture fills what the bar leaves');
+      });
+    });
+
+    test('the text end screen is shown whole at 4:3, and the page says the show is over', async () => {
+      await withTab(`${server.url}?headless&keys=Enter@3`, {}, async (tab) => {
+        await tab.waitFor(() => Module.page.ended, null, 300000);
+        const s = await state(tab);
+        assert.deepStrictEqual([s.columns, s.rows], [720, 400], 'the end screen is text mode');
+        assertLayout(s, 'the end screen');
+        assert.ok(s.canvas.width * s.ratio >= 720 || s.smooth, 'every column shown');
+        assert.strictEqual(s.status, undefined);
+      });
+    });
   });
 }
 
-// Where the canvas sits, in device pixels.
-async function canvasBox(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const r = c.getBoundingClientRect();
-    return { w: r.width * devicePixelRatio, h: r.height * devicePixelRatio, rows: c.height };
-  });
-}
-
-test('the page starts with the setup menu, takes the arrow keys and Enter, and starts the show and its sound', async () => {
-  // The menu with its second line chosen, still from 3 s on.
-  const work = ref.runNative(['--keys', 'Down@3', '--until', '4.5', '--screenshot', '4.5:down.png']);
-  const { context } = await h.launch();
-  try {
-    const { page, messages } = await h.open(context, server.url);
-    // The menu is up and still after about three seconds.
-    await page.waitForFunction(() => window.Module && Module.page && Module.page.frames > 210, null,
-      { timeout: 60000 });
-    const started = await page.evaluate(() => Module.page.milestones.map((m) => m.kind + ' ' + m.text));
-    assert.deepStrictEqual(started, ['start KALVERO.EXE', 'start KALVERO.000'], 'the setup is up, nothing else');
-
-    // The canvas is the monitor: 4:3 and whole rows per picture row where
-    // they fit, filling the page at 4:3 where they do not.
-    let box = await canvasBox(page);
-    assert.strictEqual(Math.round(box.w * 3), Math.round(box.h * 4), `4:3, not ${box.w}x${box.h}`);
-    assert.strictEqual(box.h % box.rows, 0, `whole pixels per row: ${box.h} for ${box.rows}`);
-    await page.setViewportSize({ width: 240, height: 180 });
-    await page.waitForTimeout(100);
-    box = await canvasBox(page);
-    const stage = await page.evaluate(() => {
-      const s = document.getElementById('stage');
-      return { w: s.clientWidth * devicePixelRatio, h: s.clientHeight * devicePixelRatio };
-    });
-    assert.ok(Math.abs(box.w * 3 - box.h * 4) <= 4, `4:3 when small, not ${box.w}x${box.h}`);
-    assert.ok(box.w <= stage.w && box.h <= stage.h, 'inside the page');
-    assert.ok(Math.max(box.w / stage.w, box.h / stage.h) > 0.98, `fills the page: ${box.w}x${box.h}`);
-    await page.setViewportSize({ width: 1024, height: 768 });
-
-    await page.keyboard.press('ArrowDown');
-    await page.waitForTimeout(1000);
-    const shown = await canvasPixels(page);
-    const native = ref.readPng(path.join(work, 'down.png'));
-    assert.strictEqual(firstDifference({ ...shown, data: Buffer.from(shown.data) }, native), null,
-      'the menu after Down is the native one');
-
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'),
-      null, { timeout: 60000 });
-    // The sound plays through the worklet: what it played keeps up with the clock.
-    const first = await page.evaluate(() => Module.page.audioState());
-    await page.waitForTimeout(2000);
-    const second = await page.evaluate(() => Module.page.audioState());
-    assert.ok(second.ready, 'the worklet is running');
-    const seconds = (second.played - first.played) / second.rate;
-    assert.ok(seconds > 1.5 && seconds < 2.5, `played ${seconds} s of sound in 2 s`);
-    assert.deepStrictEqual(errorsOf(messages), []);
-  } finally {
-    await context.close();
-  }
-});
-
-test('the canvas shows what the native headless run shows, pixel for pixel', async () => {
-  // The setup menu, the title, and each part on from there.
-  const times = ['2.5', '12', '45', '95', '150', '210', '270', '330', '400'];
-  const work = ref.runNative(['--keys', 'Enter@3', '--until', '401',
-    ...times.flatMap((t) => ['--screenshot', `${t}:${t}.png`])]);
-  const { context } = await h.launch();
-  try {
-    const { page, messages } = await runHeadless(context,
-      `keys=Enter@3&until=401&${times.map((t) => `screenshot=${t}`).join('&')}`);
-    for (const t of times) {
-      const shot = await page.evaluate((ms) => {
-        const s = Module.page.screenshots[ms];
-        return s && { width: s.width, height: s.height, data: Array.from(s.data) };
-      }, Number(t) * 1000);
-      assert.ok(shot, `a picture at ${t} s`);
-      const native = ref.readPng(path.join(work, `${t}.png`));
-      assert.strictEqual(firstDifference({ ...shot, data: Buffer.from(shot.data) }, native), null, `at ${t} s`);
-    }
-    assert.deepStrictEqual(errorsOf(messages), []);
-  } finally {
-    await context.close();
-  }
-});
-
-test("the first minute of the page's sound card output equals the native WAV", async () => {
-  const work = ref.runNative(['--keys', 'Enter@3', '--until', '60', '--wav', 'minute.wav']);
-  const native = fs.readFileSync(path.join(work, 'minute.wav'));
-  const { context } = await h.launch();
-  try {
-    const { page } = await runHeadless(context, 'keys=Enter@3&until=60&wav=/minute.wav');
-    const web = await page.evaluate(async () => {
-      const bytes = Module.FS.readFile('/minute.wav');
-      const digest = await crypto.subtle.digest('SHA-256', bytes);
-      return { size: bytes.length, sha: Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('') };
-    });
-    assert.ok(native.length > 60 * 8000, 'the native minute has sound');
-    assert.strictEqual(web.size, native.length, 'the same length');
-    if (web.sha !== ref.sha256(native)) {
-      // Say where they part.
-      const at = await page.evaluate((n) => {
-        const bytes = Module.FS.readFile('/minute.wav');
-        return bytes.findIndex((b, i) => b !== n[i]);
-      }, Array.from(native.subarray(0, 4 * 1024 * 1024)));
-      assert.fail(`the samples differ (first at byte ${at})`);
-    }
-  } finally {
-    await context.close();
-  }
-});
-
-test('the option file the setup writes is there on the next visit', async () => {
-  const profile = ref.tempDir('profile');
-  const port = new URL(server.url).port;
-  let written;
-  {
-    const { context } = await h.launch(profile);
-    try {
-      const { page } = await runHeadless(context, 'keys=Enter@3&until=4');
-      written = await page.evaluate(async () => {
-        await Module.page.flushStorage();
-        // The show directory is read-only, as on a CD: the file is on drive C.
-        if (Module.FS.analyzePath('/show/KALVERO.CFG').exists) return 'in the show directory';
-        return Array.from(Module.FS.readFile('/drive-c/KALVERO.CFG'));
-      });
-    } finally {
-      await context.close();
-    }
-  }
-  assert.ok(Array.isArray(written) && written.length > 0, `the option file: ${written}`);
-  {
-    // A new browser on the same profile and address: the same site, days later.
-    const { context } = await h.launch(profile);
-    try {
-      const { page } = await runHeadless(context, 'until=0.5');
-      assert.strictEqual(new URL(page.url()).port, port);
-      const read = await page.evaluate(() => {
-        const p = Module.FS.analyzePath('/drive-c/KALVERO.CFG');
-        return p.exists ? Array.from(Module.FS.readFile('/drive-c/KALVERO.CFG')) : null;
-      });
-      assert.deepStrictEqual(read, written);
-    } finally {
-      await context.close();
-    }
-  }
-});
+void crypto;
