@@ -67,6 +67,8 @@
     canvas.style.top = Math.floor((areaH - height) / 2) / ratio + 'px';
     canvas.classList.toggle('smooth', width < w);
   }
+  // Any change of the stage's size: the window, fullscreen, the touch keys.
+  if (window.ResizeObserver) new ResizeObserver(place).observe(stage);
   window.addEventListener('resize', place);
   document.addEventListener('fullscreenchange', place);
   function toggleFullscreen() {

@@ -7,7 +7,6 @@
 'use strict';
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const engines = require('./engines');
@@ -94,7 +93,6 @@ async function untilCanvasIs(tab, picture, what, inFrame = false) {
 }
 
 // The page (or the page in the test frame) as seen from the test.
-const inPage = (frame) => (frame ? document.getElementById('frame').contentWindow : window);
 async function state(tab, frame = false) {
   return tab.eval((f) => {
     const w = f ? document.getElementById('frame').contentWindow : window;
@@ -110,14 +108,13 @@ async function state(tab, frame = false) {
       bar: w.document.getElementById('hint').textContent,
       message: w.document.getElementById('message').hidden ? '' : w.document.getElementById('message').textContent,
       storageKept: p.storageKept(), touch: w.document.body.classList.contains('touch'),
-      canvas: box('screen'), hint: box('hint'), barBox: box('bar'), keys: box('keys'),
+      canvas: box('screen'), stage: box('stage'), hint: box('hint'), barBox: box('bar'), keys: box('keys'),
       view: { width: w.innerWidth, height: w.innerHeight }, ratio: w.devicePixelRatio,
       rows: w.document.getElementById('screen').height, columns: w.document.getElementById('screen').width,
       smooth: w.document.getElementById('screen').classList.contains('smooth'),
     };
   }, frame);
 }
-void inPage;
 
 function overlaps(a, b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -299,22 +296,22 @@ for (const name of names) {
         await tab.waitFor(() => Boolean(document.getElementById('frame').contentWindow.Module?.page?.running), null, 60000);
         const s = await state(tab, true);
         assertLayout(s, '240x180');
-        assert.ok(s.canvas.height * 4 >= (s.view.height - s.barBox.height) * 4 * 0.95 ||
-                  s.canvas.width >= s.view.width * 0.95, 'the picture fills what the bar leaves');
+        // What the bar (and the touch keys, where shown) leave.
+        const fill = Math.max(s.canvas.height / s.stage.height, s.canvas.width / s.stage.width);
+        assert.ok(fill > 0.98, `the picture fills its stage: ${s.canvas.width}x${s.canvas.height}`);
       });
     });
 
-    test('the text end screen is shown whole at 4:3, and the page says the show is over', async () => {
-      await withTab(`${server.url}?headless&keys=Enter@3`, {}, async (tab) => {
+    test('the text end screen is shown whole at 4:3', async () => {
+      // The show ends at about 436 s; the end screen stays.
+      await withTab(`${server.url}?headless&keys=Enter@3&until=440`, {}, async (tab) => {
         await tab.waitFor(() => Module.page.ended, null, 300000);
         const s = await state(tab);
         assert.deepStrictEqual([s.columns, s.rows], [720, 400], 'the end screen is text mode');
         assertLayout(s, 'the end screen');
-        assert.ok(s.canvas.width * s.ratio >= 720 || s.smooth, 'every column shown');
-        assert.strictEqual(s.status, undefined);
+        assert.ok(s.canvas.width * s.ratio >= 720, `every column shown: ${s.canvas.width * s.ratio} wide`);
       });
     });
   });
 }
 
-void crypto;

@@ -45,7 +45,7 @@ const kMissing = { 'missing-wasm': 'kalvero.wasm' };
 function frameHtml(query) {
   const w = Number(query.get('w')), h = Number(query.get('h'));
   const src = JSON.stringify(query.get('src')).replace(/</g, '\\u003c');
-  return `<!doctype html><html><body style="margin:0">
+  return `<!doctype html><html><head><link rel="icon" href="data:,"></head><body style="margin:0">
 <iframe id="frame" style="border:0;display:block;width:${w}px;height:${h}px"></iframe>
 <script>document.getElementById('frame').src = ${src};</script></body></html>`;
 }
@@ -68,7 +68,7 @@ function serve(dir) {
     }
     const file = path.join(dir, name.endsWith('/') ? name + 'index.html' : name);
     const missing = fault && kMissing[fault] === path.basename(file);
-    if (missing || !file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    if (missing || !file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
       res.end();
       return;
