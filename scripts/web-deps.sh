@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sets up what the web build needs, all from Debian's packages (and the
 # browser test driver from the npm registry):
-#   - emscripten, chromium, and apt's tools to fetch a source package;
+#   - emscripten, apt's tools to fetch a source package, and the three
+#     browser engines the page is tested in: chromium, firefox-esr, and
+#     WebKitGTK's MiniBrowser with its WebDriver (run under Xvfb), with
+#     pulseaudio as their sound output where there is no sound card;
 #   - libxmp built for wasm from its Debian source package into
 #     build/web-deps/prefix (fetched with apt-get source, never kept in the
 #     repository), the same release the native build links;
@@ -17,7 +20,8 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(emscripten chromium dpkg-dev nodejs npm cmake ninja-build)
+packages=(emscripten chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb pulseaudio
+          dpkg-dev nodejs npm cmake ninja-build)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -73,6 +77,8 @@ SRC
     emmake make -s install >/dev/null)
 fi
 
-if [ ! -d tests/web/node_modules/playwright-core ]; then
-  (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+# The drivers only: the browsers are Debian's, none is downloaded.
+if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/puppeteer-core ]; then
+  (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
+    npm ci --no-audit --no-fund --silent)
 fi

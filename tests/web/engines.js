@@ -182,14 +182,13 @@ async function webkit({ proxyPort, audio } = {}) {
     if (proxyPort) {
       capabilities.proxy = { proxyType: 'manual', httpProxy: `127.0.0.1:${proxyPort}` };
     }
-    const session = await call('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
-    const s = `/session/${session.sessionId}`;
-    let opened = false;
+    // One browser per tab: a MiniBrowser that had a page with sound open
+    // does not always load the next one.
     return {
       name: 'webkit',
       async open(url, { width = 1024, height = 768 } = {}) {
-        if (opened) throw new Error('one tab at a time in webkit');
-        opened = true;
+        const session = await call('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+        const s = `/session/${session.sessionId}`;
         // The window is the viewport and the MiniBrowser's own bar.
         const inner = await call('POST', `${s}/execute/sync`,
           { script: 'return [outerHeight - innerHeight]', args: [] });
@@ -214,16 +213,10 @@ async function webkit({ proxyPort, audio } = {}) {
               { type: 'pointerDown', button: 0 }, { type: 'pause', duration: 50 },
               { type: 'pointerUp', button: 0 }] }] }),
           errors: () => evaluate(pageErrors),
-          close: async () => {
-            opened = false;
-            await call('POST', `${s}/url`, { url: 'about:blank' });
-          },
+          close: () => call('DELETE', s).catch(() => {}),
         };
       },
-      async close() {
-        await call('DELETE', s).catch(() => {});
-        stop();
-      },
+      close: async () => stop(),
     };
   } catch (e) {
     stop();

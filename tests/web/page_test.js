@@ -248,6 +248,33 @@ for (const name of names) {
       });
     });
 
+    test('the option file the setup writes is there on the next visit', { skip: name === 'webkit' && 'a MiniBrowser session keeps no profile' }, async () => {
+      const profile = ref.tempDir('profile');
+      const visit = async (query, body) => {
+        const browser = await engines.launch(name, { profile, audio: audioServer });
+        try {
+          const tab = await browser.open(`${server.url}?headless&${query}`);
+          await tab.waitFor(() => window.Module && Module.page && Module.page.ended, null, 120000);
+          return await tab.eval(body);
+        } finally {
+          await browser.close();
+        }
+      };
+      const written = await visit('keys=Enter@3&until=4', async () => {
+        await Module.page.flushStorage();
+        // The show directory is read-only, as on a CD: the file is on drive C.
+        if (Module.FS.analyzePath('/show/KALVERO.CFG').exists) return 'in the show directory';
+        return Array.from(Module.FS.readFile('/drive-c/KALVERO.CFG'));
+      });
+      assert.ok(Array.isArray(written) && written.length > 0, `the option file: ${written}`);
+      // A new browser on the same profile and address: the same site, days later.
+      const read = await visit('until=0.5', () => {
+        const p = Module.FS.analyzePath('/drive-c/KALVERO.CFG');
+        return p.exists ? Array.from(Module.FS.readFile('/drive-c/KALVERO.CFG')) : null;
+      });
+      assert.deepStrictEqual(read, written);
+    });
+
     // What a visitor's browser may lack, and what the page does then.
     const kCases = [
       { name: 'an address that is not a secure context', url: () => `http://${engines.insecureName}:${server.port}/`,
