@@ -147,6 +147,29 @@ async function firefox({ profile, audio } = {}) {
 
 // ---- webkit ---------------------------------------------------------------
 
+// In the page: the pointer events of a finger's tap at (x, y) of the
+// viewport, on what is there (inside a frame too).
+function touchAt({ x, y }) {
+  let doc = document, px = x, py = y, target = doc.elementFromPoint(px, py);
+  while (target && target.tagName === 'IFRAME') {
+    const r = target.getBoundingClientRect();
+    px -= r.left;
+    py -= r.top;
+    doc = target.contentDocument;
+    target = doc.elementFromPoint(px, py);
+  }
+  if (!target) throw new Error(`nothing at ${x}, ${y}`);
+  const view = doc.defaultView;
+  const init = { bubbles: true, cancelable: true, composed: true, pointerId: 2, pointerType: 'touch',
+    isPrimary: true, clientX: px, clientY: py, button: 0, width: 20, height: 20 };
+  target.dispatchEvent(new view.PointerEvent('pointerdown', { ...init, buttons: 1 }));
+  return new Promise((resolve) => view.setTimeout(() => {
+    target.dispatchEvent(new view.PointerEvent('pointerup', { ...init, buttons: 0 }));
+    target.dispatchEvent(new view.MouseEvent('click', init));
+    resolve();
+  }, 50));
+}
+
 // W3C WebDriver keys for the names the tests use.
 const kWebDriverKeys = { ArrowUp: '\uE013', ArrowDown: '\uE015', Enter: '\uE007', Escape: '\uE00C' };
 
@@ -207,11 +230,9 @@ async function webkit({ proxyPort, audio } = {}) {
           waitFor: (fn, arg, ms) => waitLoop(() => evaluate(fn, arg).catch(() => false), ms, String(fn)),
           press: (key) => call('POST', `${s}/actions`, { actions: [{ type: 'key', id: 'keys', actions: [
             { type: 'keyDown', value: kWebDriverKeys[key] }, { type: 'keyUp', value: kWebDriverKeys[key] }] }] }),
-          tap: (x, y) => call('POST', `${s}/actions`, { actions: [{
-            type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
-              { type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
-              { type: 'pointerDown', button: 0 }, { type: 'pause', duration: 50 },
-              { type: 'pointerUp', button: 0 }] }] }),
+          // WebKitGTK's WebDriver has no touch pointer (its taps come as a
+          // mouse's): a tap is the pointer events a touch makes, at the point.
+          tap: (x, y) => evaluate(touchAt, { x, y }),
           errors: () => evaluate(pageErrors),
           close: () => call('DELETE', s).catch(() => {}),
         };

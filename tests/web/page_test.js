@@ -206,14 +206,18 @@ for (const name of names) {
             const digest = await crypto.subtle.digest('SHA-256', piece.buffer);
             hashes.push(Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join(''));
           }
-          return { frames: heard.length / 2, hashes };
+          // Where they part, should they: the first samples of each second.
+          const starts = hashes.map((_, i) => Array.from(heard.subarray(i * second * 2, i * second * 2 + 8)));
+          return { frames: heard.length / 2, hashes, starts };
         }, sound.kSecond);
         assert.ok(got.frames >= wanted.frames, `heard ${got.frames} frames of ${wanted.frames}`);
         const hashes = sound.secondHashes(wanted.samples);
         for (let i = 0; i < hashes.length; i++) {
           // The last second is whole only on the native side; the page went on.
           if (i === hashes.length - 1 && wanted.frames % sound.kSecond) break;
-          assert.strictEqual(got.hashes[i], hashes[i], `second ${i} of the sound differs`);
+          const starts = Array.from(wanted.samples.subarray(i * sound.kSecond * 2, i * sound.kSecond * 2 + 8));
+          assert.strictEqual(got.hashes[i], hashes[i],
+            `second ${i} of the sound differs; it starts ${got.starts[i]}, the native ${starts}`);
         }
       });
     });
