@@ -98,7 +98,8 @@
   const kFallbackChunk = 2048; // the fallback's block
   const audio = {
     unlocked: false, context: null, device: null, kind: null, rate: 0,
-    sent: 0, played: 0, dry: 0, waiting: [], playing: false, capture: false,
+    sent: 0, played: 0, dry: 0, waiting: [], playing: false, wantPlaying: false, capture: false,
+    steady: false, renders: [],  // when the output's reports came, and what it had made
     // Smoothing the device's reports: when the last came, the largest step.
     reportedAt: 0, step: 0, estimate: 0,
     off: null,  // why there is no sound
@@ -108,11 +109,38 @@
     audio.off = why;
     setNote('sound', 'No sound: ' + why);
   }
-  function report(played, dry) {
+  // An output may stall as it starts and then make what it missed at once
+  // (WebKitGTK's: a second or more, then as much at once): had the sound
+  // begun, that would be a gap.  The queue starts playing once the output has
+  // made sound at its rate (within 30 %) for the last quarter of a second,
+  // reporting without a pause.
+  const kSteadySeconds = 0.25;
+  const kLongestPause = 100;  // ms between reports (the fallback's: 46)
+  function checkSteady(rendered, now) {
+    const renders = audio.renders;
+    renders.push({ now, rendered });
+    while (renders.length > 2 && now - renders[1].now >= kSteadySeconds * 1000) renders.shift();
+    const first = renders[0];
+    const wall = (now - first.now) / 1000;
+    const made = (rendered - first.rendered) / audio.rate;
+    if (wall < kSteadySeconds || Math.abs(made - wall) > 0.3 * wall) return;
+    for (let i = 1; i < renders.length; i++) {
+      if (renders[i].now - renders[i - 1].now > kLongestPause) return;
+    }
+    audio.steady = true;
+    if (audio.wantPlaying) setPlaying(true);
+  }
+  function report(played, dry, rendered) {
+    const now = performance.now();
+    if (!audio.steady) checkSteady(rendered, now);
     audio.step = Math.max(audio.step, played - audio.played);
     audio.played = played;
     audio.dry = dry;
-    audio.reportedAt = performance.now();
+    audio.reportedAt = now;
+  }
+  function setPlaying(playing) {
+    audio.playing = playing;
+    send({ playing });
   }
   // What the device has played by now: its last report, and since then at
   // most one more of its steps at its rate, so a device that reports in
@@ -144,7 +172,7 @@
       .then(() => {
         const node = new AudioWorkletNode(context, 'kalvero-sound', { outputChannelCount: [2] });
         node.port.onmessage = (e) => {
-          if ('played' in e.data) report(e.data.played, e.data.dry);
+          if ('played' in e.data) report(e.data.played, e.data.dry, e.data.rendered);
           if (e.data.captured && audio.onCaptured) audio.onCaptured(e.data.captured);
         };
         node.connect(context.destination);
@@ -157,7 +185,7 @@
     node.onaudioprocess = (e) => {
       const out = e.outputBuffer;
       queue.fill(out.getChannelData(0), out.numberOfChannels > 1 ? out.getChannelData(1) : null);
-      report(queue.played, queue.dry);
+      report(queue.played, queue.dry, queue.rendered);
     };
     node.connect(context.destination);
     return {
@@ -202,8 +230,8 @@
   function closeAudio() {
     if (audio.context) audio.context.close().catch(() => {});
     Object.assign(audio, { context: null, device: null, kind: null, rate: 0, sent: 0, played: 0,
-                           dry: 0, waiting: [], playing: false, reportedAt: 0, step: 0,
-                           estimate: 0 });
+                           dry: 0, waiting: [], playing: false, wantPlaying: false,
+                           steady: false, renders: [], reportedAt: 0, step: 0, estimate: 0 });
   }
   function unlockAudio() {
     if (audio.unlocked) return;
@@ -436,8 +464,8 @@
       return Math.round(held + ((c.baseLatency || 0) + (c.outputLatency || 0)) * audio.rate);
     },
     audioSetPlaying(playing) {
-      audio.playing = playing;
-      send({ playing });
+      audio.wantPlaying = playing;
+      if (!playing || audio.steady) setPlaying(playing);
     },
     audioPlay(samples, channels) {
       if (!audio.context) return;

@@ -39,6 +39,9 @@ namespace {
 constexpr VirtualTime kLatency = 80 * kMillisecond;
 // Waits are cut to this, so keys and pictures due meanwhile are not late.
 constexpr int64_t kLongestSleep = 10 * kMillisecond;
+// And never shorter: WebKit, turned to every millisecond, runs little else
+// (the sound device's reports wait), and the picture is due to half a frame.
+constexpr int64_t kShortestSleep = 4 * kMillisecond;
 constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;
 // Frames kept waiting for their sound at most (a queue this long is a stall).
 constexpr size_t kMaxPending = 8;
@@ -200,7 +203,7 @@ void PageSession::OnFrame(const Frame& frame) {
       sleep = std::min(
           sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame, QueuedFrames(), WallNow()));
     }
-    Yield(std::max<int64_t>(sleep, kMillisecond));
+    Yield(std::max<int64_t>(sleep, kShortestSleep));
   }
   // A machine behind time still lets the page draw and take keys.
   if (WallNow() - lastYieldWall_ > kLongestSleep) Yield(0);

@@ -10,6 +10,7 @@ globalThis.KalveroSoundQueue = class {
     this.offset = 0;    // in the first chunk, in samples
     this.channels = 2;
     this.played = 0;    // frames
+    this.rendered = 0;  // frames of output made, sound or silence
     this.dry = 0;       // blocks that ran out of sound while playing
     this.playing = false;
     this.capture = null;  // [Int16Array of stereo frames] while capturing
@@ -22,6 +23,7 @@ globalThis.KalveroSoundQueue = class {
 
   // Fills one output block (left, and right when the output has two channels).
   fill(left, right) {
+    this.rendered += left.length;
     const ch = this.channels;
     let i = 0;
     for (; i < left.length; i++) {

@@ -19,7 +19,8 @@ class KalveroSound extends AudioWorkletProcessor {
     const out = outputs[0];
     this.queue.fill(out[0], out.length > 1 ? out[1] : null);
     if (++this.blocks % 4 === 0) {
-      this.port.postMessage({ played: this.queue.played, dry: this.queue.dry });
+      const q = this.queue;
+      this.port.postMessage({ played: q.played, dry: q.dry, rendered: q.rendered });
     }
     return true;
   }
