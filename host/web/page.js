@@ -212,6 +212,8 @@
       return;
     }
     audio.context = context;
+    // Running at once: some engines load a worklet only into a running context.
+    context.resume().catch(() => {});
     const worklet = window.isSecureContext && context.audioWorklet && window.AudioWorkletNode;
     audio.kind = worklet ? 'worklet' : 'fallback';
     const opening = worklet ? openWorklet(context) : Promise.resolve(openFallback(context));
@@ -447,6 +449,10 @@
       if (!audio.unlocked || audio.off) return false;
       if (audio.rate !== rate) openAudio(rate);
       return !!audio.context && !audio.off;
+    },
+    // The device is opened but its output does not run steadily yet.
+    audioStarting() {
+      return !!audio.context && !audio.steady;
     },
     // Frames the device takes at a time, as the clock sees it.
     audioChunkFrames() {

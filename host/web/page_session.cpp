@@ -22,6 +22,7 @@ EM_JS(void, JsShowFrame, (const uint32_t* pixels, int width, int height), {
 EM_JS(int, JsAudioOpen, (int rate), { return Module.page.audioOpen(rate) ? 1 : 0; });
 EM_JS(double, JsAudioQueued, (), { return Module.page.audioQueued(); });
 EM_JS(double, JsAudioHoldFrames, (), { return Module.page.audioHoldFrames(); });
+EM_JS(int, JsAudioStarting, (), { return Module.page.audioStarting() ? 1 : 0; });
 EM_JS(int, JsAudioChunkFrames, (), { return Module.page.audioChunkFrames(); });
 EM_JS(void, JsAudioSetPlaying, (int playing), { Module.page.audioSetPlaying(playing != 0); });
 EM_JS(void, JsAudioPlay, (const int16_t* samples, int count, int channels),
@@ -39,12 +40,12 @@ namespace {
 constexpr VirtualTime kLatency = 80 * kMillisecond;
 // Waits are cut to this, so keys and pictures due meanwhile are not late.
 constexpr int64_t kLongestSleep = 10 * kMillisecond;
-// And never shorter: WebKit, turned to every millisecond, runs little else
-// (the sound device's reports wait), and the picture is due to half a frame.
-constexpr int64_t kShortestSleep = 4 * kMillisecond;
 constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;
 // Frames kept waiting for their sound at most (a queue this long is a stall).
 constexpr size_t kMaxPending = 8;
+// A browser's output may take seconds to start (Firefox's, through a sound
+// server); until then the device taking nothing is no fault, for this long.
+constexpr int64_t kLongestStart = 5'000'000'000;
 // An unpaced run still lets the page draw and answer now and then.
 constexpr int64_t kHeadlessYieldNs = 100'000'000;
 // Drive C goes to the browser's storage at most this often (and when the
@@ -195,7 +196,13 @@ void PageSession::OnFrame(const Frame& frame) {
     TakeKeys();
     PlaybackClock::Step step = clock_.AtFrame(frame.time, QueuedFrames(), WallNow());
     if (step.startDevice) JsAudioSetPlaying(1);
-    if (step.deviceStuck) SoundOff("the browser's sound output plays nothing");
+    if (step.deviceStuck) {
+      if (JsAudioStarting() && WallNow() - cardOpenedWall_ < kLongestStart) {
+        clock_.Resume(WallNow());
+      } else {
+        SoundOff("the browser's sound output plays nothing");
+      }
+    }
     ShowDue();
     if (step.wait == 0) break;
     int64_t sleep = std::min(step.wait, kLongestSleep);
@@ -203,7 +210,7 @@ void PageSession::OnFrame(const Frame& frame) {
       sleep = std::min(
           sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame, QueuedFrames(), WallNow()));
     }
-    Yield(std::max<int64_t>(sleep, kShortestSleep));
+    Yield(std::max<int64_t>(sleep, kMillisecond));
   }
   // A machine behind time still lets the page draw and take keys.
   if (WallNow() - lastYieldWall_ > kLongestSleep) Yield(0);
@@ -217,6 +224,7 @@ void PageSession::Play(const SoundCard::Format& format, std::span<const int16_t>
     // what the card plays waits there while the device comes up.
     if (!JsAudioOpen(format.rate)) return;
     cardRate_ = format.rate;
+    cardOpenedWall_ = WallNow();
     clock_.OpenCard(format.rate, JsAudioChunkFrames(), static_cast<int64_t>(JsAudioHoldFrames()),
                     pc_.Now());
   }

@@ -65,6 +65,7 @@ class PageSession {
   const PageOptions& options_;
   PlaybackClock clock_;
   int cardRate_ = 0;  // the rate the clock's card was opened at
+  int64_t cardOpenedWall_ = 0;
   bool soundOn_ = true;
   std::deque<Frame> pending_;  // made, not yet heard
   Typematic typematic_;

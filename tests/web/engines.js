@@ -3,7 +3,7 @@
 //   chromium   driven by playwright-core (DevTools protocol)
 //   firefox    firefox-esr, driven by puppeteer-core over WebDriver BiDi
 //   webkit     WebKitGTK's MiniBrowser under Xvfb, through WebKitWebDriver
-// An engine: { name, open(url, options) -> tab, close() }; a tab:
+// An engine: { name, open(url) -> a 1024 x 768 tab on url, close() }; a tab:
 //   eval(fn, arg)          runs fn(arg) in the page, awaits it, returns the value
 //   waitFor(fn, arg, ms)   until fn(arg) is true in the page
 //   press(key)             a key, down and up ('ArrowDown', 'Enter', 'Escape')
@@ -73,6 +73,24 @@ function freePort() {
 // The page's own record of its errors, put in by the test server (server.js).
 const pageErrors = () => (window.__kalveroErrors || []).slice();
 
+const kViewport = { width: 1024, height: 768 };
+
+// A tab of playwright's or puppeteer's (their pages agree but for waiting).
+async function driverTab(page, url, waitFor) {
+  const messages = [];
+  page.on('console', (m) => { if (m.type() === 'error') messages.push(m.text()); });
+  page.on('pageerror', (e) => messages.push(String(e)));
+  await page.goto(url);
+  return {
+    eval: (fn, arg) => page.evaluate(fn, arg),
+    waitFor,
+    press: (key) => page.keyboard.press(key),
+    tap: (x, y) => page.touchscreen.tap(x, y),
+    errors: async () => [...messages, ...(await page.evaluate(pageErrors).catch(() => []))],
+    close: () => page.close(),
+  };
+}
+
 // ---- chromium -------------------------------------------------------------
 
 async function chromium({ profile } = {}) {
@@ -86,25 +104,14 @@ async function chromium({ profile } = {}) {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const context = await pw.launchPersistentContext(profile || tempDir('chromium'), {
     executablePath: which('chromium'), headless: true, args, hasTouch: true,
-    viewport: { width: 1024, height: 768 },
+    viewport: kViewport,
   });
   return {
     name: 'chromium',
-    async open(url, { width = 1024, height = 768 } = {}) {
+    async open(url) {
       const page = await context.newPage();
-      await page.setViewportSize({ width, height });
-      const messages = [];
-      page.on('console', (m) => { if (m.type() === 'error') messages.push(m.text()); });
-      page.on('pageerror', (e) => messages.push(String(e)));
-      await page.goto(url);
-      return {
-        eval: (fn, arg) => page.evaluate(fn, arg),
-        waitFor: (fn, arg, ms) => page.waitForFunction(fn, arg, { timeout: ms, polling: 100 }),
-        press: (key) => page.keyboard.press(key),
-        tap: (x, y) => page.touchscreen.tap(x, y),
-        errors: async () => [...messages, ...(await page.evaluate(pageErrors).catch(() => []))],
-        close: () => page.close(),
-      };
+      await page.setViewportSize(kViewport);
+      return driverTab(page, url, (fn, arg, ms) => page.waitForFunction(fn, arg, { timeout: ms, polling: 100 }));
     },
     close: () => context.close(),
   };
@@ -117,7 +124,7 @@ async function firefox({ profile, audio } = {}) {
   const browser = await puppeteer.launch({
     browser: 'firefox', executablePath: which('firefox-esr'), headless: true,
     env: { ...process.env, ...(audio ? audio.env : {}) },
-    userDataDir: profile || tempDir('firefox'),
+    ...(profile ? { userDataDir: profile } : {}),
     extraPrefsFirefox: {
       'media.autoplay.default': 0,           // sound without a gesture, as a test needs
       'network.dns.localDomains': insecureName,  // resolves to 127.0.0.1
@@ -125,21 +132,10 @@ async function firefox({ profile, audio } = {}) {
   });
   return {
     name: 'firefox',
-    async open(url, { width = 1024, height = 768 } = {}) {
+    async open(url) {
       const page = await browser.newPage();
-      await page.setViewport({ width, height });
-      const messages = [];
-      page.on('console', (m) => { if (m.type() === 'error') messages.push(m.text()); });
-      page.on('pageerror', (e) => messages.push(String(e)));
-      await page.goto(url);
-      return {
-        eval: (fn, arg) => page.evaluate(fn, arg),
-        waitFor: (fn, arg, ms) => page.waitForFunction(fn, { timeout: ms, polling: 100 }, arg),
-        press: (key) => page.keyboard.press(key),
-        tap: (x, y) => page.touchscreen.tap(x, y),
-        errors: async () => [...messages, ...(await page.evaluate(pageErrors).catch(() => []))],
-        close: () => page.close(),
-      };
+      await page.setViewport(kViewport);
+      return driverTab(page, url, (fn, arg, ms) => page.waitForFunction(fn, { timeout: ms, polling: 100 }, arg));
     },
     close: () => browser.close(),
   };
@@ -209,13 +205,14 @@ async function webkit({ proxyPort, audio } = {}) {
     // does not always load the next one.
     return {
       name: 'webkit',
-      async open(url, { width = 1024, height = 768 } = {}) {
+      async open(url) {
         const session = await call('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
         const s = `/session/${session.sessionId}`;
         // The window is the viewport and the MiniBrowser's own bar.
         const inner = await call('POST', `${s}/execute/sync`,
           { script: 'return [outerHeight - innerHeight]', args: [] });
-        await call('POST', `${s}/window/rect`, { width, height: height + inner[0] });
+        await call('POST', `${s}/window/rect`,
+          { width: kViewport.width, height: kViewport.height + inner[0] });
         await call('POST', `${s}/url`, { url });
         const evaluate = async (fn, arg) => {
           const script = `const done = arguments[arguments.length - 1];

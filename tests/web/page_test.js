@@ -23,7 +23,7 @@ let audioServer;
 before(async () => {
   assert.ok(fs.existsSync(path.join(ref.webDir, 'kalvero.wasm')), 'the page is built (scripts/web.sh)');
   server = await serve(ref.webDir);
-  audioServer = sound.startNullOutput();
+  audioServer = await sound.startNullOutput();
 });
 after(() => {
   server.close();
@@ -140,8 +140,8 @@ for (const name of names) {
     after(async () => {
       if (engine) await engine.close();
     });
-    async function withTab(url, options, body) {
-      const tab = await engine.open(url, options);
+    async function withTab(url, body) {
+      const tab = await engine.open(url);
       try {
         return await body(tab);
       } finally {
@@ -151,7 +151,7 @@ for (const name of names) {
 
     test('the setup takes the keys, RUN DEMO starts the show and its sound, every picture in its turn, no console error', async () => {
       const menu = nativeMenu();
-      await withTab(server.url, {}, async (tab) => {
+      await withTab(server.url, async (tab) => {
         await tab.waitFor(() => window.Module && Module.page && Module.page.frames > 100, null, 60000);
         let s = await state(tab);
         assert.deepStrictEqual(s.milestones, ['start KALVERO.EXE', 'start KALVERO.000'], 'the setup is up, nothing else');
@@ -177,7 +177,7 @@ for (const name of names) {
     test('the canvas shows what the native headless run shows at a moment of the setup, the title and each part', async () => {
       const moments = nativeMoments();
       for (const t of kMoments) {
-        await withTab(`${server.url}?headless&keys=Enter@3&until=${t}`, {}, async (tab) => {
+        await withTab(`${server.url}?headless&keys=Enter@3&until=${t}`, async (tab) => {
           await tab.waitFor(() => window.Module && Module.page && Module.page.ended, null, 120000);
           const diff = firstDifference(await canvasPixels(tab), moments[t]);
           assert.strictEqual(diff, null, `at ${t} s`);
@@ -189,7 +189,7 @@ for (const name of names) {
     test("the sound the device plays is the native WAV's from its first sample, for the show's first minute", async () => {
       const minute = nativeMinute();
       const wanted = sound.fromFirstSound(minute);
-      await withTab(server.url, {}, async (tab) => {
+      await withTab(server.url, async (tab) => {
         await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
         await tab.eval(() => Module.page.captureSound());
         await tab.press('Enter');
@@ -224,7 +224,7 @@ for (const name of names) {
 
     test('a phone held upright: keys on screen under the picture, a setting changed and the show started by touch alone', async () => {
       const menu = nativeMenu();
-      await withTab(`${server.url}frame.html?w=360&h=640&src=/`, {}, async (tab) => {
+      await withTab(`${server.url}frame.html?w=360&h=640&src=/`, async (tab) => {
         const page = () => Boolean(document.getElementById('frame').contentWindow.Module?.page?.running);
         await tab.waitFor(page, null, 60000);
         await tab.tap(180, 150);  // a touch on the picture shows the keys
@@ -293,7 +293,7 @@ for (const name of names) {
     ];
     for (const c of kCases) {
       test(`the show runs with ${c.name}`, async () => {
-        await withTab(c.url(), {}, async (tab) => {
+        await withTab(c.url(), async (tab) => {
           await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
           await tab.press('Enter');
           await tab.waitFor(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'), null, 60000);
@@ -314,7 +314,7 @@ for (const name of names) {
     }
 
     test('a program that cannot be loaded is a message on the page', async () => {
-      await withTab(`${server.url}fault/missing-wasm/`, {}, async (tab) => {
+      await withTab(`${server.url}fault/missing-wasm/`, async (tab) => {
         await tab.waitFor(() => Boolean(Module.page.failure), null, 30000);
         const s = await state(tab);
         assert.match(s.message, /could not load.*kalvero\.wasm/);
@@ -323,7 +323,7 @@ for (const name of names) {
     });
 
     test('a 240x180 window: the bar stays one line below the picture', async () => {
-      await withTab(`${server.url}frame.html?w=240&h=180&src=/`, {}, async (tab) => {
+      await withTab(`${server.url}frame.html?w=240&h=180&src=/`, async (tab) => {
         await tab.waitFor(() => Boolean(document.getElementById('frame').contentWindow.Module?.page?.running), null, 60000);
         const s = await state(tab, true);
         assertLayout(s, '240x180');
@@ -335,7 +335,7 @@ for (const name of names) {
 
     test('the text end screen is shown whole at 4:3', async () => {
       // The show ends at about 436 s; the end screen stays.
-      await withTab(`${server.url}?headless&keys=Enter@3&until=440`, {}, async (tab) => {
+      await withTab(`${server.url}?headless&keys=Enter@3&until=440`, async (tab) => {
         await tab.waitFor(() => Module.page.ended, null, 300000);
         const s = await state(tab);
         assert.deepStrictEqual([s.columns, s.rows], [720, 400], 'the end screen is text mode');

@@ -12,8 +12,9 @@ const path = require('node:path');
 const kSecond = 44000;  // the card's rate in the show's first minute
 
 // Starts a private PulseAudio server that plays to nowhere at the rate of a
-// real device; null where there is no pulseaudio.
-function startNullOutput() {
+// real device, and resolves once it takes clients (a browser that finds no
+// server at its start may wait on it for ever); null where there is none.
+async function startNullOutput() {
   try {
     execFileSync('sh', ['-c', 'command -v pulseaudio'], { stdio: 'ignore' });
   } catch (e) {
@@ -25,11 +26,15 @@ function startNullOutput() {
     '--load=module-null-sink sink_name=kalvero',
     `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`],
   { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, PULSE_RUNTIME_PATH: dir }, stdio: 'ignore' });
-  return {
-    env: { PULSE_SERVER: `unix:${socket}` },
-    ready: () => fs.existsSync(socket),
-    stop: () => server.kill(),
-  };
+  const stop = () => server.kill();
+  for (let waited = 0; !fs.existsSync(socket); waited += 50) {
+    if (waited > 10000 || server.exitCode !== null) {
+      stop();
+      throw new Error('pulseaudio did not start');
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return { env: { PULSE_SERVER: `unix:${socket}` }, stop };
 }
 
 // A 16-bit stereo WAV's samples.
