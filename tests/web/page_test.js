@@ -211,6 +211,8 @@ for (const name of names) {
           return { frames: heard.length / 2, hashes, starts };
         }, sound.kSecond);
         assert.ok(got.frames >= wanted.frames, `heard ${got.frames} frames of ${wanted.frames}`);
+        const played = await tab.eval(() => Module.page.audioState());
+        assert.strictEqual(played.dry, 0, 'the sound never ran dry (a gap)');
         const hashes = sound.secondHashes(wanted.samples);
         for (let i = 0; i < hashes.length; i++) {
           // The last second is whole only on the native side; the page went on.
