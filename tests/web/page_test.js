@@ -288,6 +288,8 @@ for (const name of names) {
       { name: 'no AudioWorklet', url: () => `${server.url}fault/no-audioworklet/`, sound: 'fallback' },
       { name: 'no AudioContext', url: () => `${server.url}fault/no-audiocontext/`, sound: 'none',
         bar: /No sound: this browser has no Web Audio/ },
+      { name: 'the browser stopping the sound', url: () => `${server.url}fault/sound-stops/`, sound: 'none',
+        bar: /No sound: the browser's sound output plays nothing/ },
       { name: 'no IndexedDB', url: () => `${server.url}fault/no-indexeddb/`, sound: 'worklet',
         bar: /Settings last for this visit only/ },
       { name: 'storage blocked', url: () => `${server.url}fault/storage-blocked/`, sound: 'worklet',
@@ -299,7 +301,12 @@ for (const name of names) {
           await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
           await tab.press('Enter');
           await tab.waitFor(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'), null, 60000);
+          if (c.bar) {
+            await tab.waitFor((source) => new RegExp(source).test(document.getElementById('hint').textContent),
+              c.bar.source, 30000).catch(() => {});
+          }
           if (c.sound === 'none') {
+            // Silent, the show goes on at the wall clock's pace.
             const frames = (await state(tab)).frames;
             await tab.waitFor((n) => Module.page.frames > n + 140, frames, 30000);
           } else {
