@@ -10,6 +10,7 @@
 #include "host/recorder.h"
 #include "host/sdl_audio.h"
 #include "host/study_view.h"
+#include "host/test_stops.h"
 #include "host/typematic.h"
 #include "host/viewport.h"
 #include "host/window.h"
@@ -60,6 +61,11 @@ class LiveSession {
   // Keeps the picture on show, the machine idle, until a key, the window's
   // close, a scripted key (`scriptedKey`, virtual time) or power-off.
   void HoldPicture(std::optional<VirtualTime> scriptedKey);
+  // The run is over: waits until the last sound the card gave is heard (what
+  // is queued and what the device and a sound server hold), showing the
+  // pictures still waiting for theirs; at once on the window's close or
+  // Ctrl+C.
+  void FinishSound();
 
  private:
   void OnKey(PcKey key, bool down);
@@ -110,6 +116,7 @@ class LiveSession {
   bool recordAsked_ = false;
   std::unique_ptr<Recorder> recorder_;
   std::thread finishing_;
+  TestStops testStops_;
 };
 
 }  // namespace kalvero::host

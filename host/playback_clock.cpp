@@ -9,8 +9,12 @@ void PlaybackClock::OpenCard(int rate, int chunkFrames, int64_t holdFrames, Virt
   chunkFrames_ = chunkFrames;
   holdFrames_ = std::max<int64_t>(holdFrames, chunkFrames);
   // What the device holds comes on top: the sound it has taken is past the
-  // reach of a stall of ours, the queue is not.
-  queueTarget_ = latency_;
+  // reach of a stall of ours, the queue is not.  A sound server asks for a
+  // quarter of what it holds at a time, and after a stall for the stall on
+  // top of that: the queue keeps that quarter beyond the latency, or a stall
+  // shorter than the latency empties it and the device pads its take with
+  // silence.
+  queueTarget_ = latency_ + FramesTime(holdFrames_ - chunkFrames_) / 4;
   started_ = false;
   dry_ = false;
   written_ = 0;

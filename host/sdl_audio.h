@@ -34,6 +34,7 @@ class SdlAudio {
   // most it holds taken but not yet heard (its own and a sound server's
   // buffer).
   int chunkFrames() const { return chunkFrames_; }
+  int rate() const { return format_.rate; }
   int64_t holdFrames() const { return holdFrames_; }
   void SetPlaying(bool playing);
   void Close();

@@ -473,6 +473,7 @@ std::optional<int> Session::PowerOn() {
   Watch(power);
 
   RunResult result = RunProgram(pc, run_, program_, live_.get());
+  if (live_ && !live_->SeekAsked()) live_->FinishSound();
   terminal_.Finish();
   bool screenshotsOk = power.screenshots ? power.screenshots->Finish(pc) : run_.screenshots.empty();
   bool capturesOk = power.capturesStarted && power.captures.Finish(pc.Now());

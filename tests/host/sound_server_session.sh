@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Plays part of the show in a real window through a real sound server, on a
+# display and a server of its own: a private Xvfb, and a private PulseAudio
+# (or PipeWire's PulseAudio service) with a null sink at SINK_RATE whose
+# monitor is recorded while the run writes the card's own output as a WAV.
+# The run stops itself at the virtual seconds STOP_AT (empty: never) and is
+# held STALL_MS each time.  Leaves in OUT: capture.raw (s16le stereo at
+# SINK_RATE), card.wav, stalls (each stall's length in ms), status and the
+# runs' errors; no-server (with the reason) when the server cannot run here.
+#   sound_server_session.sh KALVERO STALL_DRIVER SHOW_DIR OUT SERVER SINK_RATE STALL_MS STOP_AT UNTIL
+# SERVER: pulseaudio or pipewire.
+set -u
+kalvero=$1 driver=$2 show=$3 out=$4 server=$5 rate=$6 stall=$7 stops=$8 until=$9
+cd "$out"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio SDL_RENDER_VSYNC=0
+export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../../scripts/lsan.supp:print_suppressions=0"
+# Every file of the servers stays in OUT: nothing of the user's session, nor
+# of another test's, is touched.
+export HOME=$out/home XDG_RUNTIME_DIR=$out/run XDG_CONFIG_HOME=$out/config
+export PULSE_SERVER=unix:$out/pulse.sock PULSE_RUNTIME_PATH=$out/run/pulse
+export PIPEWIRE_RUNTIME_DIR=$out/run DBUS_SESSION_BUS_ADDRESS=disabled:
+unset DISPLAY PIPEWIRE_REMOTE
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; --i)); do kill "${pids[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+no_server() {
+  echo "$*" >no-server
+  exit 0
+}
+
+# A display of our own: Xvfb picks a free number and says which.
+mkfifo display.fifo
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>display.fifo 2>xvfb.err &
+pids+=($!)
+read -r -t 20 number <display.fifo || no_server "Xvfb did not start: $(tail -3 xvfb.err)"
+export DISPLAY=:$number
+
+case $server in
+  pulseaudio)
+    command -v pulseaudio >/dev/null || no_server "pulseaudio is not installed (scripts/install-deps.sh)"
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
+      --log-target=stderr \
+      --load="module-null-sink sink_name=capture rate=$rate format=s16le channels=2" \
+      --load="module-native-protocol-unix socket=$out/pulse.sock auth-anonymous=1" \
+      2>server.err &
+    pids+=($!)
+    ;;
+  pipewire)
+    for tool in pipewire pipewire-pulse wireplumber; do
+      command -v $tool >/dev/null || no_server "$tool is not installed (scripts/install-deps.sh)"
+    done
+    mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" "$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d"
+    cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/rate.conf" <<CONF
+context.properties = { default.clock.rate = $rate default.clock.allowed-rates = [ $rate ] }
+CONF
+    cat >"$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d/socket.conf" <<CONF
+pulse.properties = { server.address = [ "unix:$out/pulse.sock" ] }
+CONF
+    pipewire 2>server.err &
+    pids+=($!)
+    wireplumber 2>wireplumber.err &
+    pids+=($!)
+    pipewire-pulse 2>pulse.err &
+    pids+=($!)
+    ;;
+  *) no_server "no such server: $server" ;;
+esac
+for _ in $(seq 100); do
+  timeout 2 pactl info >/dev/null 2>&1 && break
+  sleep 0.05
+done
+timeout 2 pactl info >/dev/null 2>&1 || no_server "$server did not start: $(tail -3 server.err)"
+if [ "$server" = pipewire ]; then
+  timeout 5 pactl load-module module-null-sink sink_name=capture rate="$rate" \
+    channels=2 format=s16le >/dev/null || no_server "no null sink: $(tail -3 pulse.err)"
+  timeout 2 pactl set-default-sink capture
+fi
+
+# The monitor is recorded from the moment its stream is connected.
+parec -d capture.monitor --format=s16le --rate="$rate" --channels=2 --raw --latency-msec=10 \
+  capture.raw 2>parec.err &
+recorder=$!
+pids+=($recorder)
+for _ in $(seq 200); do
+  [ -n "$(timeout 2 pactl list short source-outputs 2>/dev/null)" ] && break
+  sleep 0.02
+done
+[ -n "$(timeout 2 pactl list short source-outputs 2>/dev/null)" ] ||
+  no_server "parec did not connect: $(tail -3 parec.err)"
+
+KALVERO_STOP_AT=$stops timeout 120 "$driver" "$stall" stalls "$kalvero" --part plasma \
+  --until "$until" --wav card.wav --show-dir "$show" --drive-c "$out/c" 2>kalvero.err
+echo $? >status
+# What reached the monitor by the run's end is all the run gave; a fifth of
+# a second more of the monitor makes sure it all reached the file.
+size=$(stat -c %s capture.raw)
+for _ in $(seq 200); do
+  [ $(($(stat -c %s capture.raw) - size)) -ge $((rate * 4 / 5)) ] && break
+  sleep 0.02
+done
+exit 0
