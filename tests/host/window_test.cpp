@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/viewport.h"
+#include "tests/host/heard_sound.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/host/wav_reader.h"
 #include "tests/support/png_reader.h"
@@ -146,118 +149,129 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   EXPECT_GT(virtualSeconds, 0.5);
 }
 
-// How the sound a server played lines up with the card's own output: how
-// far they agree from where each first sounds, and what broke it.
-struct SoundMatch {
-  int64_t agreed = 0;  // frames of the card's sound heard as they are
-  std::string fault;
+// A real sound server plays a stretch of a part from a window, on a display
+// and a server of its own (tests/host/sound_server_session.sh), the whole
+// process stopped a few times for a stall of a known length: what the sink
+// played is held to the card's output of the same run.  A null sink's
+// monitor shows what the sink rendered; after an underrun PulseAudio winds
+// the sink back over the silence it rendered and plays the sound there
+// instead, which its monitor's recording has already passed (as much as the
+// recorder's fragment), so what a long stall leaves is read from a pipe
+// sink, which plays as a device does without winding back.
+struct ServerRow {
+  const char* name;
+  const char* server;  // pulseaudio or pipewire
+  const char* sink;    // monitor or pipe
+  int sinkRate;        // 0: the card's rate, its samples passed as they are
+  int stallMs;
+  const char* stopAt;  // the virtual seconds the run stops at
+  bool longStall;      // longer than the latency: silence may be put in
 };
 
-SoundMatch MatchSound(const std::vector<int16_t>& heard, const std::vector<int16_t>& card,
-                      int rate) {
-  auto frames = [](const std::vector<int16_t>& s) { return static_cast<int64_t>(s.size() / 2); };
-  auto same = [&](int64_t h, int64_t c) {
-    return heard[2 * h] == card[2 * c] && heard[2 * h + 1] == card[2 * c + 1];
-  };
-  auto silent = [](const std::vector<int16_t>& s, int64_t f) {
-    return s[2 * f] == 0 && s[2 * f + 1] == 0;
-  };
-  auto firstSound = [&](const std::vector<int16_t>& s) {
-    int64_t f = 0;
-    while (f < frames(s) && silent(s, f)) ++f;
-    return f;
-  };
-  int64_t h = firstSound(heard), c = firstSound(card);
-  const int64_t cardStart = c;
-  SoundMatch match;
-  while (h < frames(heard) && c < frames(card) && same(h, c)) ++h, ++c;
-  match.agreed = c - cardStart;
-  if (h == frames(heard) || c == frames(card)) return match;
-  // Silence in the sound heard, then where it goes on in the card's.
-  int64_t resume = h;
-  while (resume < frames(heard) && silent(heard, resume)) ++resume;
-  constexpr int64_t kRun = 64;
-  // Silence to the end: the run was over.
-  if (resume + kRun > frames(heard)) return match;
-  int64_t found = -1;
-  for (int64_t at = std::max<int64_t>(c - rate, 0);
-       resume + kRun <= frames(heard) && at + kRun <= frames(card) && at < c + rate; ++at) {
-    int64_t k = 0;
-    while (k < kRun && same(resume + k, at + k)) ++k;
-    if (k == kRun) {
-      found = at;
-      break;
-    }
-  }
-  char text[160];
-  auto ms = [&](int64_t f) { return static_cast<double>(f) * 1000.0 / rate; };
-  if (found < 0) {
-    std::snprintf(text, sizeof text,
-                  "at %.3f s of the card's sound, %.1f ms of silence, then "
-                  "sound the card never played",
-                  ms(c - cardStart) / 1000, ms(resume - h));
-  } else {
-    std::snprintf(text, sizeof text,
-                  "at %.3f s of the card's sound, %.1f ms of silence, then "
-                  "the card's sound %+.1f ms on",
-                  ms(c - cardStart) / 1000, ms(resume - h), ms(found - c));
-  }
-  match.fault = text;
-  return match;
+void PrintTo(const ServerRow& row, std::ostream* out) {
+  *out << row.name;
 }
 
-// A real sound server (a private PulseAudio with a null sink) plays a part
-// of the show from a window: what it played is the card's output, from the
-// first sample to the end, with nothing missing and nothing put in.
-TEST_F(WindowTest, SoundServerPlaysEverySampleOfTheCard) {
-  if (!fs::is_regular_file(fs::path(KALVERO_BINARY_DIR) / "show" / "KALVERO.EXE")) {
-    GTEST_SKIP() << "the show is not built";
-  }
-  // The card's rate, from the same part headless: the sink runs at it, so
-  // the server passes the samples as they are.
-  RunResult probe = RunCommand(
-      {KalveroBinary().string(), "--headless", "--part", "plasma", "--until", "0.1", "--wav",
-       "probe.wav", "--show-dir", (fs::path(KALVERO_BINARY_DIR) / "show").string(), "--drive-c",
-       (root_ / "c").string()},
-      root_ / "scratch", root_ / "scratch");
-  ASSERT_EQ(probe.status, 0) << probe.err;
-  auto probeWav = ReadWav(root_ / "scratch" / "probe.wav");
-  ASSERT_TRUE(probeWav);
-  ASSERT_EQ(probeWav->channels, 2);
+class SoundServerTest : public ::testing::TestWithParam<ServerRow> {
+ protected:
+  kalvero::testing::TempDir root_{"kalvero-sound"};
+};
 
+constexpr int kCardRate = 44000;  // the plasma part's card: an UltraSound with 14 voices
+
+TEST_P(SoundServerTest, MusicHeldThroughStallsAndHeardToItsLastSample) {
+  const ServerRow& row = GetParam();
+  if (FindInPath("Xvfb").empty() || FindInPath("xdotool").empty()) GTEST_SKIP() << "no Xvfb";
+  const fs::path show = fs::path(KALVERO_BINARY_DIR) / "show";
+  if (!fs::is_regular_file(show / "KALVERO.EXE")) GTEST_SKIP() << "the show is not built";
   const fs::path out = root_ / "out";
-  RunResult session =
-      RunCommand({"timeout", "150", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                  fs::path(KALVERO_SOURCE_DIR) / "tests/host/sound_session.sh",
-                  KalveroBinary().string(), (fs::path(KALVERO_BINARY_DIR) / "show").string(),
-                  out.string(), std::to_string(probeWav->rate)},
-                 out, root_ / "scratch");
+  fs::create_directories(out);
+  fs::create_directories(root_ / "scratch");
+  const int sinkRate = row.sinkRate ? row.sinkRate : kCardRate;
+  RunResult session = RunCommand(
+      {"timeout", "150", fs::path(KALVERO_SOURCE_DIR) / "tests/host/sound_server_session.sh",
+       KalveroBinary().string(), KALVERO_STALL_DRIVER, show.string(), out.string(), row.server,
+       row.sink, std::to_string(sinkRate), std::to_string(row.stallMs), row.stopAt, "4"},
+      out, root_ / "scratch");
   ASSERT_EQ(session.status, 0) << session.err << session.out;
   if (fs::exists(out / "no-server")) {
     GTEST_SKIP() << "no sound server in this sandbox: " << ReadText(out / "no-server");
   }
-  ASSERT_EQ(ReadText(out / "status"), "0\n") << ReadText(out / "kalvero.err");
-  EXPECT_EQ(ReadText(out / "kalvero.err").find("sound off"), std::string::npos)
-      << ReadText(out / "kalvero.err");
+  const std::string err = ReadText(out / "kalvero.err");
+  ASSERT_EQ(ReadText(out / "status"), "0\n") << err;
+  EXPECT_EQ(err.find("sound off"), std::string::npos) << err;
   auto card = ReadWav(out / "card.wav");
   ASSERT_TRUE(card);
+  ASSERT_EQ(card->rate, kCardRate);
+  ASSERT_EQ(card->channels, 2);
+  // The run plays its music: four seconds of it.
+  ASSERT_GT(static_cast<int64_t>(card->samples.size()) / 2, 4 * (kCardRate - kCardRate / 100));
+
+  // Each stop was held for its stall.
+  std::vector<double> stalls;
+  {
+    std::istringstream lines(ReadText(out / "stalls"));
+    for (double ms; lines >> ms;) stalls.push_back(ms);
+  }
+  const size_t stops =
+      row.stallMs ? static_cast<size_t>(
+                        std::count(row.stopAt, row.stopAt + std::strlen(row.stopAt), ',') + 1)
+                  : 0;
+  ASSERT_EQ(stalls.size(), stops) << ReadText(out / "stalls");
+  double stalled = 0;
+  for (double ms : stalls) {
+    EXPECT_GE(ms, row.stallMs);
+    stalled += ms;
+  }
+
   const std::string raw = ReadText(out / "capture.raw");
   std::vector<int16_t> heard(raw.size() / 4 * 2);
   std::memcpy(heard.data(), raw.data(), heard.size() * 2);
-
-  SoundMatch match = MatchSound(heard, card->samples, card->rate);
-  EXPECT_EQ(match.fault, "");
-  // All of the card's sound but what may still be on its way at the end.
-  int64_t cardFrames = static_cast<int64_t>(card->samples.size() / 2);
-  int64_t firstSound = 0;
-  while (firstSound < cardFrames && card->samples[2 * firstSound] == 0 &&
-         card->samples[2 * firstSound + 1] == 0) {
-    ++firstSound;
+  const HeardSound result = row.sinkRate
+                                ? CompareHeardLength(heard, sinkRate, card->samples, kCardRate)
+                                : CompareHeard(heard, card->samples, kCardRate);
+  auto ms = [&](int64_t frames) { return static_cast<double>(frames) * 1000.0 / sinkRate; };
+  std::string gaps;
+  for (const auto& gap : result.gaps) {
+    gaps += " " + std::to_string(ms(gap.silence)) + " ms at " + std::to_string(ms(gap.at)) +
+            " (jump " + std::to_string(ms(gap.jump)) + " ms);";
   }
-  EXPECT_GE(match.agreed, cardFrames - firstSound - card->rate / 4)
-      << "of " << cardFrames - firstSound << " frames of sound";
-  EXPECT_GT(cardFrames - firstSound, 5 * card->rate) << "the part plays its music";
+  RecordProperty("silence_ms", std::to_string(ms(result.silence)));
+  RecordProperty("skipped_ms", std::to_string(ms(result.skipped)));
+  std::printf("%s: %zu stalls, %.1f ms of silence in %zu gaps, %.1f ms skipped, %.1f ms repeated\n",
+              row.name, stalls.size(), ms(result.silence), result.gaps.size(), ms(result.skipped),
+              ms(result.repeated));
+
+  EXPECT_EQ(result.fault, "");
+  // Resampled, the length is known to a millisecond or two at most.
+  const int64_t slack = row.sinkRate ? 2 * sinkRate / 1000 : 0;
+  EXPECT_LE(result.skipped, slack) << gaps;
+  EXPECT_LE(result.repeated, slack) << gaps;
+  // To the card's last sample.
+  EXPECT_EQ(result.unheard, 0) << gaps;
+  if (row.longStall) {
+    // Silence put in where the server ran dry, never more in all than the
+    // time stalled.
+    EXPECT_LE(ms(result.silence), stalled) << gaps;
+  } else {
+    EXPECT_EQ(result.silence, 0) << gaps;
+    EXPECT_EQ(result.gaps.size(), 0u) << gaps;
+  }
 }
+
+// Stalls at frame starts of different places in the machine's bursts; the
+// latency is 60 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, SoundServerTest,
+    ::testing::Values(
+        ServerRow{"none", "pulseaudio", "monitor", 0, 0, "", false},
+        ServerRow{"45ms", "pulseaudio", "monitor", 0, 45, "1,1.73,2.41,3.1", false},
+        ServerRow{"58ms", "pulseaudio", "monitor", 0, 58, "1,1.73,2.41,3.1", false},
+        ServerRow{"150ms", "pulseaudio", "pipe", 0, 150, "1,1.73,2.41,3.1", true},
+        ServerRow{"45ms_at_44100Hz", "pulseaudio", "monitor", 44100, 45, "1,1.73,2.41,3.1", false},
+        ServerRow{"pipewire_58ms", "pipewire", "monitor", 0, 58, "1,1.73,2.41,3.1", false},
+        ServerRow{"pipewire_150ms", "pipewire", "monitor", 0, 150, "1,1.73,2.41,3.1", true}),
+    [](const ::testing::TestParamInfo<ServerRow>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace kalvero::host
