@@ -125,6 +125,8 @@ inline HeardSound CompareHeardLength(std::span<const int16_t> heard, int heardRa
     f = quiet;
   }
   const int64_t music = end - start - result.silence;
+  // The card's own quiet start and end are its music: only the server's
+  // resampling rings.
   const int64_t cardMusic = (EndOfSound(card) - FirstSound(card)) * heardRate / cardRate;
   if (music < cardMusic) result.skipped = cardMusic - music;
   if (music > cardMusic) result.repeated = music - cardMusic;

@@ -10,7 +10,8 @@
 # SINK_RATE), card.wav, stalls (each stall's length in ms), status and the
 # runs' errors; no-server (with the reason) when the server cannot run here.
 #   sound_server_session.sh KALVERO STALL_DRIVER SHOW_DIR OUT SERVER SINK SINK_RATE STALL_MS STOP_AT UNTIL
-# SERVER: pulseaudio or pipewire; SINK: monitor or pipe.
+# SERVER: pulseaudio or pipewire; SINK: monitor or pipe.  With INTERRUPT set
+# the first stop is also a Ctrl+C.
 set -u
 kalvero=$1 driver=$2 show=$3 out=$4 server=$5 sink=$6 rate=$7 stall=$8 stops=$9 until=${10}
 cd "$out"
@@ -76,8 +77,15 @@ case $server in
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$out/bus
     mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" \
       "$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d"
+    # Its graph in steps of 1024 frames, not of the 256 our stream could ask
+    # for: without real-time priority (no rtkit here) a busy machine made it
+    # miss steps of 6 ms, each a skip of its own.
     cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/rate.conf" <<CONF
-context.properties = { default.clock.rate = $rate default.clock.allowed-rates = [ $rate ] }
+context.properties = {
+  default.clock.rate = $rate
+  default.clock.allowed-rates = [ $rate ]
+  default.clock.min-quantum = 1024
+}
 CONF
     cat >"$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d/socket.conf" <<CONF
 pulse.properties = { server.address = [ "unix:$out/pulse.sock" ] }
@@ -134,7 +142,7 @@ case $sink in
   *) no_server "no such sink: $sink" ;;
 esac
 
-KALVERO_STOP_AT=$stops timeout 120 "$driver" "$stall" stalls "$kalvero" --part plasma \
+KALVERO_STOP_AT=$stops timeout 120 "$driver" "$stall" stalls ${INTERRUPT:+--interrupt} "$kalvero" --part plasma \
   --until "$until" --wav card.wav --show-dir "$show" --drive-c "$out/c" 2>kalvero.err
 echo $? >status
 # What reached the sink by the run's end is all the run gave; a fifth of a

@@ -2,8 +2,10 @@
 // (SIGSTOP), keeps it stopped for STALL_MS before it lets it go on: a
 // desktop's hiccup of a known length at a moment the child chose.  Writes
 // each stall's measured length in milliseconds to LOG, one a line, and exits
-// with the child's status (128 + the signal that ended it).
-//   stall_driver STALL_MS LOG COMMAND [ARGS...]
+// with the child's status (128 + the signal that ended it).  --interrupt:
+// the first stop is also a Ctrl+C (SIGINT), which the child finds on going
+// on.
+//   stall_driver STALL_MS LOG [--interrupt] COMMAND [ARGS...]
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -24,8 +28,11 @@ double Milliseconds(const timespec& from, const timespec& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: stall_driver STALL_MS LOG COMMAND [ARGS...]\n");
+  int command = 3;
+  const bool interrupt = argc > command && std::strcmp(argv[command], "--interrupt") == 0;
+  if (interrupt) ++command;
+  if (argc <= command) {
+    std::fprintf(stderr, "usage: stall_driver STALL_MS LOG [--interrupt] COMMAND [ARGS...]\n");
     return 2;
   }
   const long stallMs = std::strtol(argv[1], nullptr, 10);
@@ -39,10 +46,11 @@ int main(int argc, char** argv) {
   if (child == 0) {
     // Ends with the driver, whatever ends it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    execvp(argv[3], argv + 3);
-    std::perror(argv[3]);
+    execvp(argv[command], argv + command);
+    std::perror(argv[command]);
     _exit(127);
   }
+  bool interrupted = false;
   for (;;) {
     int status = 0;
     if (waitpid(child, &status, WUNTRACED) < 0) {
@@ -58,6 +66,7 @@ int main(int argc, char** argv) {
       until.tv_nsec %= 1000000000;
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
       }
+      if (interrupt && !std::exchange(interrupted, true)) kill(child, SIGINT);
       kill(child, SIGCONT);
       clock_gettime(CLOCK_MONOTONIC, &now);
       std::fprintf(log, "%.1f\n", Milliseconds(stopped, now));
