@@ -39,11 +39,12 @@ no_server() {
 
 # A display of our own: Xvfb picks a free number and says which.  Started
 # beside other servers it may lose the number it said to one of them: then
-# it is started again.
+# it is started again.  It does not reset when its last client leaves (the
+# check below is one), or the run's window would find it resetting.
 for attempt in 1 2 3 4 5; do
   rm -f display.fifo
   mkfifo display.fifo
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>display.fifo 2>>xvfb.err &
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>display.fifo 2>>xvfb.err &
   xvfb=$!
   number=
   read -r -t 20 number <display.fifo
