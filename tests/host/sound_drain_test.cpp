@@ -1,4 +1,4 @@
-#include "host/sound_drain.h"
+#include "host/window/sound_drain.h"
 
 #include <gtest/gtest.h>
 
