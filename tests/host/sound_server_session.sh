@@ -78,15 +78,8 @@ case $server in
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$out/bus
     mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" \
       "$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d"
-    # Its graph in steps of 1024 frames, not of the 256 our stream could ask
-    # for: without real-time priority (no rtkit here) a busy machine made it
-    # miss steps of 6 ms, each a skip of its own.
     cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/rate.conf" <<CONF
-context.properties = {
-  default.clock.rate = $rate
-  default.clock.allowed-rates = [ $rate ]
-  default.clock.min-quantum = 1024
-}
+context.properties = { default.clock.rate = $rate default.clock.allowed-rates = [ $rate ] }
 CONF
     cat >"$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d/socket.conf" <<CONF
 pulse.properties = { server.address = [ "unix:$out/pulse.sock" ] }
