@@ -136,8 +136,9 @@ case $sink in
   *) no_server "no such sink: $sink" ;;
 esac
 
-KALVERO_STOP_AT=$stops timeout 120 "$driver" "$stall" stalls ${INTERRUPT:+--interrupt} "$kalvero" --part plasma \
-  --until "$until" --wav card.wav --show-dir "$show" --drive-c "$out/c" 2>kalvero.err
+KALVERO_STOP_AT=$stops timeout 120 "$driver" "$stall" stalls ${INTERRUPT:+--interrupt} \
+  "$kalvero" --part plasma --until "$until" --wav card.wav --show-dir "$show" --drive-c "$out/c" \
+  2>kalvero.err
 echo $? >status
 # What reached the sink by the run's end is all the run gave; a fifth of a
 # second more of the sink's output makes sure it all reached the file.
