@@ -14,7 +14,8 @@ void PlaybackClock::OpenCard(int rate, int chunkFrames, int64_t holdFrames, Virt
   // top of that: the queue keeps that quarter beyond the latency, or a stall
   // shorter than the latency empties it and the device pads its take with
   // silence.
-  queueTarget_ = latency_ + FramesTime(holdFrames_ - chunkFrames_) / 4;
+  serverAsk_ = (holdFrames_ - chunkFrames_) / 4;
+  queueTarget_ = latency_ + FramesTime(serverAsk_);
   started_ = false;
   dry_ = false;
   written_ = 0;
@@ -55,8 +56,9 @@ VirtualTime PlaybackClock::Heard(int64_t queuedFrames, int64_t wallNow) const {
   if (!started_) return StreamTime(0);
   if (dry_) return pacer_.DueAt(wallNow);
   // What it took last waits behind what it holds; of that, half a take has
-  // been heard on average.
-  return StreamTime(std::max<int64_t>(Taken(queuedFrames) - holdFrames_ + chunkFrames_ / 2, 0));
+  // been heard on average, and half of what a server asks for at a time.
+  return StreamTime(std::max<int64_t>(
+      Taken(queuedFrames) - holdFrames_ + chunkFrames_ / 2 + serverAsk_ / 2, 0));
 }
 
 int64_t PlaybackClock::UntilHeard(VirtualTime t, int64_t queuedFrames, int64_t wallNow) const {
