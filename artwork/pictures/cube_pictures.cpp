@@ -11,6 +11,12 @@ namespace kalvero::artwork {
 namespace {
 
 constexpr int kFaceWidth = 208;
+
+// The cube maps a face's texture rows bottom to top as the viewer sees it, so the
+// pictures are designed as seen and stored upside down: the letters read right.
+int StoredRow(int y) {
+  return kPictureHeight - 1 - y;
+}
 constexpr double kPi = 3.14159265358979;
 
 // Face levels: 0..6 blues dark to light, 7..13 golds dark to light, 14 white.
@@ -93,7 +99,7 @@ Picture MakeCubeFace() {
       TextStrokes("K", {kFaceWidth / 2.0 - height * 4 / 12, 100 - height / 2}, height);
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
-      p.At(x, y) = x < kFaceWidth ? FaceColour({x + 0.5, y + 0.5}, letter) : Blue(0);
+      p.At(x, StoredRow(y)) = x < kFaceWidth ? FaceColour({x + 0.5, y + 0.5}, letter) : Blue(0);
     }
   }
   return p;
@@ -166,7 +172,7 @@ Picture MakeCubePicture2() {
       TextStrokes("Q", {kFaceWidth / 2.0 - height * 4 / 12, 100 - height / 2}, height);
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x)
-      p.At(x, y) = x < kFaceWidth ? Picture2Colour({x + 0.5, y + 0.5}, letter) : 1;
+      p.At(x, StoredRow(y)) = x < kFaceWidth ? Picture2Colour({x + 0.5, y + 0.5}, letter) : 1;
   }
   return p;
 }
