@@ -154,16 +154,45 @@ void MeasureKicks(const Module& module, ModuleMeasures& out) {
   }
 }
 
+// Only one channel sounding: the others keep the effects that steer the song.
+Module Solo(const Module& module, int channel) {
+  Module solo = module;
+  for (Pattern& pattern : solo.patterns) {
+    for (int row = 0; row < kRowsPerPattern; ++row) {
+      for (int c = 0; c < solo.channels; ++c) {
+        Cell& cell = pattern.At(row, c);
+        const bool steers = cell.effect == 0xB || cell.effect == 0xD || cell.effect == 0xF;
+        if (c != channel) cell = steers ? Cell{0, 0, cell.effect, cell.param} : Cell{};
+      }
+    }
+  }
+  return solo;
+}
+
+void MeasureChannelHighs(const Module& module, ModuleMeasures& out) {
+  double total = 0;
+  for (int c = 0; c < module.channels; ++c) {
+    const Mix mix = PlayOnce(Solo(module, c));
+    const double left = Energy(Filtered(mix.left, true, 1000));
+    const double right = Energy(Filtered(mix.right, true, 1000));
+    out.channelHighs.push_back({left + right, Db(left) - Db(right)});
+    total += left + right;
+  }
+  for (auto& channel : out.channelHighs) channel.share /= total > 0 ? total : 1;
+}
+
 }  // namespace
 
-ModuleMeasures MeasureModule(const BuiltSong& song) {
-  const Module& module = song.module;
+ModuleMeasures MeasureModule(const BuiltSong& song, int solo) {
+  if (solo < 0 || solo > song.module.channels) throw std::runtime_error("no channel " + std::to_string(solo));
+  const Module module = solo == 0 ? song.module : Solo(song.module, solo - 1);
   const Timeline timeline = ComputeTimeline(module);
   ModuleMeasures out;
   out.seconds = timeline.seconds;
   MeasureRepeats(module, timeline, out);
   MeasureKicks(module, out);
 
+  if (solo == 0) MeasureChannelHighs(module, out);
   const Mix mix = PlayOnce(module);
   out.highBalanceDb = Db(Energy(Filtered(mix.left, true, 1000))) -
                       Db(Energy(Filtered(mix.right, true, 1000)));
@@ -197,6 +226,12 @@ std::string MeasuresReport(const std::string& name, const ModuleMeasures& m) {
   }
   out << "  above 1 kHz      left " << (m.highBalanceDb >= 0 ? "+" : "") << m.highBalanceDb
       << " dB against right\n";
+  for (size_t c = 0; c < m.channelHighs.size(); ++c) {
+    char line[96];
+    std::snprintf(line, sizeof line, "    channel %zu     %5.1f %% of the highs, left %+6.1f dB\n", c + 1,
+                  100 * m.channelHighs[c].share, m.channelHighs[c].leftMinusRightDb);
+    out << line;
+  }
   out << "  2-8 kHz          " << 100 * m.share2to8k << " % of the energy\n";
   out << "  loudness\n";
   for (const SectionLoudness& s : m.sections) {

@@ -28,12 +28,18 @@ struct ModuleMeasures {
   int longestRepeatBars = 0;  // longest run of bars heard before, note for note
   std::vector<KickMeasure> kicks;
   double highBalanceDb = 0;   // left minus right above 1 kHz; positive: to the left
+  struct ChannelHighs {
+    double share = 0;          // of the energy above 1 kHz that the channels make alone
+    double leftMinusRightDb = 0;
+  };
+  std::vector<ChannelHighs> channelHighs;  // by module channel
   double share2to8k = 0;      // of the mix's energy
   std::vector<SectionLoudness> sections;
 };
 
-// Plays the module once through the show's player (stereo, 44000 Hz) and measures it.
-ModuleMeasures MeasureModule(const BuiltSong& song);
+// Plays the module once through the show's player (stereo, 44000 Hz) and measures it;
+// with `solo` (1-based) only that channel sounds.
+ModuleMeasures MeasureModule(const BuiltSong& song, int solo = 0);
 
 // The figures as lines of text, the module named `name`.
 std::string MeasuresReport(const std::string& name, const ModuleMeasures& measures);
