@@ -16,6 +16,8 @@ namespace {
 constexpr int kRate = 44000;  // the player's own rate for the show's card
 constexpr int kRowsPerBar = 16;
 constexpr double kKickWindow = 0.015;
+constexpr double kHighFrom = 1000;  // Hz
+constexpr double kLowUpTo = 150;
 
 // Second-order Butterworth sections (bilinear), run `passes` times over the signal.
 std::vector<double> Filtered(std::vector<double> x, bool highPass, double hz, int passes = 2) {
@@ -169,16 +171,25 @@ Module Solo(const Module& module, int channel) {
   return solo;
 }
 
-void MeasureChannelHighs(const Module& module, ModuleMeasures& out) {
-  double total = 0;
+void MeasureChannels(const Module& module, ModuleMeasures& out) {
+  double highs = 0, lows = 0;
   for (int c = 0; c < module.channels; ++c) {
     const Mix mix = PlayOnce(Solo(module, c));
-    const double left = Energy(Filtered(mix.left, true, 1000));
-    const double right = Energy(Filtered(mix.right, true, 1000));
-    out.channelHighs.push_back({left + right, Db(left) - Db(right)});
-    total += left + right;
+    ModuleMeasures::ChannelShare share;
+    const double left = Energy(mix.left), right = Energy(mix.right);
+    share.left = left > right;
+    std::vector<double> both(mix.left.size());
+    for (size_t i = 0; i < both.size(); ++i) both[i] = mix.left[i] + mix.right[i];
+    share.highs = Energy(Filtered(both, true, kHighFrom));
+    share.lows = Energy(Filtered(both, false, kLowUpTo));
+    highs += share.highs;
+    lows += share.lows;
+    out.channels.push_back(share);
   }
-  for (auto& channel : out.channelHighs) channel.share /= total > 0 ? total : 1;
+  for (auto& share : out.channels) {
+    share.highs /= highs > 0 ? highs : 1;
+    share.lows /= lows > 0 ? lows : 1;
+  }
 }
 
 }  // namespace
@@ -192,10 +203,12 @@ ModuleMeasures MeasureModule(const BuiltSong& song, int solo) {
   MeasureRepeats(module, timeline, out);
   MeasureKicks(module, out);
 
-  if (solo == 0) MeasureChannelHighs(module, out);
+  if (solo == 0) MeasureChannels(module, out);
   const Mix mix = PlayOnce(module);
-  out.highBalanceDb = Db(Energy(Filtered(mix.left, true, 1000))) -
-                      Db(Energy(Filtered(mix.right, true, 1000)));
+  out.highBalanceDb = Db(Energy(Filtered(mix.left, true, kHighFrom))) -
+                      Db(Energy(Filtered(mix.right, true, kHighFrom)));
+  out.lowBalanceDb = Db(Energy(Filtered(mix.left, false, kLowUpTo))) -
+                     Db(Energy(Filtered(mix.right, false, kLowUpTo)));
   std::vector<double> both(mix.left.size());
   for (size_t i = 0; i < both.size(); ++i) both[i] = (mix.left[i] + mix.right[i]) / 2;
   out.share2to8k = Energy(Filtered(Filtered(both, true, 2000), false, 8000)) / Energy(both);
@@ -224,18 +237,19 @@ std::string MeasuresReport(const std::string& name, const ModuleMeasures& m) {
     out << "  kick             \"" << kick.name << "\" at " << NoteName(kick.note) << ": "
         << 100 * kick.shareAbove1k << " % of its first 15 ms above 1 kHz\n";
   }
-  out << "  above 1 kHz      left " << (m.highBalanceDb >= 0 ? "+" : "") << m.highBalanceDb
-      << " dB against right\n";
-  for (size_t c = 0; c < m.channelHighs.size(); ++c) {
-    char line[96];
-    std::snprintf(line, sizeof line, "    channel %zu     %5.1f %% of the highs, left %+6.1f dB\n", c + 1,
-                  100 * m.channelHighs[c].share, m.channelHighs[c].leftMinusRightDb);
+  char line[128];
+  std::snprintf(line, sizeof line, "  left - right     %+.1f dB above 1 kHz, %+.1f dB below 150 Hz\n",
+                m.highBalanceDb, m.lowBalanceDb);
+  out << line;
+  for (size_t c = 0; c < m.channels.size(); ++c) {
+    std::snprintf(line, sizeof line, "    channel %zu (%s) %5.1f %% of the highs, %5.1f %% of the lows\n",
+                  c + 1, m.channels[c].left ? "left" : "right", 100 * m.channels[c].highs,
+                  100 * m.channels[c].lows);
     out << line;
   }
   out << "  2-8 kHz          " << 100 * m.share2to8k << " % of the energy\n";
   out << "  loudness\n";
   for (const SectionLoudness& s : m.sections) {
-    char line[96];
     std::snprintf(line, sizeof line, "    %7.2f s  %-14s %6.1f dB\n", s.from, s.name.c_str(), s.db);
     out << line;
   }

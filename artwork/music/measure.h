@@ -28,11 +28,13 @@ struct ModuleMeasures {
   int longestRepeatBars = 0;  // longest run of bars heard before, note for note
   std::vector<KickMeasure> kicks;
   double highBalanceDb = 0;   // left minus right above 1 kHz; positive: to the left
-  struct ChannelHighs {
-    double share = 0;          // of the energy above 1 kHz that the channels make alone
-    double leftMinusRightDb = 0;
+  double lowBalanceDb = 0;    // the same below 150 Hz
+  struct ChannelShare {
+    double highs = 0;  // of the energy above 1 kHz that the channels make alone
+    double lows = 0;   // of the energy below 150 Hz
+    bool left = false;
   };
-  std::vector<ChannelHighs> channelHighs;  // by module channel
+  std::vector<ChannelShare> channels;  // by module channel
   double share2to8k = 0;      // of the mix's energy
   std::vector<SectionLoudness> sections;
 };

@@ -13,7 +13,7 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kMaxHarmonics = 64;
 constexpr double kHighestCycleFraction = 0.45;  // keep partials below the sample's Nyquist
-constexpr double kClickDecay = 0.003;           // seconds
+constexpr double kClickDecay = 0.006;           // seconds
 
 void Fail(const std::string& what) {
   throw std::runtime_error(what);
