@@ -102,7 +102,8 @@ void MeasureRepeats(const Module& module, const Timeline& timeline, ModuleMeasur
   for (size_t later = 1; later < bars.size(); ++later) {
     for (size_t earlier = 0; earlier < later; ++earlier) {
       int run = 0;
-      while (later + size_t(run) < bars.size() && bars[earlier + size_t(run)] == bars[later + size_t(run)])
+      while (later + size_t(run) < bars.size() &&
+             bars[earlier + size_t(run)] == bars[later + size_t(run)])
         ++run;
       out.longestRepeatBars = std::max(out.longestRepeatBars, run);
     }
@@ -195,7 +196,8 @@ void MeasureChannels(const Module& module, ModuleMeasures& out) {
 }  // namespace
 
 ModuleMeasures MeasureModule(const BuiltSong& song, int solo) {
-  if (solo < 0 || solo > song.module.channels) throw std::runtime_error("no channel " + std::to_string(solo));
+  if (solo < 0 || solo > song.module.channels)
+    throw std::runtime_error("no channel " + std::to_string(solo));
   const Module module = solo == 0 ? song.module : Solo(song.module, solo - 1);
   const Timeline timeline = ComputeTimeline(module);
   ModuleMeasures out;
@@ -238,12 +240,14 @@ std::string MeasuresReport(const std::string& name, const ModuleMeasures& m) {
         << 100 * kick.shareAbove1k << " % of its first 15 ms above 1 kHz\n";
   }
   char line[128];
-  std::snprintf(line, sizeof line, "  left - right     %+.1f dB above 1 kHz, %+.1f dB below 150 Hz\n",
-                m.highBalanceDb, m.lowBalanceDb);
+  std::snprintf(line, sizeof line,
+                "  left - right     %+.1f dB above 1 kHz, %+.1f dB below 150 Hz\n", m.highBalanceDb,
+                m.lowBalanceDb);
   out << line;
   for (size_t c = 0; c < m.channels.size(); ++c) {
-    std::snprintf(line, sizeof line, "    channel %zu (%s) %5.1f %% of the highs, %5.1f %% of the lows\n",
-                  c + 1, m.channels[c].left ? "left" : "right", 100 * m.channels[c].highs,
+    std::snprintf(line, sizeof line,
+                  "    channel %zu (%s) %5.1f %% of the highs, %5.1f %% of the lows\n", c + 1,
+                  m.channels[c].left ? "left" : "right", 100 * m.channels[c].highs,
                   100 * m.channels[c].lows);
     out << line;
   }
