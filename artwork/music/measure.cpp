@@ -151,7 +151,7 @@ void MeasureKicks(const Module& module, ModuleMeasures& out) {
       }
       const double power = re * re + im * im;
       all += power;
-      if (double(bin) * kRate / double(window) > 1000) above += power;
+      if (double(bin) * kRate / double(window) > kHighFrom) above += power;
     }
     out.kicks.push_back({slot.name, note, all > 0 ? above / all : 0});
   }

@@ -11,13 +11,13 @@ namespace kalvero::artwork {
 namespace {
 
 constexpr int kFaceWidth = 208;
+constexpr double kPi = 3.14159265358979;
 
 // The cube maps a face's texture rows bottom to top as the viewer sees it, so the
 // pictures are designed as seen and stored upside down: the letters read right.
 int StoredRow(int y) {
   return kPictureHeight - 1 - y;
 }
-constexpr double kPi = 3.14159265358979;
 
 // Face levels: 0..6 blues dark to light, 7..13 golds dark to light, 14 white.
 constexpr int kBlue = 0, kGold = 7;
@@ -35,9 +35,9 @@ double BevelLight(Vec2 normal) {
   return Clamp01(0.5 + 0.5 * Dot(normal, Vec2{-0.7071, -0.7071}));
 }
 
-// Distance to the face's two letters: one upright above the centre, the other the
-// same turned half round below it, as on a playing card, so the face reads right
-// whichever way up the tumbling cube shows it.
+// Distance to the face's two letters: one upright up and left of the centre, the
+// other the same turned half round down and right of it, as on a playing card, so
+// the face reads right whichever way up the tumbling cube shows it.
 double CardLettersDistance(Vec2 q, Vec2 centre, const std::vector<Path>& letter) {
   return std::min(StrokesDistance(q, letter), StrokesDistance(centre * 2.0 - q, letter));
 }
@@ -118,8 +118,8 @@ Picture MakeCubeFace() {
 namespace {
 
 // The second face answers the first: where that is a gold K and its turned twin in
-// a ring on a blue sunburst, this is the group's Q in a ring on an eight-pointed star, in fire
-// colours.  Only large shapes, so a turning face shows them without sparkle.
+// a ring on a blue sunburst, this is the group's Q in a ring on an eight-pointed
+// star, in fire colours.  Only large shapes, so a turning face shows them without sparkle.
 std::uint8_t Picture2Colour(Vec2 q, const std::vector<Path>& letter) {
   const Vec2 centre{kFaceWidth / 2.0, 100};
   auto level = [](double v, int low, int high) {
