@@ -36,6 +36,13 @@ no_server() {
   echo "$*" >no-server
   exit 0
 }
+# Until a server's socket is there (two seconds at most).
+wait_socket() {
+  for _ in $(seq 100); do
+    [ -S "$1" ] && return
+    sleep 0.02
+  done
+}
 
 # A display of our own: Xvfb picks a free number and says which.  Started
 # beside other servers it may lose the number it said to one of them: then
@@ -84,16 +91,10 @@ CONF
     cat >"$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d/socket.conf" <<CONF
 pulse.properties = { server.address = [ "unix:$out/pulse.sock" ] }
 CONF
-    for _ in $(seq 100); do
-      [ -S "$out/bus" ] && break
-      sleep 0.02
-    done
+    wait_socket "$out/bus"
     pipewire 2>server.err &
     pids+=($!)
-    for _ in $(seq 100); do
-      [ -S "$out/run/pipewire-0" ] && break
-      sleep 0.02
-    done
+    wait_socket "$out/run/pipewire-0"
     wireplumber 2>wireplumber.err &
     pids+=($!)
     pipewire-pulse 2>pulse.err &
