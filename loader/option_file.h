@@ -33,13 +33,13 @@ inline constexpr uint16_t kLastDevice = 8;
 
 // The show's order: its effect parts as the loader hands them to the player,
 // each with the module of KALVERO.EXE that starts with it (0: the music goes
-// on).  Every list of the show's parts is this one.
+// on).  Whatever lists the show's parts in order reads this table.
 struct ShowStep {
   std::string_view fileName;  // "KALVERO.001"
   uint32_t moduleOffset = 0;
 };
 inline constexpr std::string_view kModuleFileName = "kalvero.exe";
-inline constexpr std::array<ShowStep, 8> kShowOrder = {{
+inline constexpr auto kShowOrder = std::to_array<ShowStep>({
     {"KALVERO.001", 5040},
     {"KALVERO.002", 123050},
     {"KALVERO.003"},
@@ -48,7 +48,7 @@ inline constexpr std::array<ShowStep, 8> kShowOrder = {{
     {"KALVERO.006"},
     {"KALVERO.007"},
     {"KALVERO.008", 227566},
-}};
+});
 
 // The sequence lines appended after the sound section's empty line, trailing
 // blanks and all: "/loop", one line a step, "/ ".

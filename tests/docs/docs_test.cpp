@@ -9,7 +9,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace kalvero {
@@ -25,9 +24,6 @@ std::string ReadText(const fs::path& file) {
 struct NamedTest {
   std::string suite, test;  // test "*": the whole suite
   std::string where;        // file and line
-  friend bool operator<(const NamedTest& a, const NamedTest& b) {
-    return std::tie(a.suite, a.test, a.where) < std::tie(b.suite, b.test, b.where);
-  }
 };
 
 // `Suite.Test` in backquotes, with ctest's "Prefix/" and "/param" parts
