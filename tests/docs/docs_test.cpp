@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvero {
@@ -26,17 +27,47 @@ struct NamedTest {
   std::string where;        // file and line
 };
 
-// `Suite.Test` in backquotes, with ctest's "Prefix/" and "/param" parts
-// allowed around it.  Both names hold a lower-case letter, which tells them
-// from file names such as KALVERO.EXE.
-std::vector<NamedTest> TestsNamedIn(const std::string& text, const std::string& file) {
-  static const std::regex kName(R"(`(?:[A-Za-z0-9_]+/)?([A-Z][A-Za-z0-9_]*[a-z][A-Za-z0-9_]*)\.)"
-                                R"(([A-Z][A-Za-z0-9_]*[a-z][A-Za-z0-9_]*|\*)(?:/[^`\s]*)?`)");
+bool IsIdentifierChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// A suite's or a test's name: a capital first, letters, digits and '_', and
+// a lower-case letter somewhere, which tells it from a file name such as
+// KALVERO.EXE.
+bool IsTestName(std::string_view word) {
+  return !word.empty() && std::isupper(static_cast<unsigned char>(word[0])) &&
+         std::all_of(word.begin(), word.end(), IsIdentifierChar) &&
+         std::any_of(word.begin(), word.end(),
+                     [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+}
+
+// `Suite.Test` in backquotes, with ctest's "Prefix/" before it and "/param"
+// after it allowed.
+std::vector<NamedTest> TestsNamedIn(std::string_view text, const std::string& file) {
   std::vector<NamedTest> named;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kName);
-       it != std::sregex_iterator(); ++it) {
-    const auto line = 1 + std::count(text.begin(), text.begin() + it->position(), '\n');
-    named.push_back({(*it)[1], (*it)[2], file + ":" + std::to_string(line)});
+  for (size_t open = text.find('`'); open != std::string_view::npos;) {
+    const size_t close = text.find('`', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view quoted = text.substr(open + 1, close - open - 1);
+    std::vector<std::string_view> parts;
+    for (size_t from = 0;;) {
+      const size_t slash = quoted.find('/', from);
+      parts.push_back(quoted.substr(from, slash - from));
+      if (slash == std::string_view::npos) break;
+      from = slash + 1;
+    }
+    const auto dotted = std::find_if(parts.begin(), parts.end(), [](std::string_view part) {
+      return part.find('.') != std::string_view::npos;
+    });
+    if (dotted != parts.end() && dotted - parts.begin() <= 1 && parts.size() <= 3) {
+      const size_t dot = dotted->find('.');
+      const std::string_view suite = dotted->substr(0, dot), test = dotted->substr(dot + 1);
+      if (IsTestName(suite) && (test == "*" || IsTestName(test))) {
+        const auto line = 1 + std::count(text.begin(), text.begin() + open, '\n');
+        named.push_back({std::string(suite), std::string(test), file + ":" + std::to_string(line)});
+      }
+    }
+    open = text.find('`', close + 1);
   }
   return named;
 }
@@ -46,15 +77,42 @@ struct TestList {
   std::set<std::string> suites;
 };
 
-// TEST, TEST_F, TEST_P and the typed kinds, across line breaks.
-TestList TestsDefinedIn(const std::string& text) {
-  static const std::regex kDefinition(
-      R"(\b(?:TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\(\s*(\w+)\s*,\s*(\w+)\s*\))");
+// TEST, TEST_F, TEST_P and the typed kinds: MACRO(Suite, Test), across line
+// breaks.
+TestList TestsDefinedIn(std::string_view text) {
+  static const std::set<std::string_view> kMacros = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST",
+                                                     "TYPED_TEST_P"};
   TestList list;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kDefinition);
-       it != std::sregex_iterator(); ++it) {
-    list.tests.insert({(*it)[1], (*it)[2]});
-    list.suites.insert((*it)[1]);
+  size_t at = 0;
+  auto skipBlanks = [&] {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  };
+  auto word = [&] {
+    const size_t start = at;
+    while (at < text.size() && IsIdentifierChar(text[at])) ++at;
+    return text.substr(start, at - start);
+  };
+  auto take = [&](char c) {
+    skipBlanks();
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+  };
+  while (at < text.size()) {
+    if (!IsIdentifierChar(text[at])) {
+      ++at;
+      continue;
+    }
+    if (!kMacros.count(word())) continue;
+    if (!take('(')) continue;
+    skipBlanks();
+    const std::string_view suite = word();
+    if (suite.empty() || !take(',')) continue;
+    skipBlanks();
+    const std::string_view test = word();
+    if (test.empty() || !take(')')) continue;
+    list.tests.insert({std::string(suite), std::string(test)});
+    list.suites.insert(std::string(suite));
   }
   return list;
 }
@@ -67,7 +125,8 @@ bool IsDefined(const TestList& list, const NamedTest& name) {
 TEST(DocsTest, ReadsTestNamesAndDefinitionsAsWritten) {
   const std::string doc =
       "Tests: `Frames.EveryChangeShows`, `Blobs/StandInTest.IsValid/0`, `ClockStepsTest.*`,\n"
-      "`KALVERO.EXE`, `support/ascii.h`, `Machine::Spin`, `scripts/test.sh`, Plain.Words.";
+      "`KALVERO.EXE`, `support/ascii.h`, `Machine::Spin`, `scripts/test.sh`, Plain.Words,\n"
+      "`a/b/Frames.Deep`, `Frames.EveryChangeShows --with-options`.";
   std::vector<std::string> found;
   for (const NamedTest& n : TestsNamedIn(doc, "doc")) found.push_back(n.suite + "." + n.test);
   EXPECT_EQ(found, (std::vector<std::string>{"Frames.EveryChangeShows", "StandInTest.IsValid",
