@@ -342,7 +342,7 @@ class Session {
   ScratchShow scratch_;
   std::optional<PartCue> cue_;
   const ProgramInfo* program_ = nullptr;  // nullptr: the show's loader
-  ShowDirectoryLock lock_;
+  RunLock lock_;
   Machine::Config config_;
   std::unique_ptr<LiveSession> live_;
   // The files as the run finds them at power-on, for the study view's seeks.
@@ -417,11 +417,6 @@ std::optional<int> Session::PrepareDirectories() {
            std::to_string(environmentSize));
     return 2;
   }
-  if (!lock_.Take(run_.showDir)) {
-    Report("another run is using the show directory " + run_.showDir.string() +
-           "; one run at a time");
-    return 1;
-  }
   std::error_code ec;
   if (run_.driveCPrivate &&
       (!MakePrivateDirectory(run_.driveC.parent_path()) || !MakePrivateDirectory(run_.driveC))) {
@@ -433,6 +428,7 @@ std::optional<int> Session::PrepareDirectories() {
            (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
+  if (!lock_.Take({{run_.showDir, "the show directory"}, {run_.driveC, "drive C"}})) return 1;
   return std::nullopt;
 }
 

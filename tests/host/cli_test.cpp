@@ -498,21 +498,89 @@ TEST_F(ShowCliTest, PartRecordingStartsItsSoundWithThePart) {
   EXPECT_GT(sounding, n / 2) << "the part's music plays from the start";
 }
 
-// Two runs on one show directory would both complete its option file.
-TEST_F(CliTest, ASecondRunOnTheSameShowDirectoryIsRefused) {
-  const int held = open(show_.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  RunResult r = Kalvero({"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c",
-                         "--wav", "out.wav", "--until", "1"});
-  close(held);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(show_.string()), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(work_ / "out.wav"));
-  // Once the other run has ended, the directory is free again.
-  RunResult after = Kalvero(
-      {"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c", "--until", "0.1"});
-  EXPECT_EQ(after.status, 0) << after.err;
+// The command line of this process, as the refusal names it.
+std::string OwnCommand() {
+  std::string command = ReadText("/proc/self/cmdline");
+  while (!command.empty() && command.back() == '\0') command.pop_back();
+  std::replace(command.begin(), command.end(), '\0', ' ');
+  return command;
+}
+
+// Two runs on one show directory or one drive C would both complete one
+// option file: the second is refused and told which run holds it.
+TEST_F(CliTest, ASecondRunOnTheSameShowDirectoryOrDriveCIsRefused) {
+  const fs::path driveC = work_ / "drive-c";
+  fs::create_directories(driveC);
+  const std::string holder = "(pid " + std::to_string(getpid()) + ": " + OwnCommand() + ")";
+  struct Case {
+    fs::path held;
+    std::string named;  // as the command line gave it
+  };
+  for (const Case& c :
+       {Case{show_, "the show directory " + show_.string()}, Case{driveC, "drive C drive-c"}}) {
+    SCOPED_TRACE(c.named);
+    const int held = open(c.held.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    RunResult r = Kalvero({"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c",
+                           "--wav", "out.wav", "--until", "1"});
+    close(held);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("another run " + holder + " is using " + c.named), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(work_ / "out.wav"));
+    // Once the other run has ended, the directory is free again.
+    RunResult after = Kalvero(
+        {"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c", "--until", "0.1"});
+    EXPECT_EQ(after.status, 0) << after.err;
+  }
+  // Drive C inside the show directory is one lock of the run's own, not a
+  // wait on itself.
+  RunResult nested = Kalvero(
+      {"--headless", "--show-dir", show_.string(), "--drive-c", show_.string(), "--until", "0.1"});
+  EXPECT_EQ(nested.status, 0) << nested.err;
+}
+
+// Two installed shows (read-only show directories) share the user's drive C,
+// where the setup keeps its option file: run together, again and again, one
+// may be refused, and the file is always the one a run alone leaves.
+TEST_F(ShowCliTest, RunsOfTwoShowsOnOneDriveCNeverMixTheirOptionFiles) {
+  const fs::path other = root_ / "other-show";
+  fs::copy(show_, other, fs::copy_options::recursive);
+  for (const fs::path& dir : {show_, other})
+    fs::permissions(dir, fs::perms::all & ~fs::perms::owner_write & ~fs::perms::group_write &
+                             ~fs::perms::others_write);
+  const fs::path driveC = work_ / "drive-c";
+  const fs::path optionFile = driveC / "KALVERO.CFG";
+  const auto run = [&](const fs::path& show) {
+    return Quoted(KalveroBinary().string()) + " --headless --keys Enter@3 --until 5 --drive-c " +
+           Quoted(driveC.string()) + " --show-dir " + Quoted(show.string());
+  };
+  RunResult alone =
+      RunCommand({"sh", "-c", run(show_)}, work_, scratch_, {"ULTRASND=", "BLASTER="});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string expected = ReadText(optionFile);
+  ASSERT_FALSE(expected.empty());
+  const std::string both = run(show_) + " 2>" + Quoted((scratch_ / "err1").string()) +
+                           " & first=$!; " + run(other) + " 2>" +
+                           Quoted((scratch_ / "err2").string()) +
+                           " & second=$!; wait $first; a=$?; wait $second; echo $a $?";
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    RunResult r = RunCommand({"sh", "-c", both}, work_, scratch_, {"ULTRASND=", "BLASTER="});
+    std::istringstream statuses(r.out);
+    int first = -1, second = -1;
+    statuses >> first >> second;
+    const std::string errors[] = {ReadText(scratch_ / "err1"), ReadText(scratch_ / "err2")};
+    int index = 0;
+    for (int status : {first, second}) {
+      const std::string& err = errors[index++];
+      const bool refused = err.find("is using drive C " + driveC.string()) != std::string::npos;
+      EXPECT_EQ(status, refused ? 1 : 0) << err;
+    }
+    EXPECT_EQ(ReadText(optionFile), expected);
+  }
+  for (const fs::path& dir : {show_, other}) fs::permissions(dir, fs::perms::owner_all);
 }
 
 // KALVERO.EXE that is not the show's container: named, with what was expected.
