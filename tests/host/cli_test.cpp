@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -581,6 +582,57 @@ TEST_F(ShowCliTest, RunsOfTwoShowsOnOneDriveCNeverMixTheirOptionFiles) {
     EXPECT_EQ(ReadText(optionFile), expected);
   }
   for (const fs::path& dir : {show_, other}) fs::permissions(dir, fs::perms::owner_all);
+}
+
+// On a full disk (here no room at all: a file size limit of 0) each file the
+// run writes fails with a message, and the file an earlier run wrote is left
+// as it was, with nothing beside it.
+TEST_F(ShowCliTest, AFullDiskLeavesEachEarlierFileUntouched) {
+  RunResult extracted = Kalvero({"--extract", "extracted", "--show-dir", show_.string()});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const fs::path anExtractedFile = *fs::directory_iterator(work_ / "extracted");
+  fs::create_directories(work_ / "drive-c");
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    fs::path file;
+  };
+  const std::vector<std::string> testcard = {"--headless", "--program",  "testcard",
+                                             "--until",    "1",          "--drive-c",
+                                             "drive-c",    "--show-dir", show_.string()};
+  const auto withCard = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), testcard.begin(), testcard.end());
+    return args;
+  };
+  const std::vector<Case> cases = {
+      {"a screenshot", withCard({"--screenshot", "0.5:shot.png"}), work_ / "shot.png"},
+      {"the digests", withCard({"--digests", "digests.txt"}), work_ / "digests.txt"},
+      {"a study dump", withCard({"--study-dump", "0.5:dump"}), work_ / "dump" / "panel.json"},
+      {"an extracted file",
+       {"--extract", "extracted", "--show-dir", show_.string()},
+       anExtractedFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(c.file.parent_path());
+    std::ofstream(c.file) << "earlier";
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(c.file.parent_path()))
+      before.insert(entry.path().filename());
+    // The messages go through a pipe, which the limit does not stop.
+    std::vector<std::string> command = {
+        "bash", "-c", "trap '' XFSZ; set -o pipefail; (ulimit -f 0; exec \"$@\") 2>&1 | cat >&2",
+        "bash", KalveroBinary().string()};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    RunResult r = RunCommand(command, work_, scratch_);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(c.file), "earlier");
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(c.file.parent_path()))
+      after.insert(entry.path().filename());
+    EXPECT_EQ(after, before);
+  }
 }
 
 // KALVERO.EXE that is not the show's container: named, with what was expected.
