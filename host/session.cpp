@@ -41,6 +41,10 @@ constexpr VirtualTime kEndScreenInRecording = 3 * kSecond;
 // When --part and --timeline take the setup's first choice, RUN DEMO with
 // the settings it found: the menu is up and takes keys by then.
 constexpr VirtualTime kSetupChoiceAt = 3 * kSecond;
+// A headless run without --until ends here if nothing ends it before: about
+// twice the whole show, so that a program waiting for what never comes does
+// not keep a core busy (and a WAV growing) for ever.
+constexpr VirtualTime kHeadlessRunLimit = 15 * 60 * kSecond;
 
 VirtualTime LocalTimeOfDay() {
   std::time_t now = std::time(nullptr);
@@ -165,6 +169,27 @@ void SetUpMachine(Machine& pc, const Options& options, const ProgramRegistry& re
   pc.dos().SetEnvironment(MasterEnvironment(options));
   ScheduleKeys(pc, options.keys);
   if (options.until) pc.PowerOffAt(*options.until);
+}
+
+// An effect part ends its scenes on its sync bytes: a --sync script that
+// sets none of them can never end it.  Said at once; a headless run with
+// nothing else to end it is refused.
+bool CheckSyncScript(const Options& options, const ProgramInfo* program) {
+  if (!options.sync || !program || program->syncBytes.empty()) return true;
+  for (const player::ScriptEvent& event : *options.sync) {
+    if (event.target != player::ScriptEvent::Target::kSyncByte) continue;
+    if (std::find(program->syncBytes.begin(), program->syncBytes.end(), event.index) !=
+        program->syncBytes.end())
+      return true;
+  }
+  const std::string said = "--sync sets none of the bytes " + program->fileName + " waits for (" +
+                           SyncText(*program) + "), so nothing will end it";
+  if (options.headless && !options.until) {
+    Report(said + "; give one in --sync, or a length with --until");
+    return false;
+  }
+  Report(said);
+  return true;
 }
 
 struct RunResult {
@@ -303,6 +328,8 @@ struct PowerOnRun {
   std::optional<StudyDumps> dumps;
   std::optional<Progress> progress;
   bool capturesStarted = false;
+  bool reachedLimit = false;
+  std::vector<std::string> running;  // the programs started and not ended, innermost last
   // When the user's times start: power-on, or the cued part's start.
   std::optional<VirtualTime> watchOrigin;
 };
@@ -333,6 +360,8 @@ class Session {
   std::optional<int> StartAgainForSeek();
 
   void Watch(PowerOnRun& power);
+  void LimitHeadlessRun(PowerOnRun& power);
+  std::string WhatTheRunWaitedFor(const PowerOnRun& power) const;
   void StartWatching(PowerOnRun& power, VirtualTime origin);
   bool watching() const { return !cue_ || cue_->reached(); }
 
@@ -406,6 +435,7 @@ std::optional<int> Session::PrepareDirectories() {
   auto program = ChooseProgram(registry_, run_);
   if (!program) return 2;
   program_ = *program;
+  if (!CheckSyncScript(run_, program_)) return 2;
   if (!program_ &&
       !CheckShowContainer(run_.showDir / kShowProgram, *registry_.FindByFileName(kShowProgram))) {
     return 1;
@@ -462,6 +492,7 @@ std::optional<int> Session::PowerOn() {
   pc.dos().SetStdout([this](std::string_view text) { terminal_.DosOutput(text); });
   if (run_.headless && run_.keys.empty()) WarnOfSetupWaiting(pc, registry_);
   power.progress.emplace(pc, terminal_, RunLength(run_, program_));
+  if (run_.headless && !options_.until) LimitHeadlessRun(power);
   if (!cue_) {
     StartWatching(power, 0);
     if (!power.capturesStarted) return 1;
@@ -470,6 +501,12 @@ std::optional<int> Session::PowerOn() {
 
   RunResult result = RunProgram(pc, run_, program_, live_.get());
   terminal_.Finish();
+  if (power.reachedLimit) {
+    Report("the run stopped at " + SecondsText(kHeadlessRunLimit) +
+           " s, the limit of a headless run without --until: " + WhatTheRunWaitedFor(power) +
+           "; --until sets a longer run");
+    result.status = 1;
+  }
   bool screenshotsOk = power.screenshots ? power.screenshots->Finish(pc) : run_.screenshots.empty();
   bool capturesOk = power.capturesStarted && power.captures.Finish(pc.Now());
   bool dumpsOk = power.dumps ? power.dumps->Finish(pc) : run_.studyDumps.empty();
@@ -514,6 +551,27 @@ std::optional<int> Session::StartAgainForSeek() {
   run_.driveC = files->driveC();
   seekFiles_ = std::move(files);
   return std::nullopt;
+}
+
+void Session::LimitHeadlessRun(PowerOnRun& power) {
+  power.pc.AddMilestoneListener([&power](const Machine::Milestone& m) {
+    if (m.kind == "start") power.running.push_back(m.text);
+    if (m.kind == "end" && !power.running.empty()) power.running.pop_back();
+  });
+  power.pc.events().Schedule(kHeadlessRunLimit, [&power](VirtualTime) {
+    power.reachedLimit = true;
+    power.pc.PowerOffNow();
+  });
+}
+
+std::string Session::WhatTheRunWaitedFor(const PowerOnRun& power) const {
+  if (power.running.empty()) return "no program was running";
+  const std::string& file = power.running.back();
+  const ProgramInfo* program = registry_.FindByFileName(file);
+  if (program && program->kind == ProgramKind::kEffectPart && !program->syncBytes.empty())
+    return file + " was still waiting for its " + SyncText(*program);
+  if (program && program->id == "setup") return file + " (the setup) was still waiting for a key";
+  return file + " was still running";
 }
 
 void Session::StartWatching(PowerOnRun& power, VirtualTime origin) {

@@ -143,6 +143,80 @@ TEST_F(ShowCliTest, EffectPartAloneEndsWhenTheShowWouldEndIt) {
   }
 }
 
+// The whole show's length in the committed timeline, in seconds.
+double ShowLength() {
+  std::ifstream in(fs::path(KALVERO_SOURCE_DIR) / "artwork" / "music" / "SHOW-TIMELINE.txt");
+  std::string line;
+  double length = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    double seconds = 0;
+    std::string kind, file;
+    fields >> seconds >> kind >> file;
+    if (kind == "end" && file == "KALVERO.EXE") length = seconds;
+  }
+  return length;
+}
+
+// A headless run that nothing ends stops at a limit well past the whole
+// show, saying what it waited for and that --until sets a longer run; a
+// script that can never end the part is refused before the run.
+TEST_F(ShowCliTest, HeadlessRunsThatNothingEndsStopAndSayWhy) {
+  std::string file = ReadText(show_ / "KALVERO.004");
+  const std::string tag = "KALVERO-PROGRAM:plasma";
+  ASSERT_NE(file.find(tag), std::string::npos);
+  // The title part, which waits for sync bytes module 2 never sets.
+  file.replace(file.find(tag), tag.size(), "KALVERO-PROGRAM:title");
+  const fs::path retagged = root_ / "retagged";
+  fs::copy(show_, retagged, fs::copy_options::recursive);
+  std::ofstream(retagged / "KALVERO.004", std::ios::binary) << file;
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"the test card", {"--program", "testcard"}, 1, "TESTCARD was still running"},
+      {"the setup without keys", {"--program", "setup"}, 1, "waiting for a key"},
+      {"a part file that holds another program",
+       {"--keys", "Enter@3", "--show-dir", retagged.string()},
+       1,
+       "was still waiting for its sync bytes"},
+      {"a sync byte the part does not wait for",
+       {"--program", "plasma", "--sync", "3=1@2"},
+       2,
+       "--sync sets none of the bytes KALVERO.004 waits for"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--headless", "--drive-c", "drive-c", "--wav", "out.wav"})
+      args.emplace_back(a);
+    if (std::find(args.begin(), args.end(), "--show-dir") == args.end()) {
+      args.emplace_back("--show-dir");
+      args.push_back(show_.string());
+    }
+    fs::remove(work_ / "out.wav");
+    RunResult r = Kalvero(args, {"ULTRASND=", "BLASTER="});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--until"), std::string::npos) << r.err;
+    if (c.status == 2) {
+      EXPECT_FALSE(fs::exists(work_ / "out.wav")) << "refused before the run";
+      continue;
+    }
+    const std::string said = "the run stopped at ";
+    const size_t at = r.err.find(said);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_GT(std::strtod(r.err.c_str() + at + said.size(), nullptr), 1.5 * ShowLength());
+  }
+  // With --until the run is as long as asked, the script only warned of.
+  RunResult warned = Show({"--program", "plasma", "--sync", "3=1@2", "--until", "1"});
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_NE(warned.err.find("--sync sets none"), std::string::npos) << warned.err;
+}
+
 TEST_F(ShowCliTest, HeadlessShowWithoutKeysSaysTheSetupWaitsForOne) {
   struct Case {
     std::vector<std::string> args;
