@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <system_error>
@@ -67,6 +69,17 @@ bool OutputDirectoriesExist(const Options& options) {
     }
   }
   return true;
+}
+
+// Standard output carries what was asked for (the list, the timeline, the
+// end screen): a write that fails there is the run's failure.
+bool WriteStandardOutput(std::string_view text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return true;
+  Report(std::string("cannot write to standard output") +
+         (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+  return false;
 }
 
 std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
@@ -384,8 +397,7 @@ class Session {
 int Session::Run() {
   if (!CheckBeforeWriting(options_)) return 1;
   if (options_.list) {
-    std::fputs(ProgramList(registry_).c_str(), stdout);
-    return 0;
+    return WriteStandardOutput(ProgramList(registry_)) ? 0 : 1;
   }
   if (auto status = CueTheShow()) return *status;
   if (auto status = PrepareDirectories()) return *status;
@@ -520,15 +532,9 @@ std::optional<int> Session::PowerOn() {
            " s without starting " + cue_->fileName());
     result.status = 1;
   }
-  if (run_.timeline) {
-    const std::string text = power.timeline.Text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  } else {
-    std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
-  }
-  std::fflush(stdout);
+  const bool printed = WriteStandardOutput(run_.timeline ? power.timeline.Text() : result.endText);
   if (int signal = InterruptSignal()) return 128 + signal;
-  if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk_) return 1;
+  if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk_ || !printed) return 1;
   return result.status;
 }
 

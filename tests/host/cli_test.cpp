@@ -709,6 +709,29 @@ TEST_F(ShowCliTest, AFullDiskLeavesEachEarlierFileUntouched) {
   }
 }
 
+// What a run prints on standard output is what was asked for: a write
+// there that fails is an error, not a quiet success.
+TEST_F(ShowCliTest, AFailedWriteToStandardOutputIsAnError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--list"}, {"--timeline"}, {"--headless", "--keys", "Enter@3,Escape@5"},  // the end screen
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> command = {KalveroBinary().string(), "--drive-c", "drive-c",
+                                        "--show-dir", show_.string()};
+    command.insert(command.end(), args.begin(), args.end());
+    RunResult printed = RunCommand(command, work_, scratch_, {"ULTRASND=", "BLASTER="});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_FALSE(printed.out.empty());
+    command.insert(command.begin(), {"sh", "-c", "exec \"$@\" >/dev/full", "sh"});
+    RunResult full = RunCommand(command, work_, scratch_, {"ULTRASND=", "BLASTER="});
+    EXPECT_EQ(full.status, 1) << full.err;
+    EXPECT_NE(full.err.find("cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << full.err;
+  }
+}
+
 // KALVERO.EXE that is not the show's container: named, with what was expected.
 TEST_F(CliTest, AContainerThatIsNotTheShowsIsNamedWithWhatWasExpected) {
   const fs::path built = fs::path(KALVERO_BINARY_DIR) / "show" / "KALVERO.EXE";
