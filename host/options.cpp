@@ -150,8 +150,10 @@ Environment:
 Exit status:
   0                  the run ended; with --program, the program's own exit
                      code
-  1                  the run could not start, or a file it was to write was
-                     not written
+  1                  the run could not start, a file it was to write was not
+                     written, standard output could not be written, the show's
+                     loader ended with an error, or a headless run without
+                     --until reached its limit of 15 minutes
   2                  a usage error
   128+N              ended by signal N (130 for Ctrl+C)
 )";

@@ -67,6 +67,10 @@ bool OutputDirectoriesExist(const Options& options) {
       Report("cannot write " + path.string() + ": there is no directory " + dir.string());
       return false;
     }
+    if (std::filesystem::is_directory(path, ec)) {
+      Report("cannot write " + path.string() + ": it is a directory");
+      return false;
+    }
   }
   return true;
 }
@@ -95,7 +99,9 @@ std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
 bool CheckBeforeWriting(const Options& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(options.showDir, ec)) {
-    Report("the show directory " + options.showDir.string() + " does not exist");
+    const bool exists = std::filesystem::exists(options.showDir, ec);
+    Report("the show directory " + options.showDir.string() +
+           (exists ? " is not a directory" : " does not exist"));
     return false;
   }
   if (!OutputDirectoriesExist(options)) return false;
@@ -251,6 +257,9 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
       return result;
     }
     result.status = pc.dos().ReturnCode() & 0xFF;
+    // The show's loader ends with 0; anything else is a run that failed (its
+    // run-time error is said), not the usage error that 2 means here.
+    if (!program && result.status != 0) result.status = 1;
     if (scriptedPlayer) scriptedPlayer->Remove();
     // The loader's end screen: kept in the window, then left in the terminal.
     TextScreen endScreen = ReadTextScreen(pc, kEndScreenRows);
@@ -455,7 +464,9 @@ std::optional<int> Session::PrepareDirectories() {
   const size_t environmentSize = Dos::EnvironmentSize(MasterEnvironment(run_));
   if (environmentSize > Dos::kMaxEnvironment) {
     Report("out of environment space: the DOS environment holds " +
-           std::to_string(Dos::kMaxEnvironment) + " bytes, and the variables (--env) take " +
+           std::to_string(Dos::kMaxEnvironment) +
+           " bytes, and the variables for it (ULTRASND and BLASTER as set here, and --env's) "
+           "take " +
            std::to_string(environmentSize));
     return 2;
   }

@@ -285,13 +285,35 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("kalvero ", 0), 0u) << version.out;
 }
 
+// What the run is told to use or write that cannot be is refused at the
+// start, named for what it is, before anything is written.
 TEST_F(CliTest, MissingShowDirectoryIsRefusedBeforeAnythingIsWritten) {
-  RunResult r = Kalvero({"--headless", "--show-dir", (root_ / "nowhere").string(), "--drive-c",
-                         "drive-c", "--wav", "out.wav", "--screenshot", "1:a.png", "--until", "2"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("show directory"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
-  EXPECT_TRUE(DirectoryIsEmpty(work_));
+  std::ofstream(root_ / "a-file") << "x";
+  fs::create_directories(root_ / "a-directory.png");
+  struct Case {
+    std::string what;
+    fs::path showDir;
+    std::string screenshot;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"no show directory", root_ / "nowhere", "1:a.png",
+       "the show directory " + (root_ / "nowhere").string() + " does not exist"},
+      {"a file as the show directory", root_ / "a-file", "1:a.png",
+       "the show directory " + (root_ / "a-file").string() + " is not a directory"},
+      {"a directory as a screenshot", show_, "100:" + (root_ / "a-directory.png").string(),
+       (root_ / "a-directory.png").string() + ": it is a directory"},
+      {"a screenshot in no directory", show_, "100:" + (root_ / "nowhere" / "a.png").string(),
+       "there is no directory " + (root_ / "nowhere").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = Kalvero({"--headless", "--show-dir", c.showDir.string(), "--drive-c", "drive-c",
+                           "--wav", "out.wav", "--screenshot", c.screenshot, "--until", "200"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(DirectoryIsEmpty(work_));
+  }
 }
 
 TEST_F(CliTest, DriveCThatCannotBeCreatedIsRefused) {
@@ -732,6 +754,20 @@ TEST_F(ShowCliTest, AFailedWriteToStandardOutputIsAnError) {
   }
 }
 
+// A setup file that holds the loader starts the show within the show until
+// DOS runs out of memory: the run ends, with the loader's error as status 1,
+// not the 2 of a usage error.
+TEST_F(ShowCliTest, AShowWhoseLoaderEndsWithAnErrorEndsWithStatusOne) {
+  std::string file = ReadText(show_ / "KALVERO.000");
+  const std::string tag = "KALVERO-PROGRAM:setup";
+  ASSERT_NE(file.find(tag), std::string::npos);
+  file.replace(file.find(tag), tag.size(), "KALVERO-PROGRAM:loader");
+  std::ofstream(show_ / "KALVERO.000", std::ios::binary) << file;
+  RunResult r = Show({"--keys", "Enter@3", "--until", "20"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("KALVERO.EXE ended with run-time error"), std::string::npos) << r.err;
+}
+
 // KALVERO.EXE that is not the show's container: named, with what was expected.
 TEST_F(CliTest, AContainerThatIsNotTheShowsIsNamedWithWhatWasExpected) {
   const fs::path built = fs::path(KALVERO_BINARY_DIR) / "show" / "KALVERO.EXE";
@@ -773,6 +809,13 @@ TEST_F(CliTest, AnEnvironmentLargerThanDosHoldsIsRefused) {
                "MORE=" + std::string(20000, 'y')});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("out of environment space"), std::string::npos) << r.err;
+  // The host's own variable is named as such, not as one --env gave.
+  RunResult own = Kalvero({"--headless", "--program", "testcard", "--show-dir", show_.string(),
+                           "--drive-c", "drive-c", "--until", "0.1"},
+                          {"ULTRASND=" + std::string(40000, 'u')});
+  EXPECT_EQ(own.status, 2);
+  EXPECT_NE(own.err.find("out of environment space"), std::string::npos) << own.err;
+  EXPECT_NE(own.err.find("ULTRASND"), std::string::npos) << own.err;
 }
 
 // Without HOME and XDG_STATE_HOME, drive C is a private directory under the
