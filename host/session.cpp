@@ -405,6 +405,7 @@ class Session {
 
 int Session::Run() {
   if (!CheckBeforeWriting(options_)) return 1;
+  ScratchShow::SweepAbandoned();
   if (options_.list) {
     return WriteStandardOutput(ProgramList(registry_)) ? 0 : 1;
   }

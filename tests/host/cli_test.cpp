@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -766,6 +768,43 @@ TEST_F(ShowCliTest, AShowWhoseLoaderEndsWithAnErrorEndsWithStatusOne) {
   RunResult r = Show({"--keys", "Enter@3", "--until", "20"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("KALVERO.EXE ended with run-time error"), std::string::npos) << r.err;
+}
+
+// A --part run killed while it runs leaves its private copy of the show in
+// the temporary folder; the next run removes it. The run is killed where it
+// waits to write a screenshot into a pipe that the test opens.
+TEST_F(ShowCliTest, TheScratchCopyOfAKilledPartRunIsSweptByTheNext) {
+  const fs::path temp = root_ / "tmp";
+  fs::create_directories(temp);
+  const fs::path pipe = work_ / "shot.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string binary = KalveroBinary().string();
+  const std::string showDir = show_.string();
+  const std::string shot = "0.5:" + pipe.string();
+  const std::string tmpdir = "TMPDIR=" + temp.string();
+  const pid_t run = fork();
+  if (run == 0) {
+    putenv(const_cast<char*>(tmpdir.c_str()));
+    execl(binary.c_str(), binary.c_str(), "--headless", "--part", "plasma", "--show-dir",
+          showDir.c_str(), "--screenshot", shot.c_str(), "--until", "1",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(run, 0);
+  const int reader = open(pipe.c_str(), O_RDONLY);  // returns once the run opens it
+  ASSERT_GE(reader, 0);
+  kill(run, SIGKILL);
+  int status = 0;
+  waitpid(run, &status, 0);
+  close(reader);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_FALSE(fs::is_empty(temp)) << "the killed run's copy";
+
+  fs::remove(pipe);
+  RunResult next = Kalvero(
+      {"--headless", "--part", "plasma", "--show-dir", showDir, "--until", "0.1"}, {tmpdir});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(fs::is_empty(temp));
 }
 
 // KALVERO.EXE that is not the show's container: named, with what was expected.
