@@ -807,6 +807,51 @@ TEST_F(ShowCliTest, TheScratchCopyOfAKilledPartRunIsSweptByTheNext) {
   EXPECT_TRUE(fs::is_empty(temp));
 }
 
+// A real full disk: a small tmpfs, filled up, in a mount namespace of the
+// run's own (gone with it). Whichever place the setup finds full, the option
+// file already there stays as it was, and nothing is left beside it.
+TEST_F(ShowCliTest, OnAFullTmpfsTheOptionFileStaysAsItWas) {
+  if (geteuid() != 0 || FindInPath("unshare").empty()) GTEST_SKIP() << "needs root and unshare";
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace";
+  // The file an earlier run left, the user's settings.
+  ASSERT_EQ(Show({"--keys", "Enter@3", "--until", "5"}).status, 0);
+  const std::string before = ReadText(show_ / "KALVERO.CFG");
+  ASSERT_FALSE(before.empty());
+  fs::remove(show_ / "KALVERO.CFG");
+  struct Case {
+    std::string what;
+    bool showDirFull;  // else drive C is the full one, the show directory read-only
+  };
+  for (const Case& c : {Case{"the show directory", true}, Case{"drive C", false}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path full = root_ / ("full-" + std::to_string(c.showDirFull));
+    const fs::path other = root_ / ("other-" + std::to_string(c.showDirFull));
+    fs::create_directories(full);
+    fs::create_directories(other);
+    const fs::path showDir = c.showDirFull ? full : show_;
+    const fs::path driveC = c.showDirFull ? other : full;
+    if (!c.showDirFull) fs::permissions(show_, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string script =
+        "mount -t tmpfs -o size=2m tmpfs \"$1\" || exit 99; "
+        "if [ \"$2\" = \"$1\" ]; then cp \"$5\"/* \"$1\"/; fi; "
+        "cp \"$4\" \"$1\"/KALVERO.CFG; "
+        "dd if=/dev/zero of=\"$1\"/filler bs=4k 2>/dev/null; "
+        "\"$6\" --headless --keys Enter@3 --until 5 --show-dir \"$2\" --drive-c \"$3\"; "
+        "cp \"$1\"/KALVERO.CFG \"$1.after\"; ls -A \"$1\" >\"$1.names\"";
+    const fs::path beforeFile = root_ / "before.cfg";
+    std::ofstream(beforeFile, std::ios::binary) << before;
+    RunResult r =
+        RunCommand({"unshare", "-m", "sh", "-c", script, "sh", full.string(), showDir.string(),
+                    driveC.string(), beforeFile.string(), show_.string(), KalveroBinary().string()},
+                   work_, scratch_, {"ULTRASND=", "BLASTER="});
+    fs::permissions(show_, fs::perms::owner_all);
+    ASSERT_NE(r.status, 99) << r.err;
+    EXPECT_EQ(ReadText(full.string() + ".after"), before) << r.err;
+    const std::string names = ReadText(full.string() + ".names");
+    EXPECT_EQ(names.find(".KALVERO"), std::string::npos) << names;
+  }
+}
+
 // KALVERO.EXE that is not the show's container: named, with what was expected.
 TEST_F(CliTest, AContainerThatIsNotTheShowsIsNamedWithWhatWasExpected) {
   const fs::path built = fs::path(KALVERO_BINARY_DIR) / "show" / "KALVERO.EXE";
