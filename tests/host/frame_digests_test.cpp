@@ -1,5 +1,5 @@
 // The digest of a file, read a piece at a time, is the digest of its bytes.
-#include "host/frame_digests.h"
+#include "host/session/frame_digests.h"
 
 #include <gtest/gtest.h>
 
