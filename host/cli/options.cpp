@@ -185,7 +185,10 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                          "its block instead, as index=value@T (3=1@20,5=2@31.5)"))
       ->type_name("SCRIPT");
   app.add_flag("--headless", options.headless, Wrapped("no window and no sound device; not paced"));
-  app.add_option("--until", until, Wrapped("power off at virtual time T seconds"))->type_name("T");
+  app.add_option("--until", until,
+                 Wrapped("power off at virtual time T seconds; without it a headless run "
+                         "that nothing ends stops at 15 minutes"))
+      ->type_name("T");
   app.add_option("--screenshot", shots,
                  Wrapped("PNG of the picture shown at virtual time T (repeatable)"))
       ->type_name("T:FILE");
