@@ -528,7 +528,7 @@ TEST_F(DosFilesTest, EveryHandleOnAWrittenFileSeesTheWrites) {
   EXPECT_EQ(files().Close(reader), dos_error::kNone);
   EXPECT_EQ(ReadFile(show_ / "S.TXT"), "abCDef");
   // A file created anew is found by its name before it is closed.
-  const uint16_t created = CreateWith("NEW.TXT", "fresh");
+  EXPECT_GE(CreateWith("NEW.TXT", "fresh"), DosFileSystem::kFirstFileHandle);
   const DosResult<uint16_t> found = files().Open("NEW.TXT", 0, kOwner);
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(ReadAll(found.value), "fresh");
@@ -537,7 +537,6 @@ TEST_F(DosFilesTest, EveryHandleOnAWrittenFileSeesTheWrites) {
   files_.reset();
   EXPECT_EQ(ReadFile(show_ / "NEW.TXT"), "fresh");
   EXPECT_EQ(Names(show_), (std::set<std::string>{"NEW.TXT", "S.TXT"}));
-  (void)created;
 }
 
 TEST(DosErrorTextTest, EveryKnownErrorHasItsOwnText) {
