@@ -27,6 +27,8 @@ std::vector<SequencedPart> ShowSequence() {
   return parts;
 }
 
+}  // namespace
+
 std::string SyncText(const ProgramInfo& program) {
   if (program.syncBytes.empty()) return "no sync byte";
   std::string text = program.syncBytes.size() == 1 ? "sync byte" : "sync bytes";
@@ -35,8 +37,6 @@ std::string SyncText(const ProgramInfo& program) {
   }
   return text;
 }
-
-}  // namespace
 
 int ModuleOfPart(std::string_view fileName) {
   for (const SequencedPart& part : ShowSequence()) {
