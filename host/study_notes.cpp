@@ -86,9 +86,9 @@ constexpr std::array kNotes = {
         "until sync byte 3."},
     StudyNote{
         "plasma",
-        "Four windows onto a table of rings and waves, moving on sines, summed into 160 x 100 "
-        "double-width cells four scan lines high; red and yellow ramps, 25 a second, until sync"
-        " byte 4."},
+        "Four windows moving on sines over a table of rings and waves, summed into 160 x 100 "
+        "double-width cells four scan lines high, red and yellow, 25 a second, until sync byte "
+        "4."},
     StudyNote{
         "emblem",
         "A red emblem of flat triangles over a picture in two unchained pages: faces lit by "
