@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/live_session.h"
-#include "host/show_pause.h"
+#include "host/session/live_session.h"
+#include "host/window/show_pause.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program.h"

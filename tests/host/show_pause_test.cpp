@@ -1,4 +1,4 @@
-#include "host/show_pause.h"
+#include "host/window/show_pause.h"
 
 #include <gtest/gtest.h>
 

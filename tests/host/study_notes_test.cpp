@@ -1,7 +1,7 @@
 // What each program and scene is made of, held to the show as it runs: the
 // names come from the timeline a run prints, the notes from the study panel
 // the same show dumps in the middle of each of them.
-#include "host/study_notes.h"
+#include "host/study/study_notes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/committed_timeline.h"
-#include "host/show_programs.h"
-#include "host/study_panel.h"
+#include "host/session/committed_timeline.h"
+#include "host/session/show_programs.h"
+#include "host/study/study_panel.h"
 #include "platform/program.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/support/temp_dir.h"
