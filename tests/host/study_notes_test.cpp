@@ -79,25 +79,12 @@ std::string JsonField(const std::string& key, std::string_view text) {
 
 class StudyNotesRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    show_ = root_ / "show";
-    fs::copy(fs::path(KALVERO_BINARY_DIR) / "show", show_, fs::copy_options::recursive);
-    fs::remove(show_ / "KALVERO.CFG");
-  }
-
-  RunResult Kalvero(std::vector<std::string> args, const fs::path& dir) {
-    fs::create_directories(dir);
-    args.insert(args.begin(), {KalveroBinary().string(), "--show-dir", show_.string(), "--drive-c",
-                               (dir / "c").string()});
-    return RunCommand(args, dir, dir, {"ULTRASND=", "BLASTER="});
-  }
-
   kalvero::testing::TempDir root_{"kalvero-study-notes"};
-  fs::path show_;
+  ShowCopy show_{root_ / "show"};
 };
 
 TEST_F(StudyNotesRun, EveryProgramAndSceneTheTimelineNamesHasItsNoteInThePanel) {
-  const RunResult timeline = Kalvero({"--timeline"}, root_ / "timeline");
+  const RunResult timeline = show_.Kalvero({"--timeline"}, root_ / "timeline");
   ASSERT_EQ(timeline.status, 0) << timeline.err;
   const std::vector<TimelineEntry> entries = ParseTimeline(timeline.out);
 
@@ -144,7 +131,7 @@ TEST_F(StudyNotesRun, EveryProgramAndSceneTheTimelineNamesHasItsNoteInThePanel) 
     dumps.push_back("--study-dump");
     dumps.push_back(SecondsArg((s.begin + s.end) / 2) + ":" + std::to_string(i));
   }
-  const RunResult dumped = Kalvero(dumps, root_ / "dumps");
+  const RunResult dumped = show_.Kalvero(dumps, root_ / "dumps");
   ASSERT_EQ(dumped.status, 0) << dumped.err;
   EXPECT_EQ(dumped.out, timeline.out) << "the same show";
   int scenes = 0;
