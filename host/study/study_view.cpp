@@ -142,8 +142,6 @@ void StudyView::Open() {
 
 void StudyView::Close() {
   if (!open_) return;
-  // Its keys go with it: nothing could end a step.
-  if (pause_.stepping()) pause_.Pause();
   open_ = false;
   view_ = View::kPicture;
   window_.SetSideWidth(0);
@@ -291,6 +289,13 @@ void StudyView::DrawSide(bool all) {
                 std::string(StateName(pause_.state())).c_str(), viewName);
   lines.push_back({kMargin, row(0), title, kTitle});
   std::vector<std::string> panelLines = PanelLines(panel, kColumns);
+  // Sync bytes past what the rows hold are left out, not the lines after them.
+  while (panelLines.size() > kPanelRows) {
+    auto more = std::find_if(panelLines.rbegin(), panelLines.rend(),
+                             [](const std::string& line) { return line.starts_with("    "); });
+    if (more == panelLines.rend()) break;
+    panelLines.erase(std::next(more).base());
+  }
   panelLines.resize(kPanelRows);
   for (int i = 0; i < kPanelRows; ++i) {
     lines.push_back({kMargin, row(1 + i), panelLines[static_cast<size_t>(i)], kText});

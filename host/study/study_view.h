@@ -34,7 +34,7 @@ class StudyView {
 
   // A new power-on: the first, or a seek's run again.
   void Attach(Machine& pc, const ProgramRegistry& registry);
-  // Opening or closing leaves a pause as it is; a step ends paused.
+  // Opening or closing leaves the pause as it is.
   void Open();
   void Close();
   bool open() const { return open_; }

@@ -122,7 +122,7 @@ class Window {
   bool needsRedraw_ = true;
   bool damaged_ = false;
   bool pausedShown_ = false;
-  std::string title_ = "KALVERO";
+  std::string title_;  // as set
   int sideWidth_ = 0;
   bool sideDamaged_ = false;
   Rect place_;

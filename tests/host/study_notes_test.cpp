@@ -110,6 +110,16 @@ TEST_F(StudyNotesRun, EveryProgramAndSceneTheTimelineNamesHasItsNoteInThePanel) 
     EXPECT_LE(lines, 4u) << note;
   }
 
+  // And no note is left over from a program or a scene renamed or gone: each
+  // is one the timeline names or one `--list` does (the test card).
+  const RunResult list = show_.Kalvero({"--list"}, root_ / "list");
+  ASSERT_EQ(list.status, 0) << list.err;
+  for (const StudyNote& note : StudyNotes()) {
+    const bool named = std::find(names.begin(), names.end(), note.name) != names.end();
+    const bool listed = list.out.find(" " + std::string(note.name) + " ") != std::string::npos;
+    EXPECT_TRUE(named || listed) << note.name;
+  }
+
   // Each part's notes name the sync bytes its music ends its scenes with.
   for (const ProgramInfo& program : registry.all()) {
     std::string said(StudyNoteOf(program.id));
