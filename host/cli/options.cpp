@@ -123,7 +123,8 @@ std::string Wrapped(std::string_view text) {
 constexpr const char* kFooter = R"(Window keys:
   Alt+Enter, F11     fullscreen on and off
   Alt+Pause          pause and resume the virtual PC
-  F12                the study view: Space pauses, Right steps, Left seeks
+  F12                the study view: Space pauses (the same pause), Right
+                     steps, Left seeks
   Ctrl+F5            save a screenshot, kalvero-NNNN.png in the current
                      directory
   Ctrl+Alt+F5        start and stop a recording of what is shown,
