@@ -57,8 +57,8 @@ VirtualTime PlaybackClock::Heard(int64_t queuedFrames, int64_t wallNow) const {
   if (dry_) return pacer_.DueAt(wallNow);
   // What it took last waits behind what it holds; of that, half a take has
   // been heard on average, and half of what a server asks for at a time.
-  return StreamTime(std::max<int64_t>(
-      Taken(queuedFrames) - holdFrames_ + chunkFrames_ / 2 + serverAsk_ / 2, 0));
+  return StreamTime(
+      std::max<int64_t>(Taken(queuedFrames) - holdFrames_ + chunkFrames_ / 2 + serverAsk_ / 2, 0));
 }
 
 int64_t PlaybackClock::UntilHeard(VirtualTime t, int64_t queuedFrames, int64_t wallNow) const {

@@ -88,7 +88,7 @@ class PlaybackClock {
   int rate_ = 0;
   int chunkFrames_ = 0;
   int64_t holdFrames_ = 0;
-  int64_t serverAsk_ = 0;  // what a sound server asks for at a time, beyond a take
+  int64_t serverAsk_ = 0;        // what a sound server asks for at a time, beyond a take
   VirtualTime queueTarget_ = 0;  // how far the machine runs ahead of what the device took
   bool started_ = false;
   bool dry_ = false;  // the device has taken all there is

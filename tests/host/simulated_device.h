@@ -41,9 +41,8 @@ class SimulatedDevice {
   void AdvanceTo(int64_t wall) {
     for (;;) {
       if (!started_) break;
-      const double take =
-          std::max({begin_, playedUntil_ - static_cast<double>(hold_ - ask_) * FramePeriod(),
-                    frozenUntil_});
+      const double take = std::max(
+          {begin_, playedUntil_ - static_cast<double>(hold_ - ask_) * FramePeriod(), frozenUntil_});
       if (take > static_cast<double>(wall)) break;
       for (int64_t asked = 0; asked < ask_; asked += kChunk) {
         const int64_t music = std::min<int64_t>(queued_, kChunk);
