@@ -254,7 +254,8 @@ void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t>
       SoundOff("cannot open the audio device: " + audio_.failure());
       return;
     }
-    schedule_.clock().OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now());
+    schedule_.clock().OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now(),
+                               audio_.askFrames());
     // The device starts on what it holds of silence.  PulseAudio starts a
     // new stream at once when its first sound comes, winding the sink back
     // over what it had already rendered; that stretch must be silence, or

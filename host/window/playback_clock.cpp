@@ -4,17 +4,17 @@
 
 namespace kalvero::host {
 
-void PlaybackClock::OpenCard(int rate, int chunkFrames, int64_t holdFrames, VirtualTime now) {
+void PlaybackClock::OpenCard(int rate, int chunkFrames, int64_t holdFrames, VirtualTime now,
+                             int64_t askFrames) {
   rate_ = rate;
   chunkFrames_ = chunkFrames;
   holdFrames_ = std::max<int64_t>(holdFrames, chunkFrames);
   // What the device holds comes on top: the sound it has taken is past the
-  // reach of a stall of ours, the queue is not.  A sound server asks for a
-  // quarter of what it holds at a time, and after a stall for the stall on
-  // top of that: the queue keeps that quarter beyond the latency, or a stall
-  // shorter than the latency empties it and the device pads its take with
-  // silence.
-  serverAsk_ = (holdFrames_ - chunkFrames_) / 4;
+  // reach of a stall of ours, the queue is not.  A sound server asks for
+  // more than a take at once, and after a stall for the stall on top of
+  // that: the queue keeps that much beyond the latency, or a stall shorter
+  // than the latency empties it and the device pads its take with silence.
+  serverAsk_ = std::max<int64_t>(askFrames - chunkFrames, 0);
   queueTarget_ = latency_ + FramesTime(serverAsk_);
   started_ = false;
   dry_ = false;

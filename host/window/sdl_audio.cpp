@@ -89,6 +89,8 @@ bool SdlAudio::Open(const SoundCard::Format& format) {
   chunkFrames_ = have.samples;
   const int64_t server = static_cast<int64_t>(format.rate) * serverMs_ / 1000;
   holdFrames_ = std::max<int64_t>(server, chunkFrames_);
+  // PulseAudio asks for a quarter of what it holds at a time.
+  askFrames_ = server > 0 ? std::max<int64_t>(server / 4, chunkFrames_) : 0;
   return true;
 }
 
@@ -111,6 +113,7 @@ void SdlAudio::Close() {
   format_ = {};
   chunkFrames_ = 0;
   holdFrames_ = 0;
+  askFrames_ = 0;
 }
 
 }  // namespace kalvero::host

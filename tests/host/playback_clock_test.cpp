@@ -23,6 +23,7 @@ struct Stall {
 
 struct Scenario {
   int64_t hold = kChunk;  // what the device holds taken but not heard
+  int64_t ask = 0;        // what a sound server asks for at once
   double speed = 1.0;
   int64_t startDelay = 0;
   std::vector<Stall> stalls;
@@ -50,7 +51,7 @@ Outcome Simulate(const Scenario& run, SimulatedDevice& device) {
   PlaybackClock clock(kLatency);
   Outcome out;
   int64_t wall = 1'000'000'000;
-  clock.OpenCard(kRate, kChunk, run.hold, 0);
+  clock.OpenCard(kRate, kChunk, run.hold, 0, run.ask);
   VirtualTime nextTick = 0;
   std::deque<VirtualTime> pending;
   auto showDue = [&] {
@@ -151,6 +152,7 @@ TEST(PlaybackClockTest, WholeProcessStallShorterThanTheLatencyOnASoundServer) {
   SimulatedDevice device(kServerHold, 1.0, 0, kServerHold / 4);
   Scenario run;
   run.hold = kServerHold;
+  run.ask = kServerHold / 4;
   run.music = 40 * kSecond;
   for (int i = 0; i < 30; ++i) {
     run.stalls.push_back({2 * kSecond + i * 1'237 * kMillisecond, 58 * kMillisecond, true});
