@@ -338,7 +338,8 @@
     status: null,
     failure: null,   // what kept the show from loading or running
     virtualMs: 0,
-    frames: 0,       // pictures drawn on the canvas
+    frames: 0,       // pictures shown in their turn, drawn or standing
+    draws: 0,        // pictures drawn on the canvas (a new picture)
     skipped: 0,      // pictures made but never shown (their turn passed)
     saves: 0,        // times drive C went to the browser's storage
     screenshots: {},
@@ -376,6 +377,10 @@
       }
       image.data.set(bytes);
       context2d.putImageData(image, 0, 0);
+      page.draws++;
+      page.frames++;
+    },
+    pictureStands() {
       page.frames++;
     },
     framesSkipped(n) {

@@ -153,6 +153,10 @@ for (const name of names) {
       const menu = nativeMenu();
       await withTab(server.url, async (tab) => {
         await tab.waitFor(() => window.Module && Module.page && Module.page.frames > 100, null, 60000);
+        // The menu stands still: a second of its turns draws nothing anew.
+        const still = await tab.eval(() => ({ frames: Module.page.frames, draws: Module.page.draws }));
+        await tab.waitFor((n) => Module.page.frames > n + 70, still.frames, 30000);
+        assert.strictEqual(await tab.eval(() => Module.page.draws), still.draws, 'a picture that stands is drawn once');
         let s = await state(tab);
         assert.deepStrictEqual(s.milestones, ['start KALVERO.EXE', 'start KALVERO.000'], 'the setup is up, nothing else');
         assertLayout(s, 'at 1024x768');
