@@ -498,6 +498,12 @@
     if (!page.running && !page.ended) fail('The show could not load: ' + e.reason);
   });
 
+  // Kept for offline visits and a home screen: browsers run service workers
+  // only in a secure context; elsewhere the page is fetched each time.
+  if (window.isSecureContext && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register('offline-worker.js').catch((e) => console.warn('not kept offline: ' + e));
+  }
+
   window.Module = {
     arguments: args,
     page,
