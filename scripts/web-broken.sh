@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows that the page tests catch a broken page: builds two broken copies of
 # build/web and runs the page tests on each, which must fail.
-#   stalled   the canvas stops drawing 3 s after its first picture
+#   stalled   the canvas stops drawing once the show's second part has begun
 #   swapped   the sound device plays the left channel right and the right left
 # Runs in the engines KALVERO_WEB_ENGINES names (default: chromium).  Needs a
 # built page (scripts/web.sh --no-serve).  Exits 0 when every broken page
@@ -18,7 +18,7 @@ rm -rf "$broken"
 mkdir -p "$broken"
 
 cp -r build/web "$broken/stalled"
-sed -i 's|^    showFrame(bytes, w, h) {$|&\n      page.firstDraw = page.firstDraw \|\| performance.now();\n      if (performance.now() - page.firstDraw > 3000) return;|' \
+sed -i "s|^    showFrame(bytes, w, h) {\$|&\n      if (page.milestones.some((m) => m.text === 'KALVERO.002')) return;|" \
   "$broken/stalled/page.js"
 cp -r build/web "$broken/swapped"
 sed -i 's|^      left\[i\] = right ? l : (l + r) / 2;$|      left[i] = right ? r : (l + r) / 2;|; s|^      if (right) right\[i\] = r;$|      if (right) right[i] = l;|' \
@@ -39,7 +39,7 @@ for kind in stalled swapped; do
     echo "   passed: the tests do not see the $kind page (log: $broken/$kind.log)"
     status=1
   else
-    grep -E '^ *not ok|error:' "$broken/$kind.log" | grep -v '^not ok' | head -n 6 | sed 's/^ */   /'
+    grep -E -A2 '^ *not ok|error:' "$broken/$kind.log" | grep -v -E '^not ok|^ *(---|duration_ms|location|failureType|code):|^--' | head -n 6 | sed 's/^ */   /'
   fi
 done
 exit $status

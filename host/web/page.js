@@ -101,7 +101,7 @@
     sent: 0, played: 0, dry: 0, waiting: [], playing: false, wantPlaying: false, capture: false,
     steady: false, renders: [],  // when the output's reports came, and what it had made
     // Smoothing the device's reports: when the last came, the largest step.
-    reportedAt: 0, step: 0, estimate: 0,
+    reportedAt: 0, step: 0, gain: 0, estimate: 0,
     off: null,  // why there is no sound
   };
   function soundOff(why) {
@@ -116,6 +116,7 @@
   // reporting without a pause.
   const kSteadySeconds = 0.25;
   const kLongestPause = 100;  // ms between reports (the fallback's: 46)
+  const kTogether = 2;  // ms: reports this close came at once
   function checkSteady(rendered, now) {
     const renders = audio.renders;
     renders.push({ now, rendered });
@@ -133,7 +134,11 @@
   function report(played, dry, rendered) {
     const now = performance.now();
     if (!audio.steady) checkSteady(rendered, now);
-    audio.step = Math.max(audio.step, played - audio.played);
+    // Reports that come together (an output that renders several blocks at
+    // once, as WebKitGTK's does) are one step.
+    const gain = played - audio.played;
+    audio.gain = now - audio.reportedAt < kTogether ? audio.gain + gain : gain;
+    audio.step = Math.max(audio.step, audio.gain);
     audio.played = played;
     audio.dry = dry;
     audio.reportedAt = now;
@@ -233,7 +238,7 @@
     if (audio.context) audio.context.close().catch(() => {});
     Object.assign(audio, { context: null, device: null, kind: null, rate: 0, sent: 0, played: 0,
                            dry: 0, waiting: [], playing: false, wantPlaying: false,
-                           steady: false, renders: [], reportedAt: 0, step: 0, estimate: 0 });
+                           steady: false, renders: [], reportedAt: 0, step: 0, gain: 0, estimate: 0 });
   }
   function unlockAudio() {
     if (audio.unlocked) return;

@@ -36,10 +36,11 @@ EM_JS(void, JsFramesSkipped, (int count), { Module.page.framesSkipped(count); })
 
 namespace {
 
-// The machine runs this far ahead of what the worklet has played: enough to
-// ride out a late turn of the page (timers run late by a few ms, more in a
-// busy tab), short enough that the picture and the sound stay together.
-constexpr VirtualTime kLatency = 80 * kMillisecond;
+// The machine runs this far ahead of what the sound device has played:
+// enough to ride out a late turn of the page (timers run late by a few ms,
+// more in a busy tab; WebKitGTK's page pauses now and then for 150 ms), short
+// enough that a key's effect is soon heard and seen.
+constexpr VirtualTime kLatency = 160 * kMillisecond;
 // Waits are cut to this, so keys and pictures due meanwhile are not late.
 constexpr int64_t kLongestSleep = 10 * kMillisecond;
 constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;

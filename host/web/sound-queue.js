@@ -13,7 +13,7 @@ globalThis.KalveroSoundQueue = class {
     this.rendered = 0;  // frames of output made, sound or silence
     this.dry = 0;       // blocks that ran out of sound while playing
     this.playing = false;
-    this.capture = null;  // [Int16Array of stereo frames] while capturing
+    this.capture = null;  // { samples: Int16Array, length } while capturing
   }
 
   push(samples, channels) {
@@ -49,32 +49,30 @@ globalThis.KalveroSoundQueue = class {
   }
 
   // The block as the output took it, back in 16-bit steps (exact: each
-  // sample was a step / 32768).
+  // sample was a step / 32768), into one array that grows by doubling (no
+  // garbage for the audio thread to collect).
   keep(left, right) {
-    const block = new Int16Array(left.length * 2);
-    for (let i = 0; i < left.length; i++) {
-      block[2 * i] = Math.round(left[i] * 32768);
-      block[2 * i + 1] = Math.round(right[i] * 32768);
+    const c = this.capture;
+    if (c.length + left.length * 2 > c.samples.length) {
+      const bigger = new Int16Array(Math.max(c.samples.length * 2, 1 << 20));
+      bigger.set(c.samples.subarray(0, c.length));
+      c.samples = bigger;
     }
-    this.capture.push(block);
+    for (let i = 0; i < left.length; i++) {
+      c.samples[c.length++] = Math.round(left[i] * 32768);
+      c.samples[c.length++] = Math.round(right[i] * 32768);
+    }
   }
 
   // Everything kept since capturing began, as one interleaved stereo array.
   captured() {
-    const blocks = this.capture || [];
-    const all = new Int16Array(blocks.reduce((n, b) => n + b.length, 0));
-    let at = 0;
-    for (const b of blocks) {
-      all.set(b, at);
-      at += b.length;
-    }
-    return all;
+    return this.capture ? this.capture.samples.slice(0, this.capture.length) : new Int16Array(0);
   }
 
   // A message from the page: samples, play/pause, or capture on/off.
   take(message) {
     if ('samples' in message) this.push(message.samples, message.channels);
     if ('playing' in message) this.playing = message.playing;
-    if ('capture' in message) this.capture = message.capture ? [] : null;
+    if ('capture' in message) this.capture = message.capture ? { samples: new Int16Array(0), length: 0 } : null;
   }
 };

@@ -215,6 +215,8 @@ for (const name of names) {
           return { frames: heard.length / 2, hashes, starts };
         }, sound.kSecond);
         assert.ok(got.frames >= wanted.frames, `heard ${got.frames} frames of ${wanted.frames}`);
+        const played = await tab.eval(() => Module.page.audioState());
+        assert.strictEqual(played.dry, 0, 'the sound never ran dry (a gap)');
         const hashes = sound.secondHashes(wanted.samples);
         for (let i = 0; i < hashes.length; i++) {
           // The last second is whole only on the native side; the page went on.
@@ -329,6 +331,8 @@ for (const name of names) {
       { name: 'no AudioWorklet', url: () => `${server.url}fault/no-audioworklet/`, sound: 'fallback' },
       { name: 'no AudioContext', url: () => `${server.url}fault/no-audiocontext/`, sound: 'none',
         bar: /No sound: this browser has no Web Audio/ },
+      { name: 'the browser stopping the sound', url: () => `${server.url}fault/sound-stops/`, sound: 'none',
+        bar: /No sound: the browser's sound output plays nothing/ },
       { name: 'no IndexedDB', url: () => `${server.url}fault/no-indexeddb/`, sound: 'worklet',
         bar: /Settings last for this visit only/ },
       { name: 'storage blocked', url: () => `${server.url}fault/storage-blocked/`, sound: 'worklet',
@@ -340,7 +344,12 @@ for (const name of names) {
           await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
           await tab.press('Enter');
           await tab.waitFor(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'), null, 60000);
+          if (c.bar) {
+            await tab.waitFor((source) => new RegExp(source).test(document.getElementById('hint').textContent),
+              c.bar.source, 30000).catch(() => {});
+          }
           if (c.sound === 'none') {
+            // Silent, the show goes on at the wall clock's pace.
             const frames = (await state(tab)).frames;
             await tab.waitFor((n) => Module.page.frames > n + 140, frames, 30000);
           } else {

@@ -38,6 +38,20 @@ const kFaults = {
   // As with cookies blocked: the storage is there and refuses.
   'storage-blocked': `IDBFactory.prototype.open = function () {
     throw new DOMException('The operation is insecure.', 'SecurityError'); };`,
+  // The browser stops the sound 3 s after it starts (another tab took the
+  // device, the system suspended it).
+  'sound-stops': `const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+      constructor(options) {
+        super(options);
+        this.addEventListener('statechange', () => {
+          if (this.state === 'running' && !this.stopping) {
+            this.stopping = true;
+            setTimeout(() => this.suspend(), 3000);
+          }
+        });
+      }
+    };`,
   'missing-wasm': '',
 };
 const kMissing = { 'missing-wasm': 'kalvero.wasm' };
