@@ -19,7 +19,7 @@ native="${KALVERO_NATIVE_PRESET:-default}"
 jobs="${KALVERO_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
 cmake --preset "$native" >/dev/null
 cmake --build --preset "$native" -j"$jobs" \
-  --target kalvero_show kalvero_font_maker kalvero_text_pages_maker
+  --target kalvero_show kalvero kalvero_font_maker kalvero_text_pages_maker
 cmake --preset web -DKALVERO_NATIVE_BUILD="$PWD/build/$native" >/dev/null
 cmake --build --preset web -j"$jobs"
 

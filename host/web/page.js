@@ -326,7 +326,8 @@
     status: null,
     failure: null,   // what kept the show from loading or running
     virtualMs: 0,
-    frames: 0,       // pictures drawn on the canvas
+    frames: 0,       // pictures shown in their turn, drawn or standing
+    draws: 0,        // pictures drawn on the canvas (a new picture)
     skipped: 0,      // pictures made but never shown (their turn passed)
     saves: 0,        // times drive C went to the browser's storage
     screenshots: {},
@@ -364,6 +365,10 @@
       }
       image.data.set(bytes);
       context2d.putImageData(image, 0, 0);
+      page.draws++;
+      page.frames++;
+    },
+    pictureStands() {
       page.frames++;
     },
     framesSkipped(n) {
@@ -481,6 +486,12 @@
   window.addEventListener('unhandledrejection', (e) => {
     if (!page.running && !page.ended) fail('The show could not load: ' + e.reason);
   });
+
+  // Kept for offline visits and a home screen: browsers run service workers
+  // only in a secure context; elsewhere the page is fetched each time.
+  if (window.isSecureContext && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register('offline-worker.js').catch((e) => console.warn('not kept offline: ' + e));
+  }
 
   window.Module = {
     arguments: args,

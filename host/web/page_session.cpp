@@ -17,6 +17,8 @@ namespace kalvero::host {
 EM_JS(void, JsShowFrame, (const uint32_t* pixels, int width, int height), {
   Module.page.showFrame(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
 });
+// The picture's turn came and it shows what the canvas shows: nothing to draw.
+EM_JS(void, JsPictureStands, (), { Module.page.pictureStands(); });
 // The worklet, as the sound device: opened (paused) at the card's rate once
 // the page may sound; what it has yet to play; what it holds once taken.
 EM_JS(int, JsAudioOpen, (int rate), { return Module.page.audioOpen(rate) ? 1 : 0; });
@@ -153,6 +155,13 @@ void PageSession::TakeKeys() {
 
 void PageSession::Show(const Frame& frame) {
   if (frame.pixels.empty()) return;
+  // Most frames show the last picture again: the canvas keeps it, and the
+  // browser composites nothing new.
+  if (frame.ShowsTheSameAs(drawn_)) {
+    JsPictureStands();
+    return;
+  }
+  drawn_ = frame;
   rgba_.resize(static_cast<size_t>(frame.width) * frame.height);
   FrameToArgb(frame, rgba_);
   ToCanvasOrder(rgba_);

@@ -75,6 +75,7 @@ class PageSession {
   };
   std::vector<KeyEvent> pendingKeys_;
   std::vector<uint32_t> rgba_;
+  Frame drawn_;  // the picture on the canvas
   int64_t lastYieldWall_ = 0;
   int64_t lastSaveWall_ = 0;
   bool holding_ = false;

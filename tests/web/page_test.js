@@ -153,6 +153,10 @@ for (const name of names) {
       const menu = nativeMenu();
       await withTab(server.url, async (tab) => {
         await tab.waitFor(() => window.Module && Module.page && Module.page.frames > 100, null, 60000);
+        // The menu stands still: a second of its turns draws nothing anew.
+        const still = await tab.eval(() => ({ frames: Module.page.frames, draws: Module.page.draws }));
+        await tab.waitFor((n) => Module.page.frames > n + 70, still.frames, 30000);
+        assert.strictEqual(await tab.eval(() => Module.page.draws), still.draws, 'a picture that stands is drawn once');
         let s = await state(tab);
         assert.deepStrictEqual(s.milestones, ['start KALVERO.EXE', 'start KALVERO.000'], 'the setup is up, nothing else');
         assertLayout(s, 'at 1024x768');
@@ -279,6 +283,45 @@ for (const name of names) {
         return p.exists ? Array.from(Module.FS.readFile('/drive-c/KALVERO.CFG')) : null;
       });
       assert.deepStrictEqual(read, written);
+    });
+
+    test('after one visit the show plays offline, and the page can be installed with its icon', { skip: name !== 'chromium' && 'checked in Chromium' }, async () => {
+      const own = await serve(ref.webDir);
+      const browser = await engines.launch(name, { audio: audioServer });
+      try {
+        const tab = await browser.open(own.url);
+        await tab.waitFor(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null, null, 60000);
+        const manifest = await tab.eval(async () => {
+          const link = document.querySelector('link[rel=manifest]');
+          const m = await (await fetch(link.href)).json();
+          const icons = await Promise.all(m.icons.map(async (icon) => {
+            const img = new Image();
+            img.src = new URL(icon.src, link.href).href;
+            await img.decode();
+            return { sizes: icon.sizes, drawn: `${img.naturalWidth}x${img.naturalHeight}` };
+          }));
+          return { name: m.name, start: m.start_url, display: m.display, icons };
+        });
+        assert.match(manifest.name, /KALVERO/);
+        assert.strictEqual(manifest.display, 'standalone');
+        // An installable page needs a 192 and a 512 pixel icon, each the size it says.
+        assert.deepStrictEqual(manifest.icons.map((i) => i.sizes).sort(), ['192x192', '512x512']);
+        for (const icon of manifest.icons) assert.strictEqual(icon.drawn, icon.sizes);
+
+        own.close();
+        await assert.rejects(fetch(own.url), 'the server is gone');
+        await tab.eval(() => location.reload()).catch(() => { /* the page goes away */ });
+        await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
+        await tab.press('Enter');
+        await tab.waitFor(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'), null, 60000);
+        await tab.waitFor(() => Module.page.audioState().played > 2 * 44000, null, 60000);
+        const s = await state(tab);
+        assert.strictEqual(s.message, '');
+        assert.deepStrictEqual(await tab.errors(), []);
+      } finally {
+        await browser.close();
+        own.close();
+      }
     });
 
     // What a visitor's browser may lack, and what the page does then.

@@ -15,7 +15,7 @@ const path = require('node:path');
 
 const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 const kWatch = `<script>
@@ -99,7 +99,9 @@ function serve(dir) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       const port = server.address().port;
-      resolve({ url: `http://127.0.0.1:${port}/`, port, close: () => server.close() });
+      // close() also ends the connections kept alive: the server is gone.
+      const close = () => { server.close(); server.closeAllConnections(); };
+      resolve({ url: `http://127.0.0.1:${port}/`, port, close });
     });
   });
 }
