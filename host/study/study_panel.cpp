@@ -1,5 +1,6 @@
 #include "host/study/study_panel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/study/study_notes.h"
@@ -7,6 +8,7 @@
 #include "platform/pit.h"
 #include "platform/player/music_player.h"
 #include "platform/player/shared_block.h"
+#include "platform/vga.h"
 
 namespace kalvero::host {
 
@@ -197,6 +199,12 @@ std::vector<std::string> PanelLines(const StudyPanel& p, int columns) {
     if (static_cast<int>(line.size()) > columns) line.resize(static_cast<size_t>(columns));
   }
   return lines;
+}
+
+uint64_t FrameAtOrAfter(VirtualTime t) {
+  int64_t n = Vga::DotAt(std::max<VirtualTime>(t, 0)) / Vga::kDotsPerFrame;
+  while (Vga::FrameStart(n) < t) ++n;
+  return static_cast<uint64_t>(n);
 }
 
 std::string_view SceneInPart(const StudyPanel& panel) {

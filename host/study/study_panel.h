@@ -73,6 +73,9 @@ std::string PanelJson(const StudyPanel& panel);
 // The panel as text lines for the window, each at most `columns` wide.
 std::vector<std::string> PanelLines(const StudyPanel& panel, int columns);
 
+// The first frame that starts at or after t: where a seek to t lands.
+uint64_t FrameAtOrAfter(VirtualTime t);
+
 // The scene's name as the panel shows it: without its part's name in front.
 std::string_view SceneInPart(const StudyPanel& panel);
 

@@ -46,13 +46,6 @@ int64_t WallNow() {
       .count();
 }
 
-// The first frame that starts at or after t.
-uint64_t FrameAtOrAfter(VirtualTime t) {
-  int64_t n = Vga::DotAt(std::max<VirtualTime>(t, 0)) / Vga::kDotsPerFrame;
-  while (Vga::FrameStart(n) < t) ++n;
-  return static_cast<uint64_t>(n);
-}
-
 // Draws on the window's 32-bit canvas.
 class Painter {
  public:

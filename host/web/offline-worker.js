@@ -7,7 +7,7 @@
 'use strict';
 const kKept = 'kalvero-page';
 const kFiles = [
-  './', 'index.html', 'page.js', 'sound-queue.js', 'sound-worklet.js', 'kalvero.js',
+  './', 'index.html', 'page.js', 'study.js', 'sound-progress.js', 'sound-queue.js', 'sound-worklet.js', 'kalvero.js',
   'kalvero.wasm', 'kalvero.data', 'kalvero.webmanifest', 'icon-192.png', 'icon-512.png',
 ];
 

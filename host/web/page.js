@@ -8,9 +8,12 @@
   const params = new URLSearchParams(location.search);
   const args = [];
   if (params.has('headless')) args.push('--headless');
-  for (const name of ['keys', 'until', 'wav']) {
+  for (const name of ['keys', 'until', 'wav', 'pause']) {
     if (params.has(name)) args.push('--' + name, params.get(name));
   }
+  // A moment with the study view: ?pause=45.2&study&view=memory
+  if (params.has('study')) args.push('--study');
+  if (params.has('view')) args.push('--study-view', params.get('view'));
   for (const t of params.getAll('screenshot')) args.push('--screenshot', t);
 
   const stage = document.getElementById('stage');
@@ -259,7 +262,7 @@
   function onPointer(e) {
     if (e.pointerType === 'touch') showTouchKeys();
     unlockAudio();
-    if (page.over && !e.target.closest('#keys, #bar')) {
+    if (page.over && !e.target.closest('#keys, #bar, #study')) {
       pcKey('Enter', true);
       pcKey('Enter', false);
     }
@@ -466,6 +469,14 @@
     audioSetPlaying(playing) {
       audio.wantPlaying = playing;
       if (!playing || audio.steady) setPlaying(playing);
+    },
+    // Lets the device go with all it holds (a step or a seek ran unheard).
+    audioReset() {
+      closeAudio();
+    },
+    // The study view's pause, in the bar.
+    setStudyNote(text) {
+      setNote('study', text);
     },
     audioPlay(samples, channels) {
       if (!audio.context) return;

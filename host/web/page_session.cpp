@@ -33,6 +33,10 @@ EM_JS(void, JsSaveStorage, (), { Module.page.saveStorage(); });
 EM_JS(void, JsSoundOff, (const char* why), { Module.page.soundOff(UTF8ToString(why)); });
 EM_JS(void, JsShowOver, (), { Module.page.showOver(); });
 EM_JS(void, JsFramesSkipped, (int count), { Module.page.framesSkipped(count); });
+// The sound device let go with all it holds: the sound starts afresh.
+EM_JS(void, JsAudioReset, (), { Module.page.audioReset(); });
+EM_JS(void, JsPauseChanged, (const char* state),
+      { Module.page.study.pauseChanged(UTF8ToString(state)); });
 
 namespace {
 
@@ -51,6 +55,8 @@ constexpr size_t kMaxPending = 8;
 constexpr int64_t kLongestStart = 5'000'000'000;
 // An unpaced run still lets the page draw and answer now and then.
 constexpr int64_t kHeadlessYieldNs = 100'000'000;
+// A pause wakes this often to answer the page.
+constexpr int64_t kPausedWait = 50 * kMillisecond;
 // Drive C goes to the browser's storage at most this often (and when the
 // page is hidden): the setup's option file survives the visit.
 constexpr int64_t kSaveEveryNs = 1'000'000'000;
@@ -63,6 +69,25 @@ int64_t WallNow() {
 void ToCanvasOrder(std::span<uint32_t> pixels) {
   for (uint32_t& p : pixels) {
     p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  }
+}
+
+// The memory view's frame round the page the monitor shows, in yellow.
+void OutlineRect(std::span<uint32_t> rgba, int width, int height, const Rect& r) {
+  constexpr uint32_t kYellow = 0xFF00FFFFu;  // R, G, B, A bytes: FF FF 00 FF
+  auto dot = [&](int x, int y) {
+    if (x >= 0 && x < width && y >= 0 && y < height) {
+      rgba[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = kYellow;
+    }
+  };
+  const int right = r.x + r.w - 1, bottom = std::min(r.y + r.h, height) - 1;
+  for (int x = r.x; x <= right; ++x) {
+    dot(x, r.y);
+    dot(x, bottom);
+  }
+  for (int y = r.y; y <= bottom; ++y) {
+    dot(r.x, y);
+    dot(right, y);
   }
 }
 
@@ -103,6 +128,19 @@ bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, s
       auto t = seconds();
       if (!t) return false;
       options.screenshots.push_back(*t);
+    } else if (arg == "--study") {
+      options.study = true;
+    } else if (arg == "--study-view") {
+      auto view = value();
+      if (!view) return false;
+      if (*view != "planes" && *view != "memory" && *view != "picture") {
+        error = "--study-view: " + *view + " is not picture, planes or memory";
+        return false;
+      }
+      options.studyView = *view;
+    } else if (arg == "--pause") {
+      options.pauseAt = seconds();
+      if (!options.pauseAt) return false;
     } else if (arg == "--wav") {
       auto path = value();
       if (!path) return false;
@@ -115,8 +153,55 @@ bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, s
   return true;
 }
 
-PageSession::PageSession(Machine& pc, const PageOptions& options)
-    : pc_(pc), options_(options), clock_(kLatency) {}
+PageSession::PageSession(const PageOptions& options)
+    : options_(options), clock_(kLatency), pauseAt_(options.pauseAt) {
+  pause_.AddListener(
+      [this](ShowPause::State now, ShowPause::State before) { PauseChanged(now, before); });
+  if (options.study || options.pauseAt || !options.studyView.empty()) {
+    study_.Open(options.studyView);
+  }
+}
+
+void PageSession::Attach(Machine& pc, const ProgramRegistry& registry) {
+  pc_ = &pc;
+  study_.Attach(pc, registry);
+  if (auto frame = study_.seekTo()) {
+    // Keys typed at or after the frame asked for went into a future the
+    // seek leaves.
+    const VirtualTime before = Vga::FrameStart(static_cast<int64_t>(*frame));
+    std::erase_if(typed_, [before](const TypedKey& key) { return key.time >= before; });
+    for (const auto& key : typed_) pc.ScheduleKeyBytes(key.time, key.bytes);
+    pending_.clear();
+    typematic_ = Typematic();
+    // A new power-on: its sound starts afresh, none of the old run's kept.
+    clock_ = PlaybackClock(kLatency);
+    cardRate_ = 0;
+    JsAudioReset();
+    silenced_ = true;
+  }
+}
+
+void PageSession::Press(std::vector<uint8_t> bytes) {
+  typed_.push_back({pc_->Now(), bytes});
+  pc_->PressKeyBytesNow(std::move(bytes));
+}
+
+void PageSession::PauseChanged(ShowPause::State now, ShowPause::State before) {
+  JsPauseChanged(std::string(StateName(now)).c_str());
+  const int64_t wall = WallNow();
+  if (before == ShowPause::State::kRunning) {
+    clock_.Pause(QueuedFrames(), wall);
+    JsAudioSetPlaying(0);
+  }
+  if (now != ShowPause::State::kRunning) return;
+  if (silenced_) {
+    clock_.Restart(pc_ ? pc_->Now() : 0, wall);
+  } else {
+    // Nothing ran since the pause: the sound goes on from where it stopped.
+    clock_.Resume(wall);
+    if (clock_.deviceStarted()) JsAudioSetPlaying(1);
+  }
+}
 
 int64_t PageSession::QueuedFrames() const {
   return clock_.cardOpen() ? static_cast<int64_t>(JsAudioQueued()) : 0;
@@ -136,35 +221,47 @@ bool PageSession::Key(std::string_view domCode, bool down) {
 }
 
 void PageSession::TakeKeys() {
+  if (options_.headless) {
+    // An unheard run takes its keys from its script alone.
+    pendingKeys_.clear();
+    return;
+  }
   for (const KeyEvent& e : pendingKeys_) {
     if (holding_) {
       if (e.down) holdEnded_ = true;
       continue;
     }
     if (e.down) {
-      pc_.PressKeyBytesNow(MakeBytes(e.key));
-      typematic_.Press(e.key, pc_.Now());
+      // A paused PC takes no key presses; a key let go is let go.
+      if (!pause_.running()) continue;
+      Press(MakeBytes(e.key));
+      typematic_.Press(e.key, pc_->Now());
     } else {
-      pc_.PressKeyBytesNow(BreakBytes(e.key));
+      Press(BreakBytes(e.key));
       typematic_.Release(e.key);
     }
   }
   pendingKeys_.clear();
-  if (auto key = typematic_.Due(pc_.Now())) pc_.PressKeyBytesNow(MakeBytes(*key));
+  if (!pause_.running()) return;
+  if (auto key = typematic_.Due(pc_->Now())) Press(MakeBytes(*key));
 }
 
-void PageSession::Show(const Frame& frame) {
-  if (frame.pixels.empty()) return;
+void PageSession::Show(const Frame& shown) {
+  if (shown.pixels.empty()) return;
+  const Frame& frame = study_.Picture(shown);
+  study_.Publish();
+  const std::optional<Rect> framed = study_.framed();
   // Most frames show the last picture again: the canvas keeps it, and the
   // browser composites nothing new.
-  if (frame.ShowsTheSameAs(drawn_)) {
+  if (!framed && frame.ShowsTheSameAs(drawn_)) {
     JsPictureStands();
     return;
   }
-  drawn_ = frame;
+  drawn_ = framed ? Frame{} : frame;
   rgba_.resize(static_cast<size_t>(frame.width) * frame.height);
   FrameToArgb(frame, rgba_);
   ToCanvasOrder(rgba_);
+  if (framed) OutlineRect(rgba_, frame.width, frame.height, *framed);
   JsShowFrame(rgba_.data(), frame.width, frame.height);
 }
 
@@ -194,13 +291,48 @@ void PageSession::ShowDue() {
   Show(*due);
 }
 
+void PageSession::HoldWhilePaused(const Frame& frame) {
+  if (!pause_.paused()) return;
+  // The machine stands at this frame: its picture goes with the panel.
+  pending_.clear();
+  bool drawn = false;
+  while (pause_.paused() && !study_.seekTo() && !pc_->poweredOff()) {
+    TakeKeys();
+    if (!drawn || study_.TakeRedraw()) Show(frame);
+    drawn = true;
+    Yield(kPausedWait);
+  }
+}
+
 void PageSession::OnFrame(const Frame& frame) {
-  if (options_.headless) {
-    if (WallNow() - lastYieldWall_ < kHeadlessYieldNs) return;
-    Show(frame);
-    Yield(0);
+  if (study_.Hidden(frame)) {
+    // A seek's run: unseen and unpaced, the page kept answering.
+    if (WallNow() - lastYieldWall_ >= kHeadlessYieldNs) Yield(0);
     return;
   }
+  if (!pause_.running()) {
+    // A step from a pause: no sound to wait for, each picture at once.
+    TakeKeys();
+    pending_.clear();
+    Show(frame);
+    if (WallNow() - lastYieldWall_ > kLongestSleep) Yield(0);
+  } else if (options_.headless) {
+    if (WallNow() - lastYieldWall_ >= kHeadlessYieldNs) {
+      Show(frame);
+      Yield(0);
+    }
+  } else {
+    Pace(frame);
+  }
+  pause_.AtFrame(frame.time);
+  if (pauseAt_ && frame.time >= *pauseAt_) {
+    pauseAt_.reset();
+    pause_.Pause();
+  }
+  HoldWhilePaused(frame);
+}
+
+void PageSession::Pace(const Frame& frame) {
   pending_.push_back(frame);
   for (;;) {
     TakeKeys();
@@ -228,6 +360,17 @@ void PageSession::OnFrame(const Frame& frame) {
 
 void PageSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
   if (options_.headless || !soundOn_ || samples.empty()) return;
+  if (!pause_.running() || study_.seekTo()) {
+    // A step's or a seek's sound: dropped with what was queued before it,
+    // and the sound starts afresh when the show goes on.
+    if (!std::exchange(silenced_, true)) {
+      clock_.CloseCard(QueuedFrames(), WallNow());
+      cardRate_ = 0;
+      JsAudioReset();
+    }
+    return;
+  }
+  silenced_ = false;
   if (!clock_.cardOpen() || cardRate_ != format.rate) {
     // Until the page may sound (the first key or tap) the card plays to no
     // one and the wall clock paces.  Once the page has opened its device,
@@ -236,10 +379,10 @@ void PageSession::Play(const SoundCard::Format& format, std::span<const int16_t>
     cardRate_ = format.rate;
     cardOpenedWall_ = WallNow();
     clock_.OpenCard(format.rate, JsAudioChunkFrames(), static_cast<int64_t>(JsAudioHoldFrames()),
-                    pc_.Now());
+                    pc_->Now());
   }
   JsAudioPlay(samples.data(), static_cast<int>(samples.size()), format.channels);
-  clock_.Queued(pc_.Now(), static_cast<int64_t>(samples.size()) / format.channels);
+  clock_.Queued(pc_->Now(), static_cast<int64_t>(samples.size()) / format.channels);
 }
 
 void PageSession::CardFormat(const SoundCard::Format& format) {
@@ -252,7 +395,7 @@ void PageSession::CardFormat(const SoundCard::Format& format) {
 
 void PageSession::ShowNow() {
   pending_.clear();
-  Show(pc_.PictureNow());
+  Show(pc_->PictureNow());
 }
 
 void PageSession::HoldPicture() {
@@ -260,7 +403,7 @@ void PageSession::HoldPicture() {
   holding_ = true;
   holdEnded_ = false;
   constexpr VirtualTime kFramePeriod = Vga::FrameStart(1);
-  while (!holdEnded_) pc_.IdleUntil(pc_.Now() + kFramePeriod);
+  while (!holdEnded_) pc_->IdleUntil(pc_->Now() + kFramePeriod);
   holding_ = false;
 }
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/web/page_study.h"
 #include "host/window/pc_keys.h"
 #include "host/window/playback_clock.h"
+#include "host/window/show_pause.h"
 #include "host/window/typematic.h"
 #include "platform/clock.h"
 #include "platform/frame.h"
@@ -26,10 +28,16 @@ struct PageOptions {
   std::optional<VirtualTime> until;
   std::vector<VirtualTime> screenshots;  // kept for the page to read
   std::string wav;                       // a WAV of the whole run, in the page's memory
+  // A moment to open on: the study view open (and showing a memory view),
+  // paused at the first frame start at or after `pauseAt`.
+  bool study = false;
+  std::string studyView;  // "planes" or "memory"; the picture when empty
+  std::optional<VirtualTime> pauseAt;
 };
 
 // Reads the page's options, given as a command line ("--headless", "--keys",
-// "--until", "--screenshot", "--wav"); false with the reason.
+// "--until", "--screenshot", "--wav", "--study", "--study-view", "--pause");
+// false with the reason.
 bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, std::string& error);
 
 // The page's side of a run: the canvas, keys from the page, sound to the
@@ -39,7 +47,13 @@ bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, s
 // handing the browser its turn, at every frame start.
 class PageSession {
  public:
-  PageSession(Machine& pc, const PageOptions& options);
+  explicit PageSession(const PageOptions& options);
+
+  // A new power-on: the first, or a seek's run again (the keys typed before
+  // the frame asked for come again at their times).
+  void Attach(Machine& pc, const ProgramRegistry& registry);
+  PageStudy& study() { return study_; }
+  const ShowPause& pause() const { return pause_; }
 
   // From the machine's frame listener.
   void OnFrame(const Frame& frame);
@@ -60,8 +74,12 @@ class PageSession {
   void TakeKeys();
   int64_t QueuedFrames() const;
   void SoundOff(const std::string& why);
+  void Press(std::vector<uint8_t> bytes);
+  void PauseChanged(ShowPause::State now, ShowPause::State before);
+  void HoldWhilePaused(const Frame& frame);
+  void Pace(const Frame& frame);
 
-  Machine& pc_;
+  Machine* pc_ = nullptr;
   const PageOptions& options_;
   PlaybackClock clock_;
   int cardRate_ = 0;  // the rate the clock's card was opened at
@@ -74,6 +92,16 @@ class PageSession {
     bool down;
   };
   std::vector<KeyEvent> pendingKeys_;
+  struct TypedKey {
+    VirtualTime time;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<TypedKey> typed_;  // every key the PC took, for a seek's run again
+  // The run's one pause, the study view's and the page's.
+  ShowPause pause_;
+  PageStudy study_{pause_};
+  std::optional<VirtualTime> pauseAt_;  // the moment the page opens on
+  bool silenced_ = false;  // frames ran unheard (a step, a seek): the sound starts afresh
   std::vector<uint32_t> rgba_;
   Frame drawn_;  // the picture on the canvas
   int64_t lastYieldWall_ = 0;

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,17 +54,28 @@ void KeepScreenshot(Machine& pc, VirtualTime t) {
   JsKeepScreenshot(static_cast<double>(t / kMillisecond), argb.data(), frame.width, frame.height);
 }
 
-int Run(const PageOptions& options) {
-  JsLoadStorage(kShowDir, kDriveC);
+// Drive C as the first power-on found it, and a fresh copy of it for each
+// seek's run again: what a run wrote since does not count.
+constexpr const char* kDriveCAtPowerOn = "/power-on/drive-c";
+constexpr const char* kSeekDriveC = "/seek/drive-c";
 
-  ProgramRegistry registry;
-  RegisterShowPrograms(registry);
+bool CopyDirectory(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::remove_all(to, ec);
+  std::filesystem::create_directories(to.parent_path(), ec);
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, ec);
+  if (ec) Report("cannot copy " + from.string() + " for a seek: " + ec.message());
+  return !ec;
+}
 
+// One power-on of the show: the first, or a seek's run again (which makes no
+// screenshots, WAV or milestones; those are the first run's).
+int PowerOn(PageSession& page, const PageOptions& options, const ProgramRegistry& registry,
+            bool first, VirtualTime timeOfDay) {
   Machine::Config config;
-  config.timeOfDay =
-      options.headless ? 0 : static_cast<VirtualTime>(JsLocalTimeOfDayMs()) * kMillisecond;
+  config.timeOfDay = timeOfDay;
   Machine pc(config);
-  pc.dos().SetRoots(kShowDir, kDriveC);
+  pc.dos().SetRoots(kShowDir, first ? kDriveC : kSeekDriveC);
   pc.dos().SetPrograms(&registry);
   pc.dos().SetEnvironment(
       BuildEnvironment([](const std::string&) { return std::optional<std::string>(); }, {}));
@@ -72,15 +84,16 @@ int Run(const PageOptions& options) {
     pc.ScheduleKeyBytes(scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
   }
   if (options.until) pc.PowerOffAt(*options.until);
-  for (VirtualTime t : options.screenshots) {
-    pc.events().Schedule(t, [&pc, t](VirtualTime) { KeepScreenshot(pc, t); });
+  if (first) {
+    for (VirtualTime t : options.screenshots) {
+      pc.events().Schedule(t, [&pc, t](VirtualTime) { KeepScreenshot(pc, t); });
+    }
   }
 
-  PageSession page(pc, options);
-  session = &page;
+  page.Attach(pc, registry);
   WavWriter wav;
   std::unique_ptr<SoundTimeline> wavTimeline;
-  if (!options.wav.empty()) {
+  if (first && !options.wav.empty()) {
     if (!wav.Create(options.wav)) {
       Report(wav.error());
       return 1;
@@ -94,8 +107,8 @@ int Run(const PageOptions& options) {
   pc.sound().SetFormatListener([&](const SoundCard::Format& format) { page.CardFormat(format); });
   pc.AddFrameListener([&](const Frame& frame) { page.OnFrame(frame); });
   // Which program runs when, for the page's watchers (tests among them).
-  pc.AddMilestoneListener([](const Machine::Milestone& m) {
-    if (m.kind != "start" && m.kind != "end") return;
+  pc.AddMilestoneListener([first](const Machine::Milestone& m) {
+    if (!first || (m.kind != "start" && m.kind != "end")) return;
     const std::string kind(m.kind);
     JsMilestone(kind.c_str(), m.text.c_str(), static_cast<double>(m.time / kMillisecond));
   });
@@ -121,6 +134,7 @@ int Run(const PageOptions& options) {
     status = 1;
   }
   for (VirtualTime t : options.screenshots) {
+    if (page.study().seekTo()) break;
     if (t > pc.Now()) Report("no picture at " + std::to_string(t / kMillisecond) + " ms");
   }
   // Where the sound ends, as the native WAV does.
@@ -128,9 +142,29 @@ int Run(const PageOptions& options) {
     Report(wav.error());
     status = 1;
   }
+  if (page.study().seekTo()) return status;
   page.ShowNow();
-  session = nullptr;
   JsFinished(status, static_cast<double>(pc.Now() / kMillisecond));
+  return status;
+}
+
+int Run(const PageOptions& options) {
+  JsLoadStorage(kShowDir, kDriveC);
+  if (!CopyDirectory(kDriveC, kDriveCAtPowerOn)) return 1;
+
+  ProgramRegistry registry;
+  RegisterShowPrograms(registry);
+  const VirtualTime timeOfDay =
+      options.headless ? 0 : static_cast<VirtualTime>(JsLocalTimeOfDayMs()) * kMillisecond;
+  PageSession page(options);
+  session = &page;
+  int status = PowerOn(page, options, registry, true, timeOfDay);
+  // A seek runs the show again from power-on, with the same inputs.
+  while (page.study().seekTo()) {
+    if (!CopyDirectory(kDriveCAtPowerOn, kSeekDriveC)) break;
+    status = PowerOn(page, options, registry, false, timeOfDay);
+  }
+  session = nullptr;
   return status;
 }
 
@@ -144,6 +178,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int kalvero_key(const char* domCode, int down) {
   auto* s = kalvero::host::session;
   return s && s->Key(domCode, down != 0) ? 1 : 0;
+}
+
+// An action of the page's study view (its keys and buttons); 1 when known.
+EMSCRIPTEN_KEEPALIVE int kalvero_study(const char* action) {
+  auto* s = kalvero::host::session;
+  return s && s->study().Act(action) ? 1 : 0;
 }
 
 }  // extern "C"
