@@ -157,7 +157,7 @@ PageSession::PageSession(const PageOptions& options)
     : options_(options), clock_(kLatency), pauseAt_(options.pauseAt) {
   pause_.AddListener(
       [this](ShowPause::State now, ShowPause::State before) { PauseChanged(now, before); });
-  if (options.study || options.pauseAt || !options.studyView.empty()) {
+  if (options.study || !options.studyView.empty()) {
     study_.Open(options.studyView);
   }
 }

@@ -167,7 +167,10 @@ function touchAt({ x, y }) {
 }
 
 // W3C WebDriver keys for the names the tests use.
-const kWebDriverKeys = { ArrowUp: '\uE013', ArrowDown: '\uE015', Enter: '\uE007', Escape: '\uE00C' };
+const kWebDriverKeys = {
+  ArrowUp: '\uE013', ArrowDown: '\uE015', ArrowLeft: '\uE012', ArrowRight: '\uE014',
+  Enter: '\uE007', Escape: '\uE00C', Space: '\uE00D', Home: '\uE011', F12: '\uE03C', KeyM: 'm',
+};
 
 async function webkit({ proxyPort, audio } = {}) {
   const display = `:${90 + (process.pid % 800)}`;

@@ -395,6 +395,140 @@ for (const name of names) {
         assert.ok(s.canvas.width * s.ratio >= 720, `every column shown: ${s.canvas.width * s.ratio} wide`);
       });
     });
+
+    // The study view, against the native study view's own dumps of the same
+    // run: its panel (frame, time, sync bytes, palette ...) and the picture of
+    // each frame the page stands on.
+    test('the study view: opened paused, three frames on, a second on and back by a seek, the panel and picture the native ones', async () => {
+      await withTab(`${server.url}?headless&keys=Enter@3&until=60&pause=45`, async (tab) => {
+        const study = () => tab.eval(() => ({
+          open: Module.page.study.open, state: Module.page.study.state, bar: document.getElementById('hint').textContent,
+          last: Module.page.study.last,
+        }));
+        // Waits until the view stands on a frame other than `from`.
+        const standsPastFrame = (from) => tab.waitFor((f) => Module.page.study.state === 'paused' && Module.page.study.last
+          && Module.page.study.last.state === 'paused' && Module.page.study.last.panel.frame !== f, from, 60000);
+        await tab.waitFor(() => Module.page.study && Module.page.study.state === 'paused', null, 60000);
+        let s = await study();
+        assert.strictEqual(s.open, false, 'a pause alone leaves the view closed');
+        assert.match(s.bar, /Paused/);
+        await tab.press('F12');
+        await standsPastFrame(-1);
+        // The stage makes room for the panel (once its size is observed).
+        await tab.waitFor(() => document.getElementById('study').getBoundingClientRect().left + 0.5
+          >= document.getElementById('screen').getBoundingClientRect().right, null, 10000)
+          .catch(() => assert.fail('the panel is beside the picture'));
+        s = await study();
+        assert.ok(s.open);
+        const first = { panel: s.last.panel, lines: s.last.lines, picture: await canvasPixels(tab) };
+        // Two frames by key, one by the panel's button.
+        for (const step of ['key', 'key', 'button']) {
+          const before = (await study()).last.panel.frame;
+          if (step === 'key') await tab.press('ArrowRight');
+          else await tab.eval(() => document.querySelector('#study [data-action="frame"]').click());
+          await standsPastFrame(before);
+        }
+        const third = { panel: (await study()).last.panel, picture: await canvasPixels(tab) };
+        await tab.eval(() => document.querySelector('#study [data-action="second"]').click());
+        await standsPastFrame(third.panel.frame);
+        const later = (await study()).last.panel;
+        await tab.press('ArrowLeft');
+        await standsPastFrame(later.frame);
+        s = await study();
+        const back = { panel: s.last.panel, seek: s.last.seek, picture: await canvasPixels(tab) };
+
+        // The native run with the same keys, dumped at 45 s and at each
+        // frame start the page stood on, and a second before the last.
+        const at = (ns) => (ns / 1e9).toFixed(9);
+        const moments = { first: '45', third: at(third.panel.time_ns), later: at(later.time_ns),
+          secondBefore: at(later.time_ns - 1e9) };
+        const work = ref.runNative(['--keys', 'Enter@3', '--until', '60',
+          ...Object.entries(moments).flatMap(([n, t]) => ['--study-dump', `${t}:${n}`]),
+          // A picture is the last frame's: a millisecond into the frame.
+          ...[['first', first.panel], ['third', third.panel], ['back', back.panel]].flatMap(([n, p]) =>
+            ['--screenshot', `${at(p.time_ns + 1e6)}:${n}.png`])]);
+        const dump = (n) => JSON.parse(fs.readFileSync(path.join(work, n, 'panel.json'), 'utf8'));
+        const picture = (n) => ref.readPng(path.join(work, `${n}.png`));
+
+        assert.deepStrictEqual(first.panel, dump('first'), 'the panel at the first frame at or after 45 s');
+        const ms = Math.floor(first.panel.time_ns / 1e6);
+        assert.strictEqual(first.lines[2], `time ${Math.floor(ms / 1000)}.${String(ms % 1000).padStart(3, '0')} s   frame ${first.panel.frame}`);
+        assert.strictEqual(firstDifference(first.picture, picture('first')), null, 'the picture at 45 s');
+        assert.strictEqual(third.panel.frame, first.panel.frame + 3, 'three frames on');
+        assert.deepStrictEqual(third.panel, dump('third'), 'the panel three frames on');
+        assert.strictEqual(firstDifference(third.picture, picture('third')), null, 'the picture three frames on');
+        assert.notStrictEqual(firstDifference(third.picture, first.picture), null, 'the picture moved in three frames');
+        assert.strictEqual(dump('later').frame, later.frame, 'Shift+Right: the first frame a second on');
+        assert.ok(later.time_ns >= third.panel.time_ns + 1e9, 'a second on');
+        assert.deepStrictEqual(back.panel, dump('secondBefore'), 'Left: the first frame a second back, as the native run has it');
+        assert.strictEqual(firstDifference(back.picture, picture('back')), null, 'the picture a second back');
+        assert.match(back.seek, new RegExp(`^seek to frame ${back.panel.frame} took`));
+        assert.strictEqual(s.state, 'paused');
+
+        // Space goes on, from the one pause.
+        await tab.press('Space');
+        await tab.waitFor((f) => Module.page.study.state === 'running' && Module.page.study.last.panel.frame > f + 10,
+          back.panel.frame, 60000);
+        assert.doesNotMatch((await study()).bar, /Paused/);
+        assert.deepStrictEqual(await tab.errors(), []);
+      });
+    });
+
+    test('one pause: Alt+Pause pauses with the view closed, the view shows that pause, steps from it and Alt+Pause goes on', async () => {
+      await withTab(`${server.url}?headless&keys=Enter@3&until=430`, async (tab) => {
+        const altPause = () => tab.eval(() => window.dispatchEvent(
+          new KeyboardEvent('keydown', { code: 'Pause', key: 'Pause', altKey: true, bubbles: true })));
+        await tab.waitFor(() => Module.page.milestones.some((m) => m.text === 'KALVERO.001'), null, 60000);
+        await altPause();
+        await tab.waitFor(() => Module.page.study.state === 'paused', null, 30000);
+        await tab.press('F12');
+        await tab.waitFor(() => Module.page.study.last && Module.page.study.last.state === 'paused', null, 30000);
+        const paused = await tab.eval(() => Module.page.study.last.panel.frame);
+        await tab.press('ArrowRight');
+        await tab.waitFor((f) => Module.page.study.state === 'paused' && Module.page.study.last.panel.frame === f + 1,
+          paused, 30000);
+        // Space with the view open goes on from the pause Alt+Pause made ...
+        await tab.press('Space');
+        await tab.waitFor((f) => Module.page.study.state === 'running' && Module.page.study.last.panel.frame > f + 5,
+          paused, 30000);
+        // ... and Space's pause is the one Alt+Pause ends.
+        await tab.press('Space');
+        await tab.waitFor(() => Module.page.study.state === 'paused', null, 30000);
+        await altPause();
+        await tab.waitFor(() => Module.page.study.state === 'running', null, 30000);
+        assert.deepStrictEqual(await tab.errors(), []);
+      });
+    });
+
+    test('a link to a paused frame with the memory view: all 256 KB, the page the monitor shows framed', async () => {
+      await withTab(`${server.url}?headless&keys=Enter@3&until=60&pause=45&study&view=memory`, async (tab) => {
+        await tab.waitFor(() => Module.page.study && Module.page.study.last && Module.page.study.last.state === 'paused', null, 60000);
+        const s = await tab.eval(() => ({ view: Module.page.study.last.view, open: Module.page.study.open,
+          panel: Module.page.study.last.panel }));
+        assert.ok(s.open);
+        assert.strictEqual(s.view, 'all 256 KB');
+        const shown = await canvasPixels(tab);
+        const work = ref.runNative(['--keys', 'Enter@3', '--until', '46', '--study-dump', '45:d']);
+        const memory = ref.readPng(path.join(work, 'd', 'memory.png'));
+        const panel = JSON.parse(fs.readFileSync(path.join(work, 'd', 'panel.json'), 'utf8'));
+        assert.strictEqual(s.panel.frame, panel.frame);
+        // Every pixel the native memory picture's but the yellow frame's.
+        assert.deepStrictEqual([shown.width, shown.height], [memory.width, memory.height]);
+        const framed = [];
+        for (let i = 0; i < shown.data.length; i += 4) {
+          const yellow = shown.data[i] === 255 && shown.data[i + 1] === 255 && shown.data[i + 2] === 0;
+          if (yellow) framed.push(i >> 2);
+          else assert.deepStrictEqual([...shown.data.subarray(i, i + 4)], [...memory.data.subarray(i, i + 4)],
+            `pixel ${(i >> 2) % shown.width}, ${Math.floor((i >> 2) / shown.width)}`);
+        }
+        // Its top edge on the row of the latched start address: 80 bytes a
+        // line of each plane.
+        const rows = framed.map((p) => Math.floor(p / shown.width));
+        const top = Math.min(...rows);
+        assert.strictEqual(top, Math.floor(panel.video.start / 80));
+        assert.ok(framed.filter((p) => Math.floor(p / shown.width) === top).length >= 300, 'a whole top edge');
+      });
+    });
   });
 }
 
