@@ -6,7 +6,7 @@
 // An engine: { name, open(url) -> a 1024 x 768 tab on url, close() }; a tab:
 //   eval(fn, arg)          runs fn(arg) in the page, awaits it, returns the value
 //   waitFor(fn, arg, ms)   until fn(arg) is true in the page
-//   press(key)             a key, down and up ('ArrowDown', 'Enter', 'Escape')
+//   press(key)             a key, down and up ('ArrowDown', 'Enter', 'Space', 'F12')
 //   tap(x, y)              a touch at CSS pixels of the viewport
 //   errors()               the page's console errors and uncaught errors
 //   close()
@@ -84,7 +84,8 @@ async function driverTab(page, url, waitFor) {
   return {
     eval: (fn, arg) => page.evaluate(fn, arg),
     waitFor,
-    press: (key) => page.keyboard.press(key),
+    // The space bar by the name both drivers know it by.
+    press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key),
     tap: (x, y) => page.touchscreen.tap(x, y),
     errors: async () => [...messages, ...(await page.evaluate(pageErrors).catch(() => []))],
     close: () => page.close(),
