@@ -353,6 +353,8 @@ void PageSession::Pace(const Frame& frame) {
           sleep, clock_.UntilHeard(pending_.front().time - kHalfFrame, QueuedFrames(), WallNow()));
     }
     Yield(std::max<int64_t>(sleep, kMillisecond));
+    // The page paused the show while it waited: the wait is over.
+    if (!pause_.running()) return;
   }
   // A machine behind time still lets the page draw and take keys.
   if (WallNow() - lastYieldWall_ > kLongestSleep) Yield(0);

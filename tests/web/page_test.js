@@ -500,6 +500,36 @@ for (const name of names) {
       });
     });
 
+    test('in a live run a step drops the sound, and the show goes on heard from where it stands', async () => {
+      await withTab(server.url, async (tab) => {
+        const standing = (f) => Module.page.study.state === 'paused' && Module.page.study.last
+          && Module.page.study.last.state === 'paused' && Module.page.study.last.panel.frame !== f;
+        const frame = () => tab.eval(() => Module.page.study.last.panel.frame);
+        await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
+        await tab.press('Enter');
+        await tab.waitFor(() => Module.page.audioState().played > 4 * 44000, null, 60000);
+        await tab.press('F12');
+        await tab.press('Space');
+        await tab.waitFor(standing, -1, 30000);
+        const before = (await state(tab)).audio;
+        const paused = await frame();
+        // A second on: its sound is not heard.
+        await tab.eval(() => document.querySelector('#study [data-action="second"]').click());
+        await tab.waitFor(standing, paused, 30000);
+        const stepped = await frame();
+        assert.ok(stepped >= paused + 70 && stepped <= paused + 71, `a second on: ${paused} to ${stepped}`);
+        await tab.press('Space');
+        await tab.waitFor((f) => Module.page.study.last.panel.frame > f + 140, stepped, 60000);
+        const s = await state(tab);
+        assert.strictEqual(s.audio.off, null);
+        assert.strictEqual(s.audio.dry, 0, 'the sound never ran dry');
+        // A device started afresh, playing from where the show went on.
+        assert.ok(s.audio.sent < before.sent && s.audio.played > 0,
+          `the device was handed ${s.audio.sent} frames since, ${before.sent} before the pause`);
+        assert.deepStrictEqual(await tab.errors(), []);
+      });
+    });
+
     test('a link to a paused frame with the memory view: all 256 KB, the page the monitor shows framed', async () => {
       await withTab(`${server.url}?headless&keys=Enter@3&until=60&pause=45&study&view=memory`, async (tab) => {
         await tab.waitFor(() => Module.page.study && Module.page.study.last && Module.page.study.last.state === 'paused', null, 60000);
