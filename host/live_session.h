@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/frame_schedule.h"
+#include "host/chapters.h"
 #include "host/recorder.h"
 #include "host/sdl_audio.h"
 #include "host/study_view.h"
@@ -108,6 +109,7 @@ class LiveSession {
   bool pauseAsked_ = false;
   bool paused_ = false;
   bool recordAsked_ = false;
+  ChapterMarks chapters_;
   std::unique_ptr<Recorder> recorder_;
   std::thread finishing_;
 };
