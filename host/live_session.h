@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/frame_schedule.h"
 #include "host/chapters.h"
+#include "host/frame_schedule.h"
 #include "host/recorder.h"
 #include "host/sdl_audio.h"
 #include "host/study_view.h"

@@ -293,14 +293,14 @@ bool Recorder::Finish(std::string* error, std::span<const Chapter> marks) {
     // Said in WriteChapters.
   } else {
     std::vector<std::string> argv = FfmpegStart(FindOnPath("ffmpeg"));
-    for (const auto& a : {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"),
-                          FfmpegPath(soundPart_)}) {
+    for (const auto& a :
+         {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"), FfmpegPath(soundPart_)}) {
       argv.push_back(a);
     }
     if (!chapters.empty()) {
-      for (const auto& a : {std::string("-f"), std::string("ffmetadata"), std::string("-i"),
-                            FfmpegPath(chaptersPart_), std::string("-map_chapters"),
-                            std::string("2")}) {
+      for (const auto& a :
+           {std::string("-f"), std::string("ffmetadata"), std::string("-i"),
+            FfmpegPath(chaptersPart_), std::string("-map_chapters"), std::string("2")}) {
         argv.push_back(a);
       }
     }

@@ -31,9 +31,13 @@ TEST(RecordingChaptersTest, KeepsWhatTheRecordingHoldsCountedFromItsStart) {
     std::vector<Chapter> expected;
   };
   const std::vector<Case> cases = {
-      {"from power-on", 0, 100 * kSecond,
+      {"from power-on",
+       0,
+       100 * kSecond,
        {{1 * kSecond, "setup"}, {4 * kSecond, "title"}, {85 * kSecond, "cube"}}},
-      {"begun as a part starts", 4 * kSecond, 100 * kSecond,
+      {"begun as a part starts",
+       4 * kSecond,
+       100 * kSecond,
        {{0, "title"}, {81 * kSecond, "cube"}}},
       {"begun within a part", 10 * kSecond, 100 * kSecond, {{0, "title"}, {75 * kSecond, "cube"}}},
       {"ended as the next part starts", 10 * kSecond, 75 * kSecond, {{0, "title"}}},
@@ -72,10 +76,10 @@ std::vector<Start> TimelineStarts(const std::string& timeline) {
 
 // ffprobe's chapters: start in seconds and title.
 std::vector<Start> ProbedChapters(const fs::path& file, const fs::path& scratch) {
-  RunResult probe = RunCommand({"ffprobe", "-v", "error", "-show_chapters", "-show_entries",
-                                "chapter=start_time:chapter_tags=title", "-of", "csv=p=0",
-                                file.string()},
-                               scratch, scratch);
+  RunResult probe =
+      RunCommand({"ffprobe", "-v", "error", "-show_chapters", "-show_entries",
+                  "chapter=start_time:chapter_tags=title", "-of", "csv=p=0", file.string()},
+                 scratch, scratch);
   EXPECT_EQ(probe.status, 0) << probe.err;
   std::vector<Start> chapters;
   std::istringstream lines(probe.out);
