@@ -49,7 +49,9 @@ bool WritePngFile(const std::filesystem::path& path, int width, int height, Colo
     *error = "cannot create " + path.string() + ": " + std::strerror(errno);
     return false;
   }
-  const int colourType = colour == Colour::kRgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+  const int colourType = colour == Colour::kRgba  ? PNG_COLOR_TYPE_RGB_ALPHA
+                         : colour == Colour::kRgb ? PNG_COLOR_TYPE_RGB
+                                                  : PNG_COLOR_TYPE_GRAY;
   errno = 0;
   if (!EncodeRows(file.get(), width, height, colourType, pixels.data(), rowBytes) ||
       std::fflush(file.get()) != 0) {
