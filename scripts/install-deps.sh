@@ -12,6 +12,8 @@ packages=(
   xvfb xauth xdotool imagemagick x11-xkb-utils
   pulseaudio pulseaudio-utils help2man
 )
+# The Debian package and the desktop files, made and checked.
+packages+=(dpkg-dev fakeroot file lintian desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do

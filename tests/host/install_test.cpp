@@ -43,8 +43,11 @@ TEST_F(InstallTest, InstalledShowRunsFromAReadOnlyDirectory) {
   ASSERT_TRUE(fs::is_regular_file(show / "KALVERO.EXE"));
   const std::set<std::string> files = Names(show);
   EXPECT_EQ(files.count("KALVERO.CFG"), 0u) << "no one's option file is installed";
-  const std::string man = ReadText(prefix_ / "share" / "man" / "man1" / "kalvero.1");
-  EXPECT_NE(man.find("Alt+Pause"), std::string::npos) << "the man page says the window keys";
+  RunResult man =
+      RunCommand({"gzip", "-dc", (prefix_ / "share" / "man" / "man1" / "kalvero.1.gz").string()},
+                 root_, root_);
+  EXPECT_EQ(man.status, 0) << man.err;
+  EXPECT_NE(man.out.find("Alt+Pause"), std::string::npos) << "the man page says the window keys";
 
   // Nothing may be written there, the files included, as on a CD.
   for (const auto& entry : fs::directory_iterator(show)) {
