@@ -19,7 +19,7 @@ if(git_program)
 endif()
 file(CONFIGURE OUTPUT ${OUTPUT}.new CONTENT
 "// Written at build time by cmake/WriteBuildVersion.cmake.
-#include \"host/build_version.h\"
+#include \"host/cli/build_version.h\"
 
 namespace kalvero::host {
 std::string_view BuildVersion() { return \"@VERSION@\"; }

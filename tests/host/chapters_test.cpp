@@ -1,6 +1,6 @@
 // A recording's chapters: where each one starts and what it is called, from
 // the show's milestones, against ffprobe's reading of the file.
-#include "host/chapters.h"
+#include "host/recording/chapters.h"
 
 #include <gtest/gtest.h>
 
