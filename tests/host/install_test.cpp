@@ -70,6 +70,24 @@ TEST_F(InstallTest, InstalledShowRunsFromAReadOnlyDirectory) {
   EXPECT_EQ(Names(show), files);
 }
 
+// What puts it in the desktop's menu: the entry, the icon it names, and the
+// metadata naming the entry.
+TEST_F(InstallTest, InstallsTheDesktopEntryIconAndMetadata) {
+  const fs::path share = prefix_ / "share";
+  const std::string entry = ReadText(share / "applications" / "kalvero.desktop");
+  EXPECT_NE(entry.find("\nExec=kalvero\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=kalvero\n"), std::string::npos) << entry;
+  for (const char* icon : {"16x16/apps/kalvero.png", "48x48/apps/kalvero.png",
+                           "256x256/apps/kalvero.png", "scalable/apps/kalvero.svg"}) {
+    EXPECT_TRUE(fs::is_regular_file(share / "icons" / "hicolor" / icon)) << icon;
+  }
+  ASSERT_TRUE(fs::is_directory(share / "metainfo"));
+  const std::set<std::string> metainfo = Names(share / "metainfo");
+  ASSERT_EQ(metainfo.size(), 1u);
+  EXPECT_NE(ReadText(share / "metainfo" / *metainfo.begin()).find("kalvero.desktop"),
+            std::string::npos);
+}
+
 TEST_F(InstallTest, ProgramWithoutItsShowSaysWhereItLooked) {
   const fs::path lonely = root_ / "elsewhere" / "bin";
   fs::create_directories(lonely);
