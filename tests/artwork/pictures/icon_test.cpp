@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 
 #include "artwork/pictures/picture_codec.h"
@@ -78,13 +77,13 @@ TEST(IconTest, ScalableIconIsInTheLogosColours) {
   const std::string svg = IconSvg();
   EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
-  const std::regex colour("#([0-9a-f]{6})");
+  // Every "#rrggbb" in it.
   int colours = 0;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), colour); it != std::sregex_iterator();
-       ++it) {
+  for (size_t at = svg.find('#'); at != std::string::npos; at = svg.find('#', at + 1)) {
+    const std::string hex = svg.substr(at + 1, 6);
+    if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
     ++colours;
-    EXPECT_TRUE(logo.count(static_cast<Rgb>(std::stoul((*it)[1].str(), nullptr, 16))))
-        << (*it)[0].str();
+    EXPECT_TRUE(logo.count(static_cast<Rgb>(std::stoul(hex, nullptr, 16)))) << hex;
   }
   EXPECT_GE(colours, 5);
 }
