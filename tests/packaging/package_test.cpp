@@ -69,6 +69,7 @@ TEST_F(PackageTest, HoldsTheProgramsTheShowTheManPageAndTheDesktopFiles) {
       "bin/kalvero",
       "bin/kalvero-extract",
       "share/man/man1/kalvero.1.gz",
+      "share/man/man1/kalvero-extract.1.gz",
       "share/applications/kalvero.desktop",
       "share/icons/hicolor/scalable/apps/kalvero.svg",
       "share/doc/kalvero/copyright",
@@ -98,7 +99,7 @@ TEST_F(PackageTest, PassesLintianAndTheDesktopsOwnChecks) {
   for (const char* tool : {"lintian", "desktop-file-validate", "appstreamcli"}) {
     ASSERT_FALSE(FindInPath(tool).empty()) << tool << " (scripts/install-deps.sh installs it)";
   }
-  RunResult lintian = Run({"lintian", "--fail-on", "error", deb_.string()});
+  RunResult lintian = Run({"lintian", "--fail-on", "error,warning", deb_.string()});
   EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
   RunResult desktop =
       Run({"desktop-file-validate", (root_ / "usr/share/applications/kalvero.desktop").string()});
