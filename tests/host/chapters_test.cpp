@@ -53,6 +53,16 @@ TEST(RecordingChaptersTest, KeepsWhatTheRecordingHoldsCountedFromItsStart) {
   }
 }
 
+// ffmpeg's metadata file: each chapter to the next one's start, the last to
+// the end; '=', ';', '#', '\\' and newlines in a value escaped with '\\'.
+TEST(FfmetadataChaptersTest, EachChapterEndsWhereTheNextStartsAndTitlesAreEscaped) {
+  const std::vector<Chapter> chapters = {{0, "a=b;c#d\\e"}, {2 * kSecond, "x"}};
+  EXPECT_EQ(FfmetadataChapters(chapters, 5 * kSecond),
+            ";FFMETADATA1\n"
+            "[CHAPTER]\nTIMEBASE=1/1000000000\nSTART=0\nEND=2000000000\ntitle=a\\=b\\;c\\#d\\\\e\n"
+            "[CHAPTER]\nTIMEBASE=1/1000000000\nSTART=2000000000\nEND=5000000000\ntitle=x\n");
+}
+
 struct Start {
   double seconds;
   std::string name;
