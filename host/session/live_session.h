@@ -11,6 +11,7 @@
 #include "host/study/study_view.h"
 #include "host/window/frame_schedule.h"
 #include "host/window/sdl_audio.h"
+#include "host/window/show_pause.h"
 #include "host/window/typematic.h"
 #include "host/window/viewport.h"
 #include "host/window/window.h"
@@ -62,14 +63,22 @@ class LiveSession {
   // close, a scripted key (`scriptedKey`, virtual time) or power-off.
   void HoldPicture(std::optional<VirtualTime> scriptedKey);
 
+  // The one pause of the run: Alt+Pause and the study view's keys act on it.
+  ShowPause& pause() { return pause_; }
+  const Window& window() const { return window_; }
+
  private:
   void OnKey(PcKey key, bool down);
   // Every key the user types goes through here, kept for a seek's run again.
   void Press(std::vector<uint8_t> bytes);
   void SaveScreenshot();
-  // Alt+Pause: the machine stands still in the frame listener, its sound
-  // device paused, until Alt+Pause again (or the window's close, Ctrl+C).
-  void Pause();
+  // While paused, the machine stands still at this frame start, its sound
+  // device paused, the window answering, until the pause ends (a key, a
+  // step, a seek), the window closes or Ctrl+C.
+  void HoldWhilePaused(const Frame& frame);
+  // The title, and the sound: kept through a pause, started afresh after a
+  // step or a seek dropped it.
+  void PauseChanged(ShowPause::State now, ShowPause::State before);
   // Ctrl+Alt+F5: starts a recording of what the window shows from `frame`
   // on, or stops the one going (finished on a thread of its own, so the
   // show does not stall while ffmpeg puts the file together).
@@ -89,13 +98,14 @@ class LiveSession {
   Machine* pc_ = nullptr;
   Settings settings_;
   Window window_;
-  StudyView study_{window_};
+  ShowPause pause_;
+  StudyView study_{window_, pause_};
   struct TypedKey {
     VirtualTime time;
     std::vector<uint8_t> bytes;
   };
   std::vector<TypedKey> typed_;
-  bool silenced_ = false;
+  bool silenced_ = false;  // the sound queued was dropped for a step or a seek
   SdlAudio audio_;
   bool soundOn_ = false;
   bool warnedSilent_ = false;
@@ -106,8 +116,6 @@ class LiveSession {
   bool holding_ = false;
   bool holdEnded_ = false;
   bool closed_ = false;
-  bool pauseAsked_ = false;
-  bool paused_ = false;
   bool recordAsked_ = false;
   ChapterMarks chapters_;
   std::unique_ptr<Recorder> recorder_;

@@ -14,8 +14,9 @@ set -u
 kalvero=$1 show=$2 out=$3
 cd "$out"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
-# Under the sanitizers: what the desktop libraries keep is not ours to report.
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../../scripts/lsan.supp:print_suppressions=0"
+# Under the sanitizers, kalvero carries the suppressions for what the desktop
+# libraries keep: run as a user runs it, without the suite's.
+unset LSAN_OPTIONS
 
 wait_window() {
   timeout 10 xdotool search --sync --onlyvisible --name '^KALVERO$' | head -1
