@@ -8,6 +8,7 @@
 
 #include "host/process/interrupt_signal.h"
 #include "host/recording/screenshot_name.h"
+#include "host/window/sound_drain.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "support/png_file.h"
@@ -226,6 +227,7 @@ void LiveSession::OnFrame(const Frame& frame) {
     schedule_.ShowNow(frame);
     study_.Show(frame);
   } else {
+    testStops_.AtFrame(frame.time);
     // With the study view open its panel changes with every frame.
     schedule_.Add(frame, study_.open());
     Pace(frame);
@@ -254,7 +256,8 @@ void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t>
       SoundOff("cannot open the audio device: " + audio_.failure());
       return;
     }
-    schedule_.clock().OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now());
+    schedule_.clock().OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now(),
+                               audio_.askFrames());
     // The device starts on what it holds of silence.  PulseAudio starts a
     // new stream at once when its first sound comes, winding the sink back
     // over what it had already rendered; that stretch must be silence, or
@@ -272,6 +275,22 @@ void LiveSession::CardFormat(const SoundCard::Format& format) {
   // What is queued plays out; the wall clock goes on from there.
   schedule_.clock().CloseCard(audio_.QueuedFrames(), WallNow());
   audio_.SetPlaying(true);
+}
+
+void LiveSession::FinishSound() {
+  if (!soundOn_ || audio_.rate() == 0) return;
+  // A run shorter than the device's start still plays what it gave.
+  audio_.SetPlaying(true);
+  SoundDrain drain(audio_.rate(), audio_.holdFrames() + audio_.chunkFrames());
+  constexpr int64_t kFrame = Vga::FrameStart(1);
+  while (!closed_ && !InterruptSignal()) {
+    const int64_t wall = WallNow();
+    const int64_t queued = audio_.QueuedFrames();
+    if (const Frame* frame = schedule_.TakeHeard(queued, wall)) study_.Show(*frame);
+    const int64_t left = drain.Left(queued, wall);
+    if (left == 0) return;
+    window_.WaitEvents(input_, std::min(left, kFrame));
+  }
 }
 
 void LiveSession::OnKey(PcKey key, bool down) {

@@ -8,6 +8,7 @@
 
 #include "host/recording/chapters.h"
 #include "host/recording/recorder.h"
+#include "host/session/test_stops.h"
 #include "host/study/study_view.h"
 #include "host/window/frame_schedule.h"
 #include "host/window/sdl_audio.h"
@@ -62,6 +63,11 @@ class LiveSession {
   // Keeps the picture on show, the machine idle, until a key, the window's
   // close, a scripted key (`scriptedKey`, virtual time) or power-off.
   void HoldPicture(std::optional<VirtualTime> scriptedKey);
+  // The run is over: waits until the last sound the card gave is heard (what
+  // is queued and what the device and a sound server hold), showing the
+  // pictures still waiting for theirs; at once on the window's close or
+  // Ctrl+C.
+  void FinishSound();
 
   // The one pause of the run: Alt+Pause and the study view's keys act on it.
   ShowPause& pause() { return pause_; }
@@ -120,6 +126,7 @@ class LiveSession {
   ChapterMarks chapters_;
   std::unique_ptr<Recorder> recorder_;
   std::thread finishing_;
+  TestStops testStops_;
 };
 
 }  // namespace kalvero::host

@@ -526,6 +526,7 @@ std::optional<int> Session::PowerOn() {
   Watch(power);
 
   RunResult result = RunProgram(pc, run_, program_, live_.get());
+  if (live_ && !live_->SeekAsked()) live_->FinishSound();
   terminal_.Finish();
   if (power.reachedLimit) {
     Report("the run stopped at " + SecondsText(kHeadlessRunLimit) +
