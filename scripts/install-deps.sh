@@ -11,7 +11,10 @@ packages=(
   ffmpeg openmpt123 python3-pil
   xvfb xauth xdotool imagemagick x11-xkb-utils
   pulseaudio pulseaudio-utils help2man
+  pipewire pipewire-pulse wireplumber dbus-daemon
 )
+# The Debian package and the desktop files, made and checked.
+packages+=(dpkg-dev fakeroot file lintian desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do

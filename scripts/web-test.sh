@@ -13,4 +13,4 @@ scripts/web.sh --no-serve
 cmake --build --preset "$native" --target kalvero >/dev/null
 cd tests/web
 echo "Page tests in: $(node -e 'console.log(require("./engines").available().join(", "))')"
-KALVERO_NATIVE_BUILD="$PWD/../../build/$native" node --test page_test.js
+KALVERO_NATIVE_BUILD="$PWD/../../build/$native" node --test sound_progress_test.js page_test.js

@@ -7,12 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/cli/build_version.h"
 #include "host/recording/recorder.h"
 #include "host/text/time_text.h"
-
-#ifndef KALVERO_VERSION
-#define KALVERO_VERSION "unknown"
-#endif
 
 namespace kalvero::host {
 
@@ -123,7 +120,8 @@ std::string Wrapped(std::string_view text) {
 constexpr const char* kFooter = R"(Window keys:
   Alt+Enter, F11     fullscreen on and off
   Alt+Pause          pause and resume the virtual PC
-  F12                the study view: Space pauses, Right steps, Left seeks
+  F12                the study view: Space pauses (the same pause), Right
+                     steps, Left seeks
   Ctrl+F5            save a screenshot, kalvero-NNNN.png in the current
                      directory
   Ctrl+Alt+F5        start and stop a recording of what is shown,
@@ -150,11 +148,21 @@ Environment:
 Exit status:
   0                  the run ended; with --program, the program's own exit
                      code
-  1                  the run could not start, or a file it was to write was
-                     not written
+  1                  the run could not start, a file it was to write was not
+                     written, standard output could not be written, the show's
+                     loader ended with an error, or a headless run without
+                     --until reached its limit of 15 minutes
   2                  a usage error
   128+N              ended by signal N (130 for Ctrl+C)
 )";
+
+}  // namespace
+
+std::string VersionText() {
+  return "kalvero " + std::string(BuildVersion()) + " (commit " + std::string(BuildCommit()) + ")";
+}
+
+namespace {
 
 std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
   return std::string("kalvero: ") + e.what() +
@@ -165,7 +173,7 @@ std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
   CLI::App app{"KALVERO, a demo by Quintavarelle, on a virtual PC.", "kalvero"};
-  app.set_version_flag("--version", "kalvero " KALVERO_VERSION);
+  app.set_version_flag("--version", VersionText());
   app.failure_message(UsageFailure);
   app.get_formatter()->column_width(kNameColumns);
   app.footer(kFooter);
@@ -183,7 +191,10 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                          "its block instead, as index=value@T (3=1@20,5=2@31.5)"))
       ->type_name("SCRIPT");
   app.add_flag("--headless", options.headless, Wrapped("no window and no sound device; not paced"));
-  app.add_option("--until", until, Wrapped("power off at virtual time T seconds"))->type_name("T");
+  app.add_option("--until", until,
+                 Wrapped("power off at virtual time T seconds; without it a headless run "
+                         "that nothing ends stops at 15 minutes"))
+      ->type_name("T");
   app.add_option("--screenshot", shots,
                  Wrapped("PNG of the picture shown at virtual time T (repeatable)"))
       ->type_name("T:FILE");

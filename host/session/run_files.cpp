@@ -1,7 +1,6 @@
 #include "host/session/run_files.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "host/text/time_text.h"
@@ -9,11 +8,14 @@
 #include "platform/vga.h"
 #include "support/png_file.h"
 #include "support/report.h"
+#include "support/whole_file.h"
 
 namespace kalvero::host {
 
-bool Captures::Start(const Options& options, Machine& pc, VirtualTime origin) {
+bool Captures::Start(const Options& options, Machine& pc, VirtualTime origin,
+                     const ChapterMarks* chapters) {
   origin_ = origin;
+  chapters_ = chapters;
   if (!options.wav.empty()) {
     if (!wav_.Create(options.wav)) {
       Report(wav_.error());
@@ -66,7 +68,9 @@ bool Captures::Finish(VirtualTime end) {
   }
   if (recorder_.started()) {
     std::string error;
-    if (recorder_.Finish(&error)) {
+    std::span<const Chapter> marks;
+    if (chapters_) marks = chapters_->marks();
+    if (recorder_.Finish(&error, marks)) {
       Report("recorded " + recorder_.Summary());
     } else {
       Report(error);
@@ -121,10 +125,9 @@ bool WriteDigests(const Options& run, const FrameDigests& digests) {
     std::snprintf(line, sizeof line, "wav %016llx\n", static_cast<unsigned long long>(*wav));
     text += line;
   }
-  std::ofstream out(run.digests, std::ios::binary);
-  out << text;
-  if (!out.flush()) {
-    Report("cannot write " + run.digests.string());
+  std::string error;
+  if (!files::WriteWholeFile(run.digests, text, &error)) {
+    Report(error);
     return false;
   }
   return true;

@@ -101,8 +101,7 @@
     unlocked: false, context: null, device: null, kind: null, rate: 0,
     sent: 0, played: 0, dry: 0, waiting: [], playing: false, wantPlaying: false, capture: false,
     steady: false, renders: [],  // when the output's reports came, and what it had made
-    // Smoothing the device's reports: when the last came, the largest step.
-    reportedAt: 0, step: 0, gain: 0, estimate: 0,
+    progress: null,  // how far it has played (sound-progress.js)
     off: null,  // why there is no sound
   };
   function soundOff(why) {
@@ -117,7 +116,6 @@
   // reporting without a pause.
   const kSteadySeconds = 0.25;
   const kLongestPause = 100;  // ms between reports (the fallback's: 46)
-  const kTogether = 2;  // ms: reports this close came at once
   function checkSteady(rendered, now) {
     const renders = audio.renders;
     renders.push({ now, rendered });
@@ -135,31 +133,13 @@
   function report(played, dry, rendered) {
     const now = performance.now();
     if (!audio.steady) checkSteady(rendered, now);
-    // Reports that come together (an output that renders several blocks at
-    // once, as WebKitGTK's does) are one step.
-    const gain = played - audio.played;
-    audio.gain = now - audio.reportedAt < kTogether ? audio.gain + gain : gain;
-    audio.step = Math.max(audio.step, audio.gain);
+    audio.progress.report(played, now);
     audio.played = played;
     audio.dry = dry;
-    audio.reportedAt = now;
   }
   function setPlaying(playing) {
     audio.playing = playing;
     send({ playing });
-  }
-  // What the device has played by now: its last report, and since then at
-  // most one more of its steps at its rate, so a device that reports in
-  // coarse steps (Firefox: 1024 frames every 15-20 ms) still shows every
-  // frame in its turn.  Never back, never past what it was given.
-  function playedNow() {
-    let played = audio.played;
-    if (audio.playing && audio.reportedAt && audio.sent > audio.played) {
-      const since = ((performance.now() - audio.reportedAt) / 1000) * audio.rate;
-      played += Math.min(Math.floor(since), audio.step);
-    }
-    audio.estimate = Math.min(audio.sent, Math.max(audio.estimate, played));
-    return audio.estimate;
   }
   function send(message) {
     if (audio.device) audio.device.post(message);
@@ -178,6 +158,7 @@
       .then(() => {
         const node = new AudioWorkletNode(context, 'kalvero-sound', { outputChannelCount: [2] });
         node.port.onmessage = (e) => {
+          if (audio.context !== context) return;
           if ('played' in e.data) report(e.data.played, e.data.dry, e.data.rendered);
           if (e.data.captured && audio.onCaptured) audio.onCaptured(e.data.captured);
         };
@@ -189,6 +170,7 @@
     const queue = new window.KalveroSoundQueue();
     const node = context.createScriptProcessor(kFallbackChunk, 0, 2);
     node.onaudioprocess = (e) => {
+      if (audio.context !== context) return;
       const out = e.outputBuffer;
       queue.fill(out.getChannelData(0), out.numberOfChannels > 1 ? out.getChannelData(1) : null);
       report(queue.played, queue.dry, queue.rendered);
@@ -205,6 +187,7 @@
   function openAudio(rate) {
     closeAudio();
     audio.rate = rate;
+    audio.progress = new window.KalveroSoundProgress(rate);
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
       soundOff('this browser has no Web Audio');
@@ -239,7 +222,7 @@
     if (audio.context) audio.context.close().catch(() => {});
     Object.assign(audio, { context: null, device: null, kind: null, rate: 0, sent: 0, played: 0,
                            dry: 0, waiting: [], playing: false, wantPlaying: false,
-                           steady: false, renders: [], reportedAt: 0, step: 0, gain: 0, estimate: 0 });
+                           steady: false, renders: [], progress: null });
   }
   function unlockAudio() {
     if (audio.unlocked) return;
@@ -490,7 +473,8 @@
     },
     // Frames handed over and not yet played.
     audioQueued() {
-      return Math.max(0, audio.sent - playedNow());
+      const played = audio.progress ? audio.progress.playedAt(performance.now(), audio.sent, audio.playing) : 0;
+      return Math.max(0, audio.sent - played);
     },
     // Frames the browser holds once the device has played them: a render
     // quantum (the fallback: a second block) and the output's latency.

@@ -9,7 +9,6 @@
 #include "host/window/frame_pixels.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "support/report.h"
 
 namespace kalvero::host {
 

@@ -3,7 +3,8 @@
 # 1000 x 600, takes a picture of it, presses Ctrl+F5, records a second with
 # Ctrl+Alt+F5 and then presses Escape;
 # separately interrupts a second run with SIGINT; and pauses a third for a
-# while with Alt+Pause, taking pictures paused and resumed.  Leaves
+# while with Alt+Pause, taking pictures paused and resumed; and records a
+# second of the plasma part with Ctrl+Alt+F5 (kalvero-0002.mkv).  Leaves
 # window.png, paused.png, resumed.png, the third run's wall time (wall.ms;
 # its virtual time it says on standard error, asked for a picture after its
 # end), the exit statuses and the standard error of the runs in OUT.
@@ -13,8 +14,9 @@ set -u
 kalvero=$1 show=$2 out=$3
 cd "$out"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
-# Under the sanitizers: what the desktop libraries keep is not ours to report.
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../../scripts/lsan.supp:print_suppressions=0"
+# Under the sanitizers, kalvero carries the suppressions for what the desktop
+# libraries keep: run as a user runs it, without the suite's.
+unset LSAN_OPTIONS
 
 wait_window() {
   timeout 10 xdotool search --sync --onlyvisible --name '^KALVERO$' | head -1
@@ -65,3 +67,18 @@ timeout 5 xdotool key --window "$wid" Escape
 wait "$pid"
 echo $? >"$out/third.status"
 echo $((($(date +%s%N) - start) / 1000000)) >"$out/wall.ms"
+
+timeout 30 "$kalvero" --program plasma --show-dir "$show" --drive-c "$out/c" 2>"$out/fourth.err" &
+pid=$!
+wid=$(wait_window)
+# Set again with the window open: a window opened after the first setting
+# does not see Ctrl+Alt+F5 otherwise.
+timeout 5 setxkbmap -option srvrkeys:none
+sleep 0.5
+timeout 5 xdotool key --window "$wid" ctrl+alt+F5
+sleep 1
+timeout 5 xdotool key --window "$wid" ctrl+alt+F5
+sleep 2
+kill -INT "$pid"
+wait "$pid"
+echo $? >"$out/fourth.status"

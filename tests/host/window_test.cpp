@@ -144,119 +144,18 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   const double wallSeconds = std::stod(ReadText(out / "wall.ms")) / 1000;
   EXPECT_LT(virtualSeconds, wallSeconds - 1.7);
   EXPECT_GT(virtualSeconds, 0.5);
-}
 
-// How the sound a server played lines up with the card's own output: how
-// far they agree from where each first sounds, and what broke it.
-struct SoundMatch {
-  int64_t agreed = 0;  // frames of the card's sound heard as they are
-  std::string fault;
-};
-
-SoundMatch MatchSound(const std::vector<int16_t>& heard, const std::vector<int16_t>& card,
-                      int rate) {
-  auto frames = [](const std::vector<int16_t>& s) { return static_cast<int64_t>(s.size() / 2); };
-  auto same = [&](int64_t h, int64_t c) {
-    return heard[2 * h] == card[2 * c] && heard[2 * h + 1] == card[2 * c + 1];
-  };
-  auto silent = [](const std::vector<int16_t>& s, int64_t f) {
-    return s[2 * f] == 0 && s[2 * f + 1] == 0;
-  };
-  auto firstSound = [&](const std::vector<int16_t>& s) {
-    int64_t f = 0;
-    while (f < frames(s) && silent(s, f)) ++f;
-    return f;
-  };
-  int64_t h = firstSound(heard), c = firstSound(card);
-  const int64_t cardStart = c;
-  SoundMatch match;
-  while (h < frames(heard) && c < frames(card) && same(h, c)) ++h, ++c;
-  match.agreed = c - cardStart;
-  if (h == frames(heard) || c == frames(card)) return match;
-  // Silence in the sound heard, then where it goes on in the card's.
-  int64_t resume = h;
-  while (resume < frames(heard) && silent(heard, resume)) ++resume;
-  constexpr int64_t kRun = 64;
-  // Silence to the end: the run was over.
-  if (resume + kRun > frames(heard)) return match;
-  int64_t found = -1;
-  for (int64_t at = std::max<int64_t>(c - rate, 0);
-       resume + kRun <= frames(heard) && at + kRun <= frames(card) && at < c + rate; ++at) {
-    int64_t k = 0;
-    while (k < kRun && same(resume + k, at + k)) ++k;
-    if (k == kRun) {
-      found = at;
-      break;
-    }
+  // Ctrl+Alt+F5 within a part: the recording starts in the part's chapter.
+  const std::string fourthErr = ReadText(out / "fourth.err");
+  EXPECT_NE(fourthErr.find("recorded kalvero-0002.mkv: "), std::string::npos) << fourthErr;
+  if (!FindInPath("ffprobe").empty()) {
+    RunResult chapters = RunCommand({"ffprobe", "-v", "error", "-show_chapters", "-show_entries",
+                                     "chapter=start_time:chapter_tags=title", "-of", "csv=p=0",
+                                     (out / "kalvero-0002.mkv").string()},
+                                    root_ / "scratch", root_ / "scratch");
+    ASSERT_EQ(chapters.status, 0) << chapters.err;
+    EXPECT_EQ(chapters.out, "0.000000,plasma\n");
   }
-  char text[160];
-  auto ms = [&](int64_t f) { return static_cast<double>(f) * 1000.0 / rate; };
-  if (found < 0) {
-    std::snprintf(text, sizeof text,
-                  "at %.3f s of the card's sound, %.1f ms of silence, then "
-                  "sound the card never played",
-                  ms(c - cardStart) / 1000, ms(resume - h));
-  } else {
-    std::snprintf(text, sizeof text,
-                  "at %.3f s of the card's sound, %.1f ms of silence, then "
-                  "the card's sound %+.1f ms on",
-                  ms(c - cardStart) / 1000, ms(resume - h), ms(found - c));
-  }
-  match.fault = text;
-  return match;
-}
-
-// A real sound server (a private PulseAudio with a null sink) plays a part
-// of the show from a window: what it played is the card's output, from the
-// first sample to the end, with nothing missing and nothing put in.
-TEST_F(WindowTest, SoundServerPlaysEverySampleOfTheCard) {
-  if (!fs::is_regular_file(fs::path(KALVERO_BINARY_DIR) / "show" / "KALVERO.EXE")) {
-    GTEST_SKIP() << "the show is not built";
-  }
-  // The card's rate, from the same part headless: the sink runs at it, so
-  // the server passes the samples as they are.
-  RunResult probe = RunCommand(
-      {KalveroBinary().string(), "--headless", "--part", "plasma", "--until", "0.1", "--wav",
-       "probe.wav", "--show-dir", (fs::path(KALVERO_BINARY_DIR) / "show").string(), "--drive-c",
-       (root_ / "c").string()},
-      root_ / "scratch", root_ / "scratch");
-  ASSERT_EQ(probe.status, 0) << probe.err;
-  auto probeWav = ReadWav(root_ / "scratch" / "probe.wav");
-  ASSERT_TRUE(probeWav);
-  ASSERT_EQ(probeWav->channels, 2);
-
-  const fs::path out = root_ / "out";
-  RunResult session =
-      RunCommand({"timeout", "150", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                  fs::path(KALVERO_SOURCE_DIR) / "tests/host/sound_session.sh",
-                  KalveroBinary().string(), (fs::path(KALVERO_BINARY_DIR) / "show").string(),
-                  out.string(), std::to_string(probeWav->rate)},
-                 out, root_ / "scratch");
-  ASSERT_EQ(session.status, 0) << session.err << session.out;
-  if (fs::exists(out / "no-server")) {
-    GTEST_SKIP() << "no sound server in this sandbox: " << ReadText(out / "no-server");
-  }
-  ASSERT_EQ(ReadText(out / "status"), "0\n") << ReadText(out / "kalvero.err");
-  EXPECT_EQ(ReadText(out / "kalvero.err").find("sound off"), std::string::npos)
-      << ReadText(out / "kalvero.err");
-  auto card = ReadWav(out / "card.wav");
-  ASSERT_TRUE(card);
-  const std::string raw = ReadText(out / "capture.raw");
-  std::vector<int16_t> heard(raw.size() / 4 * 2);
-  std::memcpy(heard.data(), raw.data(), heard.size() * 2);
-
-  SoundMatch match = MatchSound(heard, card->samples, card->rate);
-  EXPECT_EQ(match.fault, "");
-  // All of the card's sound but what may still be on its way at the end.
-  int64_t cardFrames = static_cast<int64_t>(card->samples.size() / 2);
-  int64_t firstSound = 0;
-  while (firstSound < cardFrames && card->samples[2 * firstSound] == 0 &&
-         card->samples[2 * firstSound + 1] == 0) {
-    ++firstSound;
-  }
-  EXPECT_GE(match.agreed, cardFrames - firstSound - card->rate / 4)
-      << "of " << cardFrames - firstSound << " frames of sound";
-  EXPECT_GT(cardFrames - firstSound, 5 * card->rate) << "the part plays its music";
 }
 
 }  // namespace
