@@ -69,7 +69,9 @@ async function play(url, seconds, throttle) {
     await page.keyboard.press('Enter');
     await page.waitForTimeout(3000);
     const counts = () => page.evaluate(() => ({ frames: Module.page.frames, draws: Module.page.draws,
-                                                 skipped: Module.page.skipped, ...Module.page.audioState() }));
+                                                 skipped: Module.page.skipped, late: Module.page.latestMs,
+                                                 ...Module.page.audioState() }));
+    await page.evaluate(() => { Module.page.latestMs = 0; });
     const before = await counts();
     const cpu0 = childCpuSeconds();
     const t0 = process.hrtime.bigint();
@@ -81,7 +83,7 @@ async function play(url, seconds, throttle) {
     return {
       wall, renderer: share('renderer'), gpu: share('gpu'), all: share('all'),
       frames: (after.frames - before.frames) / wall, draws: (after.draws - before.draws) / wall,
-      skipped: after.skipped - before.skipped, dry: after.dry - before.dry,
+      skipped: after.skipped - before.skipped, late: after.late, dry: after.dry - before.dry,
       played: (after.played - before.played) / after.rate, rate: after.rate, kind: after.kind,
     };
   } finally {
@@ -89,12 +91,14 @@ async function play(url, seconds, throttle) {
   }
 }
 
-function printPlay(what, r) {
+// The CPU shares are left out under throttling: there the renderer's CPU
+// time counts the throttling itself (near a whole core, whatever the page does).
+function printPlay(what, r, cpu = true) {
   console.log(`${what}, ${r.wall.toFixed(1)} s of the show from RUN DEMO:`);
-  console.log(`  renderer ${r.renderer.toFixed(2)} % + GPU process ${r.gpu.toFixed(2)} % = ` +
+  if (cpu) console.log(`  renderer ${r.renderer.toFixed(2)} % + GPU process ${r.gpu.toFixed(2)} % = ` +
               `${(r.renderer + r.gpu).toFixed(2)} % of one core (whole browser ${r.all.toFixed(2)} %)`);
   console.log(`  ${r.frames.toFixed(1)} pictures a second in their turn, ${r.draws.toFixed(1)} drawn anew, ` +
-              `${r.skipped} passed over; sound ${r.kind} ${r.rate} Hz, ${r.played.toFixed(1)} s played, ` +
+              `${r.skipped} passed over, the latest ${r.late.toFixed(1)} ms after its moment; sound ${r.kind} ${r.rate} Hz, ${r.played.toFixed(1)} s played, ` +
               `${r.dry} render quanta found none`);
 }
 
@@ -138,7 +142,7 @@ function printPlay(what, r) {
   printPlay('the page playing in real time', real);
   console.log(`the native window, the show's first ${playSeconds + 6} s (RUN DEMO at 3 s):`);
   process.stdout.write(nativeWindow.replace(/^(?=.)/gm, '  '));
-  printPlay("the page at a phone's speed (CPU throttled 6x)", phone);
+  printPlay("the page at a phone's speed (CPU throttled 6x)", phone, false);
 })().catch((e) => {
   console.error(e);
   process.exit(1);

@@ -6,10 +6,8 @@
 // build beside one of another would not run.
 'use strict';
 const kKept = 'kalvero-page';
-const kFiles = [
-  './', 'index.html', 'page.js', 'study.js', 'sound-progress.js', 'sound-queue.js', 'sound-worklet.js', 'kalvero.js',
-  'kalvero.wasm', 'kalvero.data', 'kalvero.webmanifest', 'icon-192.png', 'icon-512.png',
-];
+// Every file of the page, listed by the build (host/web/CMakeLists.txt).
+const kFiles = [@KALVERO_KEPT_FILES@];
 
 self.addEventListener('install', (event) => {
   // All or nothing: a copy without the program would not play offline.

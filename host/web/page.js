@@ -22,6 +22,7 @@
   const message = document.getElementById('message');
   const context2d = canvas.getContext('2d');
   let image = null;
+  let wakeMachine = null;  // ends the machine's sleep (page.sleep) early
 
   // The bar: one line, what to do now and what the visitor should know
   // (no sound, settings not kept); CSS shortens it, it never wraps.
@@ -241,7 +242,9 @@
   // Keys go to the PC by their place on the keyboard.
   function pcKey(code, down) {
     if (!page.running) return false;
-    return Module.ccall('kalvero_key', 'number', ['string', 'number'], [code, down ? 1 : 0]) !== 0;
+    const taken = Module.ccall('kalvero_key', 'number', ['string', 'number'], [code, down ? 1 : 0]) !== 0;
+    if (taken && wakeMachine) wakeMachine();
+    return taken;
   }
   function onKey(e, down) {
     unlockAudio();
@@ -332,6 +335,7 @@
     frames: 0,       // pictures shown in their turn, drawn or standing
     draws: 0,        // pictures drawn on the canvas (a new picture)
     skipped: 0,      // pictures made but never shown (their turn passed)
+    latestMs: 0,     // the latest a picture was shown after its moment was heard
     saves: 0,        // times drive C went to the browser's storage
     screenshots: {},
     milestones: [],  // programs starting and ending: { kind, text, ms }
@@ -374,8 +378,28 @@
     pictureStands() {
       page.frames++;
     },
+    // The machine's wait: the browser's turn for up to `ms`, ended early by
+    // a key for the machine.
+    sleep(ms) {
+      return new Promise((resolve) => {
+        const done = () => {
+          clearTimeout(timer);
+          wakeMachine = null;
+          resolve();
+        };
+        const timer = setTimeout(done, ms);
+        wakeMachine = done;
+      });
+    },
+    // Ends the machine's wait now (the study view's keys and buttons).
+    wake() {
+      if (wakeMachine) wakeMachine();
+    },
     framesSkipped(n) {
       page.skipped += n;
+    },
+    pictureLate(ms) {
+      page.latestMs = Math.max(page.latestMs, ms);
     },
     keepScreenshot(ms, bytes, w, h) {
       page.screenshots[ms] = { width: w, height: h, data: bytes };

@@ -28,6 +28,8 @@ EM_JS(int, JsAudioChunkFrames, (), { return Module.page.audioChunkFrames(); });
 EM_JS(void, JsAudioSetPlaying, (int playing), { Module.page.audioSetPlaying(playing != 0); });
 EM_JS(void, JsAudioPlay, (const int16_t* samples, int count, int channels),
       { Module.page.audioPlay(HEAP16.subarray(samples >> 1, (samples >> 1) + count), channels); });
+// Hands the browser its turn for up to `ms`; a key or tap ends it at once.
+EM_ASYNC_JS(void, JsSleep, (int ms), { await Module.page.sleep(ms); });
 EM_JS(void, JsSaveStorage, (), { Module.page.saveStorage(); });
 EM_JS(void, JsSoundOff, (const char* why), { Module.page.soundOff(UTF8ToString(why)); });
 EM_JS(void, JsShowOver, (), { Module.page.showOver(); });
@@ -36,6 +38,8 @@ EM_JS(void, JsFramesSkipped, (int count), { Module.page.framesSkipped(count); })
 EM_JS(void, JsAudioReset, (), { Module.page.audioReset(); });
 EM_JS(void, JsPauseChanged, (const char* state),
       { Module.page.study.pauseChanged(UTF8ToString(state)); });
+// How long after its moment was heard a picture is shown, in ms.
+EM_JS(void, JsPictureLate, (double ms), { Module.page.pictureLate(ms); });
 
 namespace {
 
@@ -44,9 +48,17 @@ namespace {
 // more in a busy tab; WebKitGTK's page pauses now and then for 150 ms), short
 // enough that a key's effect is soon heard and seen.
 constexpr VirtualTime kLatency = 160 * kMillisecond;
-// Waits are cut to this, so keys and pictures due meanwhile are not late.
-constexpr int64_t kLongestSleep = 10 * kMillisecond;
+// Waits are cut to this.  A key or tap wakes the machine at once, a picture
+// has its own wake: this is only for what the machine cannot see coming.
+constexpr int64_t kLongestSleep = 100 * kMillisecond;
+// A machine behind time runs this long at most before the page may draw and
+// take keys.
+constexpr int64_t kLongestRun = 10 * kMillisecond;
 constexpr VirtualTime kHalfFrame = Vga::FrameStart(1) / 2;
+// The machine goes on in bursts of three frames beyond the latency, as in the
+// window: while nothing on screen changes the page wakes every few frames,
+// not at each one.
+constexpr VirtualTime kBurst = 3 * Vga::FrameStart(1);
 // Frames kept waiting for their sound at most (a queue this long is a stall).
 constexpr size_t kMaxPending = 8;
 // A browser's output may take seconds to start (Firefox's, through a sound
@@ -153,7 +165,7 @@ bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, s
 }
 
 PageSession::PageSession(const PageOptions& options)
-    : options_(options), clock_(kLatency), pauseAt_(options.pauseAt) {
+    : options_(options), clock_(kLatency, kBurst), pauseAt_(options.pauseAt) {
   pause_.AddListener(
       [this](ShowPause::State now, ShowPause::State before) { PauseChanged(now, before); });
   if (options.study || !options.studyView.empty()) {
@@ -173,7 +185,7 @@ void PageSession::Attach(Machine& pc, const ProgramRegistry& registry) {
     pending_.clear();
     typematic_ = Typematic();
     // A new power-on: its sound starts afresh, none of the old run's kept.
-    clock_ = PlaybackClock(kLatency);
+    clock_ = PlaybackClock(kLatency, kBurst);
     cardRate_ = 0;
     JsAudioReset();
     silenced_ = true;
@@ -267,7 +279,7 @@ void PageSession::Show(const Frame& shown) {
 // Hands the browser its turn: only then does the page draw, take keys and
 // feed the sound.
 void PageSession::Yield(int64_t sleepNs) {
-  emscripten_sleep(static_cast<unsigned>(std::max<int64_t>(sleepNs, 0) / 1'000'000));
+  JsSleep(static_cast<int>(std::max<int64_t>(sleepNs, 0) / 1'000'000));
   lastYieldWall_ = WallNow();
   if (lastYieldWall_ - lastSaveWall_ >= kSaveEveryNs) {
     lastSaveWall_ = lastYieldWall_;
@@ -277,7 +289,8 @@ void PageSession::Yield(int64_t sleepNs) {
 
 // The picture shown is the one whose sound is heard now.
 void PageSession::ShowDue() {
-  const VirtualTime upTo = clock_.Heard(QueuedFrames(), WallNow()) + kHalfFrame;
+  const VirtualTime heard = clock_.Heard(QueuedFrames(), WallNow());
+  const VirtualTime upTo = heard + kHalfFrame;
   std::optional<Frame> due;
   int passed = -1;  // frames whose turn went by unseen
   while (!pending_.empty() && (pending_.front().time <= upTo || pending_.size() > kMaxPending)) {
@@ -287,6 +300,7 @@ void PageSession::ShowDue() {
   }
   if (!due) return;
   if (passed > 0) JsFramesSkipped(passed);
+  JsPictureLate(static_cast<double>(std::max<VirtualTime>(heard - due->time, 0)) / kMillisecond);
   Show(*due);
 }
 
@@ -314,7 +328,7 @@ void PageSession::OnFrame(const Frame& frame) {
     TakeKeys();
     pending_.clear();
     Show(frame);
-    if (WallNow() - lastYieldWall_ > kLongestSleep) Yield(0);
+    if (WallNow() - lastYieldWall_ > kLongestRun) Yield(0);
   } else if (options_.headless) {
     if (WallNow() - lastYieldWall_ >= kHeadlessYieldNs) {
       Show(frame);
@@ -332,7 +346,14 @@ void PageSession::OnFrame(const Frame& frame) {
 }
 
 void PageSession::Pace(const Frame& frame) {
-  pending_.push_back(frame);
+  // A picture that shows what the last one queued (or drawn) shows has its
+  // turn now: nothing on screen would change, so no wake waits for it.
+  const Frame& last = pending_.empty() ? drawn_ : pending_.back();
+  if (frame.ShowsTheSameAs(last)) {
+    JsPictureStands();
+  } else {
+    pending_.push_back(frame);
+  }
   for (;;) {
     TakeKeys();
     PlaybackClock::Step step = clock_.AtFrame(frame.time, QueuedFrames(), WallNow());
@@ -356,7 +377,7 @@ void PageSession::Pace(const Frame& frame) {
     if (!pause_.running()) return;
   }
   // A machine behind time still lets the page draw and take keys.
-  if (WallNow() - lastYieldWall_ > kLongestSleep) Yield(0);
+  if (WallNow() - lastYieldWall_ > kLongestRun) Yield(0);
 }
 
 void PageSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {

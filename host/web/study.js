@@ -25,7 +25,9 @@
 
     act(action) {
       if (!page.running) return false;
-      return Module.ccall('kalvero_study', 'number', ['string'], [action]) !== 0;
+      const taken = Module.ccall('kalvero_study', 'number', ['string'], [action]) !== 0;
+      if (taken) page.wake();
+      return taken;
     },
     setOpen(open) {
       study.open = open;
