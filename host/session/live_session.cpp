@@ -61,11 +61,7 @@ void LiveSession::Attach(Machine& pc, const ProgramRegistry& registry) {
   pc_ = &pc;
   study_.Attach(pc, registry);
   if (auto frame = study_.seekTo()) {
-    // The keys typed before the frame come again at their times; those after
-    // it were typed into a future the seek leaves.
-    const VirtualTime before = Vga::FrameStart(static_cast<int64_t>(*frame));
-    std::erase_if(typed_, [before](const TypedKey& key) { return key.time >= before; });
-    for (const auto& key : typed_) pc.ScheduleKeyBytes(key.time, key.bytes);
+    typed_.Retype(pc, *frame);
     // A new power-on: its sound starts afresh, none of the old run's kept.
     schedule_ = FrameSchedule(settings_.audioLatencyMs * kMillisecond);
     audio_.Flush();
@@ -77,8 +73,7 @@ void LiveSession::Attach(Machine& pc, const ProgramRegistry& registry) {
 }
 
 void LiveSession::Press(std::vector<uint8_t> bytes) {
-  typed_.push_back({pc_->Now(), bytes});
-  pc_->PressKeyBytesNow(std::move(bytes));
+  typed_.Press(*pc_, std::move(bytes));
 }
 
 bool LiveSession::Open(std::string* error) {

@@ -10,6 +10,7 @@
 #include "host/recording/recorder.h"
 #include "host/session/test_stops.h"
 #include "host/study/study_view.h"
+#include "host/study/typed_keys.h"
 #include "host/window/frame_schedule.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_pause.h"
@@ -106,11 +107,7 @@ class LiveSession {
   Window window_;
   ShowPause pause_;
   StudyView study_{window_, pause_};
-  struct TypedKey {
-    VirtualTime time;
-    std::vector<uint8_t> bytes;
-  };
-  std::vector<TypedKey> typed_;
+  TypedKeys typed_;        // for a seek's run again
   bool silenced_ = false;  // the sound queued was dropped for a step or a seek
   SdlAudio audio_;
   bool soundOn_ = false;

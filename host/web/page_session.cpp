@@ -177,13 +177,10 @@ void PageSession::Attach(Machine& pc, const ProgramRegistry& registry) {
   pc_ = &pc;
   study_.Attach(pc, registry);
   if (auto frame = study_.seekTo()) {
-    // Keys typed at or after the frame asked for went into a future the
-    // seek leaves.
-    const VirtualTime before = Vga::FrameStart(static_cast<int64_t>(*frame));
-    std::erase_if(typed_, [before](const TypedKey& key) { return key.time >= before; });
-    for (const auto& key : typed_) pc.ScheduleKeyBytes(key.time, key.bytes);
+    typed_.Retype(pc, *frame);
     pending_.clear();
     typematic_ = Typematic();
+    holding_ = false;  // a seek from the end screen
     // A new power-on: its sound starts afresh, none of the old run's kept.
     clock_ = PlaybackClock(kLatency, kBurst);
     cardRate_ = 0;
@@ -193,8 +190,7 @@ void PageSession::Attach(Machine& pc, const ProgramRegistry& registry) {
 }
 
 void PageSession::Press(std::vector<uint8_t> bytes) {
-  typed_.push_back({pc_->Now(), bytes});
-  pc_->PressKeyBytesNow(std::move(bytes));
+  typed_.Press(*pc_, std::move(bytes));
 }
 
 void PageSession::PauseChanged(ShowPause::State now, ShowPause::State before) {

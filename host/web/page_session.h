@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/study/typed_keys.h"
 #include "host/web/page_study.h"
 #include "host/window/pc_keys.h"
 #include "host/window/playback_clock.h"
@@ -92,11 +93,7 @@ class PageSession {
     bool down;
   };
   std::vector<KeyEvent> pendingKeys_;
-  struct TypedKey {
-    VirtualTime time;
-    std::vector<uint8_t> bytes;
-  };
-  std::vector<TypedKey> typed_;  // every key the PC took, for a seek's run again
+  TypedKeys typed_;  // every key the PC took, for a seek's run again
   // The run's one pause, the study view's and the page's.
   ShowPause pause_;
   PageStudy study_{pause_};
