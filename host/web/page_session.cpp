@@ -343,9 +343,10 @@ void PageSession::OnFrame(const Frame& frame) {
 
 void PageSession::Pace(const Frame& frame) {
   // A picture that shows what the last one queued (or drawn) shows has its
-  // turn now: nothing on screen would change, so no wake waits for it.
+  // turn now: nothing on screen would change, so no wake waits for it.  The
+  // study view's panel changes with every frame.
   const Frame& last = pending_.empty() ? drawn_ : pending_.back();
-  if (frame.ShowsTheSameAs(last)) {
+  if (!study_.open() && frame.ShowsTheSameAs(last)) {
     JsPictureStands();
   } else {
     pending_.push_back(frame);

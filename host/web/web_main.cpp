@@ -150,7 +150,8 @@ int PowerOn(PageSession& page, const PageOptions& options, const ProgramRegistry
 
 int Run(const PageOptions& options) {
   JsLoadStorage(kShowDir, kDriveC);
-  if (!CopyDirectory(kDriveC, kDriveCAtPowerOn)) return 1;
+  // Without its copy the show still runs; a seek then ends the run.
+  const bool seekable = CopyDirectory(kDriveC, kDriveCAtPowerOn);
 
   ProgramRegistry registry;
   RegisterShowPrograms(registry);
@@ -161,7 +162,10 @@ int Run(const PageOptions& options) {
   int status = PowerOn(page, options, registry, true, timeOfDay);
   // A seek runs the show again from power-on, with the same inputs.
   while (page.study().seekTo()) {
-    if (!CopyDirectory(kDriveCAtPowerOn, kSeekDriveC)) break;
+    if (!seekable || !CopyDirectory(kDriveCAtPowerOn, kSeekDriveC)) {
+      JsFinished(1, 0);
+      break;
+    }
     status = PowerOn(page, options, registry, false, timeOfDay);
   }
   session = nullptr;
