@@ -559,6 +559,29 @@ for (const name of names) {
         assert.ok(framed.filter((p) => Math.floor(p / shown.width) === top).length >= 300, 'a whole top edge');
       });
     });
+
+    test('on a narrow screen the study view is below the picture, and its buttons are large enough for a thumb', async () => {
+      const src = encodeURIComponent('/?headless&keys=Enter@3&until=60&pause=45&study');
+      await withTab(`${server.url}frame.html?w=360&h=640&src=${src}`, async (tab) => {
+        await tab.waitFor(() => {
+          const p = document.getElementById('frame').contentWindow.Module?.page;
+          return Boolean(p && p.study && p.study.last && p.study.last.state === 'paused');
+        }, null, 60000);
+        const s = await state(tab, true);
+        const boxes = await tab.eval(() => {
+          const doc = document.getElementById('frame').contentDocument;
+          const study = doc.getElementById('study').getBoundingClientRect();
+          const buttons = [...doc.querySelectorAll('#study-keys button')].map((b) => b.getBoundingClientRect());
+          return { study: { left: study.left, top: study.top, right: study.right, bottom: study.bottom },
+            buttons: buttons.map((b) => [b.width, b.height]) };
+        });
+        assertLayout(s, 'narrow, with the study view');
+        assert.ok(boxes.study.top >= s.canvas.bottom - 0.5, `the panel (top ${boxes.study.top}) is below the picture (bottom ${s.canvas.bottom})`);
+        assert.ok(!overlaps(boxes.study, s.barBox), 'the panel is off the bar');
+        assert.strictEqual(boxes.buttons.length, 6);
+        for (const [w, h] of boxes.buttons) assert.ok(w >= 44 && h >= 40, `a button ${w}x${h}`);
+      });
+    });
   });
 }
 
