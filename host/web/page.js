@@ -292,6 +292,7 @@
   // else in memory, and the bar says the settings last this visit only.
   // One sync at a time; those asked for meanwhile wait for the next.
   const storage = { kept: false, syncing: false, waiting: [] };
+  const kStorageWait = 3000;  // ms the browser's storage has to answer
   function storageLost(why) {
     storage.kept = false;
     setNote('storage', 'Settings last for this visit only (' + why + ')');
@@ -310,14 +311,18 @@
       finish();
       return;
     }
-    try {
-      Module.FS.syncfs(false, (err) => {
-        if (err) storageLost('the browser refused to store them');
-        finish();
-      });
-    } catch (e) {
-      storageLost('the browser refused to store them');
+    let answered = false;
+    const saved = (why) => {
+      if (answered) return;
+      answered = true;
+      if (why) storageLost(why);
       finish();
+    };
+    setTimeout(() => saved("the browser's storage does not answer"), kStorageWait);
+    try {
+      Module.FS.syncfs(false, (err) => saved(err && 'the browser refused to store them'));
+    } catch (e) {
+      saved('the browser refused to store them');
     }
   }
 
@@ -431,14 +436,19 @@
       }
       fs.mount(fs.filesystems.IDBFS, {}, driveC);
       return new Promise((resolve) => {
-        const done = (err) => {
+        let answered = false;
+        const done = (err, why) => {
+          if (answered) return;
+          answered = true;
           storage.kept = !err;
-          if (err) storageLost('the browser keeps no storage for this page');
+          if (err) storageLost(why || 'the browser keeps no storage for this page');
           ready();
           resolve();
         };
+        // A database another page holds open may never answer.
+        setTimeout(() => done(true, "the browser's storage does not answer"), kStorageWait);
         try {
-          fs.syncfs(true, done);
+          fs.syncfs(true, (err) => done(err));
         } catch (e) {
           done(e);
         }

@@ -19,16 +19,11 @@ const names = process.env.KALVERO_WEB_ENGINES
   : engines.available();
 
 let server;
-let audioServer;
 before(async () => {
   assert.ok(fs.existsSync(path.join(ref.webDir, 'kalvero.wasm')), 'the page is built (scripts/web.sh)');
   server = await serve(ref.webDir);
-  audioServer = await sound.startNullOutput();
 });
-after(() => {
-  server.close();
-  if (audioServer) audioServer.stop();
-});
+after(() => server.close());
 
 // Native references, each made once.
 const native = {};
@@ -134,11 +129,15 @@ function assertLayout(s, what) {
 for (const name of names) {
   describe(name, () => {
     let engine;
+    let audioServer = null;
     before(async () => {
+      // Chromium headless has a sound output of its own.
+      if (name !== 'chromium') audioServer = await sound.startNullOutput();
       engine = await engines.launch(name, { proxyPort: server.port, audio: audioServer });
     });
     after(async () => {
       if (engine) await engine.close();
+      if (audioServer) audioServer.stop();
     });
     async function withTab(url, body) {
       const tab = await engine.open(url);
@@ -197,7 +196,10 @@ for (const name of names) {
         await tab.waitFor(() => window.Module && Module.page && Module.page.running, null, 60000);
         await tab.eval(() => Module.page.captureSound());
         await tab.press('Enter');
-        await tab.waitFor((n) => Module.page.audioState().played >= n, wanted.frames, 120000);
+        await tab.waitFor((n) => Module.page.audioState().played >= n || Module.page.audioState().off,
+          wanted.frames, 120000);
+        const heard = await tab.eval(() => Module.page.audioState());
+        assert.strictEqual(heard.off, null, 'the sound stayed on');
         const got = await tab.eval(async (second) => {
           const all = await Module.page.capturedSound();
           let start = 0;

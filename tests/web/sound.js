@@ -22,7 +22,9 @@ async function startNullOutput() {
   }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvero-pulse-'));
   const socket = path.join(dir, 'native');
-  const server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disable-shm=yes',
+  // It ends by itself a minute after its last client, should the tests be
+  // stopped before they stop it.
+  const server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=60', '--disable-shm=yes',
     '--load=module-null-sink sink_name=kalvero',
     `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`],
   { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, PULSE_RUNTIME_PATH: dir }, stdio: 'ignore' });
