@@ -59,9 +59,7 @@ std::optional<Picture> HeadlessFrame(const fs::path& root, uint64_t n) {
 class StudyWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
-      if (FindInPath(tool).empty()) GTEST_SKIP() << "no " << tool;
-    }
+    if (const std::string tool = MissingWindowTool(); !tool.empty()) GTEST_SKIP() << "no " << tool;
     fs::create_directories(root_ / "out");
     fs::create_directories(root_ / "scratch");
   }
@@ -70,9 +68,10 @@ class StudyWindowTest : public ::testing::Test {
 
 TEST_F(StudyWindowTest, OpensPausesStepsSeeksAndCloses) {
   RunResult session = RunCommand(
-      {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-       fs::path(KALVERO_SOURCE_DIR) / "tests/host/study_session.sh", KalveroBinary().string(),
-       (fs::path(KALVERO_BINARY_DIR) / "show").string(), (root_ / "out").string()},
+      OnPrivateDisplay(
+          120,
+          {fs::path(KALVERO_SOURCE_DIR) / "tests/host/study_session.sh", KalveroBinary().string(),
+           (fs::path(KALVERO_BINARY_DIR) / "show").string(), (root_ / "out").string()}),
       root_ / "out", root_ / "scratch");
   ASSERT_EQ(session.status, 0) << session.err << session.out;
   const fs::path out = root_ / "out";
