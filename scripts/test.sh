@@ -46,10 +46,10 @@ not_run() {
   failed+=("$1 (not run: $2)")
 }
 
-# The suite of a build preset.  ctest's own line for every test that fails,
-# with its output; of those that pass, only a count now and then (all of
-# them with KALVERO_VERBOSE=1).  ctest keeps every line in the build's
-# Testing/Temporary/LastTest.log.
+# The suite of a build preset.  Of a test that passes, only a count now and
+# then; of one that does not, a short line (its status, time and name) and
+# its output.  KALVERO_VERBOSE=1 shows ctest's own lines, and ctest keeps
+# them all in the build's Testing/Temporary/LastTest.log.
 suite() {
   local preset=$1
   shift
@@ -59,12 +59,15 @@ suite() {
   fi
   "$@" ctest --preset "$preset" | awk '
     /^ *Start +[0-9]+: / { next }
-    match($0, /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$/) {
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* sec$/ {
       split($1, count, "/")
-      if (count[1] % 100 == 0) {
-        printf "  %d of %d tests done\n", count[1], count[2]
-        fflush()
-      }
+      status = $0
+      sub(/.*\.\.\.+/, "", status)
+      sub(/^[ *]+/, "", status)
+      sub(/ +[0-9.]+ sec$/, "", status)
+      if (status != "Passed") printf "  %s %.2f s  %s\n", status, $(NF - 1), $4
+      else if (count[1] % 100 == 0) printf "  %d of %d tests done\n", count[1], count[2]
+      fflush()
       next
     }
     { print; fflush() }'
