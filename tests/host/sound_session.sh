@@ -14,6 +14,7 @@ cd "$out"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio SDL_RENDER_VSYNC=0
 export LSAN_OPTIONS="suppressions=$here/../../scripts/lsan.supp:print_suppressions=0"
 trap stop_private_servers EXIT
+trap 'exit 143' TERM
 
 if ! private_sound_server "$out/pulse" "$rate" 2>no-server; then exit 0; fi
 rm -f no-server

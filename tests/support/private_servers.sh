@@ -12,7 +12,11 @@
 #                                    XDG_RUNTIME_DIR (all in DIR)
 #   record_sink FILE                 records the sink's monitor to FILE (raw
 #                                    s16le stereo at RATE); returns once the
-#                                    server lists the recording stream
+#                                    server lists the recording stream (a
+#                                    stream that starts may take back what
+#                                    the sink mixed ahead, which the monitor
+#                                    sent already: begin with some silence,
+#                                    as the window's sound does)
 #   stop_recording SECONDS           waits until SECONDS more of the sink have
 #                                    been recorded, then ends the recording
 #   stop_private_servers             ends whatever these started
@@ -67,16 +71,19 @@ private_sound_server() {
   export HOME=$dir/home XDG_RUNTIME_DIR=$dir/run PULSE_SERVER=unix:$dir/pulse.sock
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
-  timeout 600 pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
+  # --foreground: the server stays in the caller's process group, so a
+  # timeout around the caller ends it too.
+  timeout --foreground 600 pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
     --disable-shm=yes --log-target=stderr \
     --load="module-null-sink sink_name=capture rate=$PRIVATE_PULSE_RATE format=s16le channels=2" \
     --load="module-native-protocol-unix socket=$dir/pulse.sock auth-anonymous=1" \
     2>"$dir/pulse.err" &
-  PRIVATE_PULSE_PID=$!
+  _private_pulse_timeout=$!
   if ! wait_until 20 timeout 5 pactl info; then
     echo "pulseaudio did not start: $(tail -5 "$dir/pulse.err")" >&2
     return 1
   fi
+  PRIVATE_PULSE_PID=$(ps -o pid= --ppid "$_private_pulse_timeout" | tr -d ' ')
 }
 
 # Whether the server lists a recording stream on the sink's monitor.
@@ -114,12 +121,14 @@ stop_recording() {
 
 stop_private_servers() {
   local pid
-  for pid in "${PRIVATE_RECORDER_PID:-}" "${PRIVATE_PULSE_PID:-}" "${PRIVATE_X_PID:-}"; do
+  # A server stopped (SIGSTOP) goes on first, so that it can end.
+  if [ -n "${PRIVATE_PULSE_PID:-}" ]; then kill -CONT "$PRIVATE_PULSE_PID" 2>/dev/null; fi
+  for pid in "${PRIVATE_RECORDER_PID:-}" "${_private_pulse_timeout:-}" "${PRIVATE_X_PID:-}"; do
     [ -n "$pid" ] || continue
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
-  PRIVATE_RECORDER_PID= PRIVATE_PULSE_PID= PRIVATE_X_PID=
+  PRIVATE_RECORDER_PID= PRIVATE_PULSE_PID= _private_pulse_timeout= PRIVATE_X_PID=
   if [ -n "${PRIVATE_X_FD:-}" ]; then exec {PRIVATE_X_FD}<&-; fi
   PRIVATE_X_FD=
 }
