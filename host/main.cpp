@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "host/interrupt_signal.h"
-#include "host/options.h"
-#include "host/session.h"
+#include "host/cli/options.h"
+#include "host/process/interrupt_signal.h"
+#include "host/session/session.h"
 #include "support/report.h"
 
 namespace {

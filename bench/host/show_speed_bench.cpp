@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/session.h"
-#include "host/show_programs.h"
+#include "host/cli/options.h"
+#include "host/session/session.h"
+#include "host/session/show_programs.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 

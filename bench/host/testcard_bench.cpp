@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "host/testcard.h"
+#include "host/session/testcard.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/frame_pixels.h"
+#include "host/window/frame_pixels.h"
 #include "platform/frame.h"
 
 namespace kalvero::host {

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/pc_keys.h"
+#include "host/window/pc_keys.h"
 
 namespace kalvero::host {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "host/frame_pixels.h"
-#include "host/time_text.h"
+#include "host/text/time_text.h"
 #include "host/web/dom_keys.h"
+#include "host/window/frame_pixels.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "support/report.h"

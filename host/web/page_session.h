@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/pc_keys.h"
-#include "host/playback_clock.h"
-#include "host/typematic.h"
+#include "host/window/pc_keys.h"
+#include "host/window/playback_clock.h"
+#include "host/window/typematic.h"
 #include "platform/clock.h"
 #include "platform/frame.h"
 #include "platform/sound_card.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "host/environment.h"
-#include "host/frame_pixels.h"
-#include "host/show_programs.h"
-#include "host/sound_timeline.h"
-#include "host/wav_writer.h"
+#include "host/cli/environment.h"
+#include "host/recording/sound_timeline.h"
+#include "host/recording/wav_writer.h"
+#include "host/session/show_programs.h"
 #include "host/web/page_session.h"
+#include "host/window/frame_pixels.h"
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
 #include "platform/machine.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_pixels.h"
+#include "host/window/frame_pixels.h"
 #include "platform/vga.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/host/wav_reader.h"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "host/sdl_keys.h"
+#include "host/window/sdl_keys.h"
 
 namespace kalvero::host {
 namespace {

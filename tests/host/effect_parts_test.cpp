@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "host/show_programs.h"
+#include "host/session/show_programs.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 #include "tests/support/part_run.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "host/text_screen.h"
+#include "host/text/text_screen.h"
 #include "loader/end_screen.h"
 
 namespace kalvero::host {

@@ -1,4 +1,4 @@
-#include "host/environment.h"
+#include "host/cli/environment.h"
 
 #include <gtest/gtest.h>
 

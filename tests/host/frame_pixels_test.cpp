@@ -1,4 +1,4 @@
-#include "host/frame_pixels.h"
+#include "host/window/frame_pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/frame_schedule.h"
+#include "host/window/frame_schedule.h"
 
 #include <gtest/gtest.h>
 

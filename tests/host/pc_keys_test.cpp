@@ -1,4 +1,4 @@
-#include "host/pc_keys.h"
+#include "host/window/pc_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/playback_clock.h"
+#include "host/window/playback_clock.h"
 
 #include <gtest/gtest.h>
 

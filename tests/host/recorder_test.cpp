@@ -1,6 +1,6 @@
 // The recorder against ffmpeg's own reading of what it wrote: every frame at
 // its place, repeated pictures included, and the sound to the sample.
-#include "host/recorder.h"
+#include "host/recording/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <iterator>
 #include <random>
 
-#include "host/frame_pixels.h"
+#include "host/window/frame_pixels.h"
 #include "platform/vga.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/support/temp_dir.h"

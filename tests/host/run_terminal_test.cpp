@@ -1,4 +1,4 @@
-#include "host/run_terminal.h"
+#include "host/session/run_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/committed_timeline.h"
+#include "host/session/committed_timeline.h"
 
 namespace kalvero::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/session.h"
+#include "host/session/session.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <iterator>
 #include <optional>
 
-#include "host/sound_timeline.h"
-#include "host/time_text.h"
+#include "host/recording/sound_timeline.h"
+#include "host/text/time_text.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"

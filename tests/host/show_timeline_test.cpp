@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/committed_timeline.h"
-#include "host/show_programs.h"
+#include "host/session/committed_timeline.h"
+#include "host/session/show_programs.h"
 #include "platform/program.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/support/temp_dir.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "host/sound_timeline.h"
-#include "host/wav_writer.h"
+#include "host/recording/sound_timeline.h"
+#include "host/recording/wav_writer.h"
 #include "tests/host/wav_reader.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/study_memory.h"
-#include "host/study_panel.h"
+#include "host/study/study_memory.h"
+#include "host/study/study_panel.h"
 #include "parts/tunnel/tunnel.h"
 #include "platform/machine.h"
 #include "platform/player/player_script.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/study_view.h"
-#include "host/viewport.h"
+#include "host/study/study_view.h"
+#include "host/window/viewport.h"
 #include "platform/vga.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/support/png_reader.h"

@@ -1,5 +1,5 @@
 // The test card: the path from a program to the picture, run twice.
-#include "host/testcard.h"
+#include "host/session/testcard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/text_screen.h"
+#include "host/text/text_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/typematic.h"
+#include "host/window/typematic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/viewport.h"
+#include "host/window/viewport.h"
 
 #include <gtest/gtest.h>
 

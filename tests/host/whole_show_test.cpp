@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/show_programs.h"
+#include "host/session/show_programs.h"
 #include "platform/program.h"
 #include "tests/host/end_screen_text.h"
 #include "tests/host/run_kalvero.h"

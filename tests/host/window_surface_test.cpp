@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "host/frame_pixels.h"
-#include "host/window.h"
+#include "host/window/frame_pixels.h"
+#include "host/window/window.h"
 
 namespace kalvero::host {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/viewport.h"
+#include "host/window/viewport.h"
 #include "tests/host/run_kalvero.h"
 #include "tests/host/wav_reader.h"
 #include "tests/support/png_reader.h"

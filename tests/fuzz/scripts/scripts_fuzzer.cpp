@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/pc_keys.h"
-#include "host/time_text.h"
+#include "host/text/time_text.h"
+#include "host/window/pc_keys.h"
 #include "platform/player/player_script.h"
 
 using namespace kalvero;

@@ -1,0 +1,90 @@
+#pragma once
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/study/study_panel.h"
+#include "platform/frame.h"
+
+namespace kalvero {
+class Machine;
+}
+
+namespace kalvero::host {
+
+class Window;
+
+// The study view beside the picture: the panel of the moment shown, pause and
+// step, memory views, and seeks.  A running program cannot be saved, but a
+// run is exact: a seek switches the machine off and the session runs the show
+// again from power-on with the same inputs, unseen and unpaced, up to the
+// frame asked for, where the view comes back paused.
+class StudyView {
+ public:
+  static constexpr int kSideWidth = 392;
+
+  explicit StudyView(Window& window) : window_(window) {}
+
+  // A new power-on: the first, or a seek's run again.
+  void Attach(Machine& pc, const ProgramRegistry& registry);
+  void Open();
+  void Close();
+  bool open() const { return open_; }
+
+  // F12 always; every other key while open.  True when the key was taken.
+  bool OnKey(const SDL_KeyboardEvent& key);
+  void OnMouse(int x, int y);
+
+  // True for the frames a seek runs through unseen.
+  bool Hidden(const Frame& frame);
+  // No sound while paused, stepping or seeking.
+  bool silent() const { return paused_ || stepFrames_ > 0 || stepUntil_ || seekTo_; }
+  // No pacing while stepping: a step goes as fast as it can.
+  bool stepping() const { return stepFrames_ > 0 || stepUntil_.has_value(); }
+  // The picture (or memory view) and the panel of this frame.
+  void Show(const Frame& frame);
+  // While paused, keeps the machine at this frame with the window alive
+  // (`poll` takes its events) until resumed, stepped, sent seeking or off.
+  void Hold(const Frame& frame, const std::function<void()>& poll);
+  // True once after the show went on from a pause: the pacer starts afresh.
+  bool TakeResumed() { return std::exchange(resumed_, false); }
+  // The frame a seek asked for; the machine has been switched off for it.
+  std::optional<uint64_t> seekTo() const { return seekTo_; }
+
+ private:
+  enum class View { kPicture, kPlanes, kMemory };
+  void Pause();
+  void Resume();
+  void SeekTo(uint64_t frame);
+  void DrawSide(bool all);
+  void DrawPicture(const Frame& frame);
+
+  Window& window_;
+  Machine* pc_ = nullptr;
+  StudyProbe probe_;
+  bool open_ = false;
+  bool paused_ = false;
+  bool resumed_ = false;
+  int stepFrames_ = 0;
+  std::optional<VirtualTime> stepUntil_;
+  std::optional<uint64_t> seekTo_;
+  int64_t seekWallStart_ = 0;
+  std::string seekNote_;
+  View view_ = View::kPicture;
+  bool redraw_ = false;  // something on show changed while paused
+  Frame shown_;          // the frame on show
+  uint64_t shownNumber_ = 0;
+  VirtualTime shownTime_ = 0;
+  std::optional<int> hovered_;  // the palette entry under the mouse
+  // What the side shows now, so only what changed is drawn again.
+  std::vector<std::string> drawnLines_;
+  std::array<uint8_t, 768> drawnDac_{};
+  bool dacDrawn_ = false;
+};
+
+}  // namespace kalvero::host
