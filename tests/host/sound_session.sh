@@ -20,7 +20,12 @@ if ! private_sound_server "$out/pulse" "$rate" 2>no-server; then exit 0; fi
 rm -f no-server
 # Everything the sink plays from here on is in the recording.
 record_sink capture.raw || exit 1
-timeout 60 "$kalvero" --part plasma --until 6 --wav card.wav --show-dir "$show" \
+# The run makes its sound in real time: where it may, it goes before the
+# rest of a busy machine (a suite at full -j beside other builds starved it
+# of 17 ms of sound), as a desktop's sound server and SDL's sound thread do.
+boost=()
+if nice -n -10 true 2>/dev/null; then boost=(nice -n -10); fi
+timeout 60 "${boost[@]}" "$kalvero" --part plasma --until 6 --wav card.wav --show-dir "$show" \
   --drive-c "$out/c" 2>kalvero.err
 echo $? >status
 # What the server still held when the run ended reaches the monitor.
