@@ -48,8 +48,11 @@ private_display() {
     "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" | xauth -q -f "$XAUTHORITY" nmerge - ||
     return 1
   # -displayfd: the server takes the first display no other server holds and
-  # writes its number once it accepts connections.
-  exec {PRIVATE_X_FD}< <(exec Xvfb -displayfd 1 -nolisten tcp -auth "$XAUTHORITY" \
+  # writes its number once it accepts connections.  -noreset: a server that
+  # resets when its last client leaves refuses clients that come meanwhile
+  # (the sound tools are X clients for a moment too) and forgets what the
+  # clients set.
+  exec {PRIVATE_X_FD}< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -auth "$XAUTHORITY" \
     -screen 0 "$screen" 2>"$dir/xvfb.err")
   PRIVATE_X_PID=$!
   if ! read -r -t 30 -u "$PRIVATE_X_FD" number; then

@@ -3,6 +3,8 @@
 #   private_servers_test.sh displays    six displays started at once are six
 #                                       different ones, each refusing a client
 #                                       without its cookie
+#   private_servers_test.sh state       a display keeps what a client set
+#                                       after its last client left
 #   private_servers_test.sh recording   what is played the moment record_sink
 #                                       returns is in the recording from its
 #                                       first sample to its last
@@ -28,6 +30,20 @@ displays() {
   if [ "$taken" -ne 6 ]; then
     echo "six sessions took $taken different displays:"
     for i in 1 2 3 4 5 6; do echo "  $i: $(cat "$work/$i") $(cat "$work/$i.err")"; done
+    exit 1
+  fi
+}
+
+# A display whose last client leaves: a server that resets then forgets
+# what clients set (here a keyboard option), and refuses clients that come
+# while it resets.
+state() {
+  for tool in Xvfb xauth setxkbmap; do command -v "$tool" >/dev/null || exit 77; done
+  private_display "$work/x" || exit 1
+  setxkbmap -option srvrkeys:none || exit 1
+  if ! setxkbmap -query | grep -q '^options: *srvrkeys:none$'; then
+    echo "the display forgot its keyboard option when its last client left:"
+    setxkbmap -query
     exit 1
   fi
 }
@@ -67,6 +83,7 @@ CHECK
 
 case "${1:-}" in
   displays) displays ;;
+  state) state ;;
   recording) recording ;;
-  *) echo "usage: private_servers_test.sh displays|recording" >&2; exit 2 ;;
+  *) echo "usage: private_servers_test.sh displays|state|recording" >&2; exit 2 ;;
 esac
