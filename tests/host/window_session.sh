@@ -14,10 +14,21 @@ kalvero=$1 show=$2 out=$3
 cd "$out"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
 # Under the sanitizers: what the desktop libraries keep is not ours to report.
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../../scripts/lsan.supp:print_suppressions=0"
+here=$(dirname "$(readlink -f "$0")")
+. "$here/../support/private_servers.sh"
+export LSAN_OPTIONS="suppressions=$here/../../scripts/lsan.supp:print_suppressions=0"
 
 wait_window() {
   timeout 10 xdotool search --sync --onlyvisible --name '^KALVERO$' | head -1
+}
+# Between runs: the server takes a run's window away only some time after
+# the run ended, and the next run's wait_window must not find it; a key whose
+# release found the window gone stays down on the server (which never resets),
+# and the next window would take it as pressed.
+no_window() { ! xdotool search --onlyvisible --name '^KALVERO$' >/dev/null 2>&1; }
+between_runs() {
+  wait_until 10 no_window
+  timeout 5 xdotool keyup Escape ctrl alt F5 Pause
 }
 
 timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" 2>"$out/first.err" &
@@ -39,6 +50,7 @@ sleep 2
 timeout 5 xdotool key --window "$wid" Escape
 wait "$pid"
 echo $? >"$out/first.status"
+between_runs
 
 timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" 2>"$out/second.err" &
 pid=$!
@@ -47,6 +59,7 @@ sleep 0.5
 kill -INT "$pid"
 wait "$pid"
 echo $? >"$out/second.status"
+between_runs
 
 start=$(date +%s%N)
 timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" \
