@@ -11,6 +11,7 @@
 #include "artwork/pictures/picture_codec.h"
 #include "container/layout.h"
 #include "support/png_file.h"
+#include "support/whole_file.h"
 
 namespace kalvero::container {
 namespace {
@@ -132,10 +133,10 @@ void DrawMesh(RgbImage& image, const std::vector<MeshPoint>& points) {
 }
 
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  std::string error;
+  if (!files::WriteWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                             &error))
+    throw std::runtime_error(error);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "container/blob_checks.h"
 #include "container/layout.h"
 #include "container/stand_ins.h"
+#include "loader/option_file.h"
 #include "platform/program.h"
 #include "support/ascii.h"
 
@@ -17,15 +18,19 @@ namespace {
 
 constexpr std::string_view kContainerFile = "KALVERO.EXE";
 
-const std::vector<ProgramFileEntry>& ReleasePrograms() {
-  static const std::vector<ProgramFileEntry> kPrograms = {
-      {"KALVERO.EXE", "loader"},    {"KALVERO.000", "setup"},     {"KALVERO.001", "title"},
-      {"KALVERO.002", "cube"},      {"KALVERO.003", "tunnel"},    {"KALVERO.004", "plasma"},
-      {"KALVERO.005", "emblem"},    {"KALVERO.006", "landscape"}, {"KALVERO.007", "morph"},
-      {"KALVERO.008", "textpages"}, {"KALVERO.DVT", "player"},
-  };
-  return kPrograms;
+// The modules the show's order starts are the container's, in its order.
+constexpr bool ShowOrderStartsTheContainersModules() {
+  auto step = loader::kShowOrder.begin();
+  for (const BlobEntry& entry : kContainerLayout) {
+    if (entry.format != BlobFormat::kModule) continue;
+    while (step != loader::kShowOrder.end() && step->moduleOffset == 0) ++step;
+    if (step == loader::kShowOrder.end() || step->moduleOffset != entry.offset) return false;
+    ++step;
+  }
+  while (step != loader::kShowOrder.end() && step->moduleOffset == 0) ++step;
+  return step == loader::kShowOrder.end();
 }
+static_assert(ShowOrderStartsTheContainersModules());
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,20 +76,28 @@ ShowInputs ReadShowInputs(const std::filesystem::path& listFile) {
 }
 
 std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntry>& registered) {
-  std::vector<ProgramFileEntry> files = ReleasePrograms();
+  auto registeredAs = [&](std::string_view fileName) {
+    return std::count_if(registered.begin(), registered.end(), [&](const ProgramFileEntry& p) {
+      return ascii::EqualIgnoringCase(p.fileName, fileName);
+    });
+  };
   for (const ProgramFileEntry& program : registered) {
-    auto same = [&](const ProgramFileEntry& f) {
-      return ascii::EqualIgnoringCase(f.fileName, program.fileName);
-    };
-    auto it = std::find_if(files.begin(), files.end(), same);
-    // The show is these eleven files; any other name is a slip in a build file.
-    if (it == files.end()) {
-      throw std::runtime_error("program " + program.id + " is registered as " + program.fileName +
-                               ", which is no file of the show");
+    if (registeredAs(program.fileName) > 1) {
+      throw std::runtime_error("more than one program is registered as " + program.fileName);
     }
-    it->id = program.id;
   }
-  return files;
+  if (registeredAs(kContainerFile) == 0) {
+    throw std::runtime_error("no program is registered as " + std::string(kContainerFile) +
+                             ", the loader the container starts with");
+  }
+  for (const loader::ShowStep& step : loader::kShowOrder) {
+    if (registeredAs(step.fileName) == 0) {
+      throw std::runtime_error(std::string(step.fileName) +
+                               " is a part of the show's order, but no program is registered "
+                               "as it");
+    }
+  }
+  return registered;
 }
 
 std::string ProgramMessage(const ProgramFileEntry& program) {

@@ -24,9 +24,9 @@ struct ShowInputs {
 // "program <file> <id>".  Throws std::runtime_error naming a bad line.
 ShowInputs ReadShowInputs(const std::filesystem::path& listFile);
 
-// The ten program files of the release and the player, with the ids they
-// carry; registered programs take the place of the file they name.  Throws
-// std::runtime_error for a program registered under any other file name.
+// The program files of the show directory: the registered programs, checked.
+// Throws std::runtime_error for a file registered twice, no loader at
+// KALVERO.EXE, or a part of the show's order that no program is registered as.
 std::vector<ProgramFileEntry> ShowProgramFiles(const std::vector<ProgramFileEntry>& registered);
 
 // What a program file prints when someone starts it on a real DOS.

@@ -4,12 +4,33 @@
 
 #include "platform/dos.h"
 #include "platform/player/sound_devices.h"
+#include "support/ascii.h"
 
 namespace kalvero::loader {
 
 namespace {
 constexpr size_t kDeviceSearchStart = 3;  // the fourth character
+// The sequence's first line, then its steps: a module at the third column,
+// the program at the 27th.
+constexpr std::string_view kLoopLine = "/loop                         ";
+constexpr size_t kProgramColumn = 26;
 }  // namespace
+
+std::vector<std::string> ShowSequenceLines() {
+  std::vector<std::string> lines;
+  lines.emplace_back(kLoopLine);
+  for (const ShowStep& step : kShowOrder) {
+    std::string line = lines.size() == 1 ? "  " : "/ ";
+    if (step.moduleOffset != 0) {
+      line += std::string(kModuleFileName) + " /off:" + std::to_string(step.moduleOffset) + " ";
+    }
+    line.resize(std::max(line.size(), kProgramColumn), ' ');
+    line += "/sh:" + ascii::Lower(step.fileName);
+    lines.push_back(std::move(line));
+  }
+  lines.emplace_back("/ ");
+  return lines;
+}
 
 bool IsDevice(uint16_t device) {
   return device >= kFirstDevice && device <= kLastDevice;

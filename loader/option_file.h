@@ -31,19 +31,28 @@ inline constexpr uint16_t kGravisUltrasound = 6;
 inline constexpr uint16_t kNoSound = 8;
 inline constexpr uint16_t kLastDevice = 8;
 
-// Appended after the sound section's empty line, trailing blanks and all.
-inline constexpr std::array<std::string_view, 10> kShowSequence = {
-    "/loop                         ",
-    "  kalvero.exe /off:5040   /sh:kalvero.001",
-    "/ kalvero.exe /off:123050 /sh:kalvero.002",
-    "/                         /sh:kalvero.003",
-    "/                         /sh:kalvero.004",
-    "/                         /sh:kalvero.005",
-    "/                         /sh:kalvero.006",
-    "/                         /sh:kalvero.007",
-    "/ kalvero.exe /off:227566 /sh:kalvero.008",
-    "/ ",
+// The show's order: its effect parts as the loader hands them to the player,
+// each with the module of KALVERO.EXE that starts with it (0: the music goes
+// on).  Whatever lists the show's parts in order reads this table.
+struct ShowStep {
+  std::string_view fileName;  // "KALVERO.001"
+  uint32_t moduleOffset = 0;
 };
+inline constexpr std::string_view kModuleFileName = "kalvero.exe";
+inline constexpr auto kShowOrder = std::to_array<ShowStep>({
+    {"KALVERO.001", 5040},
+    {"KALVERO.002", 123050},
+    {"KALVERO.003"},
+    {"KALVERO.004"},
+    {"KALVERO.005"},
+    {"KALVERO.006"},
+    {"KALVERO.007"},
+    {"KALVERO.008", 227566},
+});
+
+// The sequence lines appended after the sound section's empty line, trailing
+// blanks and all: "/loop", one line a step, "/ ".
+std::vector<std::string> ShowSequenceLines();
 
 struct SoundSection {
   uint16_t device = kNoSound;

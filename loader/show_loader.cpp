@@ -58,7 +58,7 @@ bool ShowLoader::AppendShowSequence(Machine& pc) {
   const uint16_t handle = opened.value;
   const auto end = dos.Seek(handle, 0, kSeekFromEnd);
   if (!end.ok()) dos.RunError(end.error);
-  for (std::string_view line : kShowSequence) {
+  for (const std::string& line : ShowSequenceLines()) {
     if (!WriteOptionLine(dos, handle, line)) {
       ErrorExit(pc);
       return false;

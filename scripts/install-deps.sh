@@ -11,6 +11,7 @@ packages=(
   ffmpeg openmpt123 python3-pil
   xvfb xauth xdotool imagemagick x11-xkb-utils
   pulseaudio pulseaudio-utils help2man
+  pipewire pipewire-pulse wireplumber dbus-daemon
 )
 
 missing=()

@@ -6,7 +6,8 @@
 #     build/web-deps/prefix (fetched with apt-get source, never kept in the
 #     repository), the same release the native build links;
 #   - the test driver's node packages, from tests/web/package-lock.json.
-# Idempotent: what is already there is left alone.
+# Idempotent: what is already there is left alone.  KALVERO_JOBS sets how
+# many jobs the build of libxmp runs (default: the cores, at most 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -65,6 +66,7 @@ SRC
   (cd "$deps/src" && apt-get source -qq libxmp${version:+=$version} >/dev/null)
   src=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name 'libxmp-*' | head -n1)
   echo "Building $(basename "$src") for wasm"
+  jobs="${KALVERO_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
   # Debian builds it with its own makefiles (autoconf); emconfigure points
   # them at emscripten's compiler.  A copy, so the unpacked source stays clean.
   rm -rf "$deps/libxmp-build"
@@ -72,7 +74,7 @@ SRC
   (cd "$deps/libxmp-build" &&
     emconfigure ./configure -q --host=wasm32-unknown-emscripten --prefix="$prefix" --enable-static --disable-shared \
       CFLAGS="-O2" >/dev/null &&
-    emmake make -s -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" >/dev/null &&
+    emmake make -s -j"$jobs" >/dev/null &&
     emmake make -s install >/dev/null)
 fi
 

@@ -6,6 +6,7 @@
 # The page takes its show directory and build-time tools from a native build:
 # KALVERO_NATIVE_PRESET (default "default") names it.  KALVERO_WEB_PORT sets
 # the port; the browser keeps the page's files per address, so a fixed one.
+# KALVERO_JOBS sets the build's jobs (default: the cores, at most 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 serve=1
@@ -33,6 +34,28 @@ echo "build/web: $((total / 1024)) KiB, $((total_gz / 1024)) KiB compressed (gzi
 
 if [ "$serve" = 1 ]; then
   port="${KALVERO_WEB_PORT:-8400}"
-  echo "Serving the show on http://127.0.0.1:$port/ (Ctrl+C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+  if ! [[ $port =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+    echo "scripts/web.sh: KALVERO_WEB_PORT must be a port number from 1 to 65535, not \"$port\"" >&2
+    exit 2
+  fi
+  # A port another server holds ends in one line, not a traceback.
+  exec python3 - "$port" build/web <<'PY'
+import functools
+import http.server
+import sys
+
+port, root = int(sys.argv[1]), sys.argv[2]
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=root)
+try:
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+except OSError as error:
+    sys.exit(f"scripts/web.sh: cannot serve on 127.0.0.1:{port}: {error.strerror}; "
+             "KALVERO_WEB_PORT picks another port")
+print(f"Serving the show on http://127.0.0.1:{port}/ (Ctrl+C stops)", flush=True)
+with server:
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+PY
 fi

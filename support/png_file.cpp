@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "support/whole_file.h"
 
 namespace kalvero::png {
 namespace {
@@ -44,20 +45,17 @@ bool WritePngFile(const std::filesystem::path& path, int width, int height, Colo
              " does not match its pixels";
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) {
-    *error = "cannot create " + path.string() + ": " + std::strerror(errno);
-    return false;
-  }
+  files::WholeFile file(path);
+  FILE* out = file.Open(error);
+  if (!out) return false;
   const int colourType = colour == Colour::kRgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
   errno = 0;
-  if (!EncodeRows(file.get(), width, height, colourType, pixels.data(), rowBytes) ||
-      std::fflush(file.get()) != 0) {
+  if (!EncodeRows(out, width, height, colourType, pixels.data(), rowBytes)) {
     *error =
         "cannot write " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
-  return true;
+  return file.Commit(error);
 }
 
 }  // namespace kalvero::png

@@ -13,6 +13,7 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kMaxHarmonics = 64;
 constexpr double kHighestCycleFraction = 0.45;  // keep partials below the sample's Nyquist
+constexpr double kClickDecay = 0.006;           // seconds
 
 void Fail(const std::string& what) {
   throw std::runtime_error(what);
@@ -186,6 +187,7 @@ std::vector<double> RenderDrum(const DrumRecipe& drum, size_t length) {
   const double hpA = drum.highpass > 0 ? 1.0 / (1.0 + kTwoPi * drum.highpass * dt) : 0.0;
   const double lpB = drum.lowpass > 0 ? 1.0 - std::exp(-kTwoPi * drum.lowpass * dt) : 1.0;
   Noise noise(drum.seed);
+  Noise tick(drum.seed ^ 0x5A5A5A5Au);
   std::vector<double> out(length, 0.0);
   double phase = 0;
   double hpOut = 0;
@@ -205,7 +207,9 @@ std::vector<double> RenderDrum(const DrumRecipe& drum, size_t length) {
     }
     lpOut += lpB * (white - lpOut);
     value += drum.noiseLevel * lpOut * std::exp(-t / drum.noiseDecay);
-    value += drum.click * std::exp(-t / 0.0015) * (n % 2 == 0 ? 1.0 : 0.6);
+    // The beater's tick: unfiltered noise over the first few milliseconds, so the
+    // hit carries above the body on small speakers.
+    value += drum.click * tick.Next() * std::exp(-t / kClickDecay);
     if (n >= fadeFrom) {
       const double y = static_cast<double>(n - fadeFrom) / static_cast<double>(length - fadeFrom);
       value *= 1.0 - y;

@@ -13,6 +13,12 @@ namespace {
 constexpr int kFaceWidth = 208;
 constexpr double kPi = 3.14159265358979;
 
+// The cube maps a face's texture rows bottom to top as the viewer sees it, so the
+// pictures are designed as seen and stored upside down: the letters read right.
+int StoredRow(int y) {
+  return kPictureHeight - 1 - y;
+}
+
 // Face levels: 0..6 blues dark to light, 7..13 golds dark to light, 14 white.
 constexpr int kBlue = 0, kGold = 7;
 constexpr std::uint8_t kWhite = 14;
@@ -29,8 +35,16 @@ double BevelLight(Vec2 normal) {
   return Clamp01(0.5 + 0.5 * Dot(normal, Vec2{-0.7071, -0.7071}));
 }
 
+// Distance to the face's two letters: one upright up and left of the centre, the
+// other the same turned half round down and right of it, as on a playing card, so
+// the face reads right whichever way up the tumbling cube shows it.
+double CardLettersDistance(Vec2 q, Vec2 centre, const std::vector<Path>& letter) {
+  return std::min(StrokesDistance(q, letter), StrokesDistance(centre * 2.0 - q, letter));
+}
+
 std::uint8_t FaceColour(Vec2 q, const std::vector<Path>& letter) {
   const Vec2 centre{kFaceWidth / 2.0, 100};
+  const auto distance = [&](Vec2 p) { return CardLettersDistance(p, centre, letter); };
   // Frame: a gold bevel around the edge.
   const double edge = std::min({q.x, kFaceWidth - q.x, q.y, 200 - q.y});
   if (edge < 10) {
@@ -61,13 +75,12 @@ std::uint8_t FaceColour(Vec2 q, const std::vector<Path>& letter) {
     return Gold(static_cast<int>(light * 6.99));
   }
   if (r <= 60) {
-    const double stroke = StrokesDistance(q, letter) - 8;
+    const double stroke = distance(q) - 6;
     if (stroke < 0) {
-      // Letter lit on its upper left edges.
+      // Letters lit on their upper left edges.
       const double e = 0.8;
-      const Vec2 grad{
-          StrokesDistance(q + Vec2{e, 0}, letter) - StrokesDistance(q - Vec2{e, 0}, letter),
-          StrokesDistance(q + Vec2{0, e}, letter) - StrokesDistance(q - Vec2{0, e}, letter)};
+      const Vec2 grad{distance(q + Vec2{e, 0}) - distance(q - Vec2{e, 0}),
+                      distance(q + Vec2{0, e}) - distance(q - Vec2{0, e})};
       if (stroke > -2.5) return Gold(static_cast<int>(BevelLight(grad * (1 / (2 * e))) * 6.99));
       return Gold(4);
     }
@@ -88,12 +101,15 @@ Picture MakeCubeFace() {
   SetRamp(p, kBlue, 7, {{4, 8, 40}, {30, 60, 150}, {120, 170, 240}});
   SetRamp(p, kGold, 7, {{70, 36, 4}, {200, 140, 30}, {255, 236, 150}});
   p.SetColour(kWhite, 255, 255, 255);
-  const double height = 62;
+  // The upright K's box centred up and left of the face's centre; its turned twin
+  // fills the other corner of the medallion.
+  const double height = 32;
+  const Vec2 at{kFaceWidth / 2.0 - 20, 100 - 20};
   const std::vector<Path> letter =
-      TextStrokes("K", {kFaceWidth / 2.0 - height * 4 / 12, 100 - height / 2}, height);
+      TextStrokes("K", {at.x - height * 4 / 12, at.y - height / 2}, height);
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
-      p.At(x, y) = x < kFaceWidth ? FaceColour({x + 0.5, y + 0.5}, letter) : Blue(0);
+      p.At(x, StoredRow(y)) = x < kFaceWidth ? FaceColour({x + 0.5, y + 0.5}, letter) : Blue(0);
     }
   }
   return p;
@@ -101,9 +117,9 @@ Picture MakeCubeFace() {
 
 namespace {
 
-// The second face answers the first: where that is a gold K in a ring on a blue
-// sunburst, this is the group's Q in a ring on an eight-pointed star, in fire
-// colours.  Only large shapes, so a turning face shows them without sparkle.
+// The second face answers the first: where that is a gold K and its turned twin in
+// a ring on a blue sunburst, this is the group's Q in a ring on an eight-pointed
+// star, in fire colours.  Only large shapes, so a turning face shows them without sparkle.
 std::uint8_t Picture2Colour(Vec2 q, const std::vector<Path>& letter) {
   const Vec2 centre{kFaceWidth / 2.0, 100};
   auto level = [](double v, int low, int high) {
@@ -166,7 +182,7 @@ Picture MakeCubePicture2() {
       TextStrokes("Q", {kFaceWidth / 2.0 - height * 4 / 12, 100 - height / 2}, height);
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x)
-      p.At(x, y) = x < kFaceWidth ? Picture2Colour({x + 0.5, y + 0.5}, letter) : 1;
+      p.At(x, StoredRow(y)) = x < kFaceWidth ? Picture2Colour({x + 0.5, y + 0.5}, letter) : 1;
   }
   return p;
 }

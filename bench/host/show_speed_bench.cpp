@@ -19,6 +19,7 @@
 #include "host/cli/options.h"
 #include "host/session/session.h"
 #include "host/session/show_programs.h"
+#include "loader/option_file.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -33,7 +34,7 @@ struct Timing {
   double virtualS = 0;  // seconds of the show
 };
 
-constexpr size_t kParts = 8;
+constexpr size_t kParts = loader::kShowOrder.size();
 std::array<ProgramFactory, kParts> realParts{};
 std::array<Timing, kParts> partTimes{};
 
@@ -77,7 +78,7 @@ int Run(int runs) {
   const auto factories = TimedFactories(std::make_index_sequence<kParts>());
   std::array<std::string, kParts> names;
   for (size_t i = 0; i < kParts; ++i) {
-    const std::string file = "KALVERO.00" + std::to_string(i + 1);
+    const std::string file(loader::kShowOrder[i].fileName);
     const ProgramInfo* part = registry.FindByFileName(file);
     if (!part) {
       std::fprintf(stderr, "%s is not built\n", file.c_str());

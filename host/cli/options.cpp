@@ -123,7 +123,8 @@ std::string Wrapped(std::string_view text) {
 constexpr const char* kFooter = R"(Window keys:
   Alt+Enter, F11     fullscreen on and off
   Alt+Pause          pause and resume the virtual PC
-  F12                the study view: Space pauses, Right steps, Left seeks
+  F12                the study view: Space pauses (the same pause), Right
+                     steps, Left seeks
   Ctrl+F5            save a screenshot, kalvero-NNNN.png in the current
                      directory
   Ctrl+Alt+F5        start and stop a recording of what is shown,
@@ -150,8 +151,10 @@ Environment:
 Exit status:
   0                  the run ended; with --program, the program's own exit
                      code
-  1                  the run could not start, or a file it was to write was
-                     not written
+  1                  the run could not start, a file it was to write was not
+                     written, standard output could not be written, the show's
+                     loader ended with an error, or a headless run without
+                     --until reached its limit of 15 minutes
   2                  a usage error
   128+N              ended by signal N (130 for Ctrl+C)
 )";
@@ -183,7 +186,10 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
                          "its block instead, as index=value@T (3=1@20,5=2@31.5)"))
       ->type_name("SCRIPT");
   app.add_flag("--headless", options.headless, Wrapped("no window and no sound device; not paced"));
-  app.add_option("--until", until, Wrapped("power off at virtual time T seconds"))->type_name("T");
+  app.add_option("--until", until,
+                 Wrapped("power off at virtual time T seconds; without it a headless run "
+                         "that nothing ends stops at 15 minutes"))
+      ->type_name("T");
   app.add_option("--screenshot", shots,
                  Wrapped("PNG of the picture shown at virtual time T (repeatable)"))
       ->type_name("T:FILE");

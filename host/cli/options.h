@@ -6,6 +6,7 @@
 
 #include "host/cli/environment.h"
 #include "host/study/study_dump.h"
+#include "host/window/frame_pixels.h"
 #include "host/window/pc_keys.h"
 #include "host/window/viewport.h"
 #include "platform/clock.h"
@@ -33,7 +34,7 @@ struct Options {
   std::filesystem::path wav;
   std::filesystem::path record;
   bool recordLossless = false;
-  int recordWidth = 640, recordHeight = 400;
+  int recordWidth = kCaptureWidth, recordHeight = kCaptureHeight;
   // Per program run, the digests of every frame shown, and the WAV's digest.
   std::filesystem::path digests;
   std::filesystem::path extractDir;  // set: extract the container there instead of running

@@ -72,13 +72,14 @@ void WavWriter::Append(std::span<const int16_t> samples) {
   const auto frameBytes = static_cast<uint64_t>(channels_) * 2;
   const uint64_t written = static_cast<uint64_t>(frames_) * frameBytes;
   const uint64_t room = (maxDataBytes_ - std::min(maxDataBytes_, written)) / frameBytes;
-  uint64_t frames = samples.size() / static_cast<size_t>(channels_);
+  // In size_t: no more than the samples given, which fit in memory.
+  size_t frames = samples.size() / static_cast<size_t>(channels_);
   if (frames > room) {
-    frames = room;
+    frames = static_cast<size_t>(room);
     full_ = true;
   }
   // WAV is little-endian, as is every host this runs on; write bytes anyway.
-  std::vector<uint8_t> bytes(frames * frameBytes);
+  std::vector<uint8_t> bytes(frames * static_cast<size_t>(channels_) * 2);
   for (size_t i = 0; i < bytes.size() / 2; ++i)
     Put16(&bytes[i * 2], static_cast<uint16_t>(samples[i]));
   if (!WriteAll(fd_, bytes.data(), bytes.size(), kHeaderSize + static_cast<off_t>(written))) {

@@ -27,28 +27,62 @@ uint64_t LittleEndianWord(const uint8_t* p) {
 }
 }  // namespace
 
+namespace {
+
+// Eight independent lanes over blocks of 64 bytes keep the multipliers busy;
+// folded at the end with the size and the bytes after the last block.
+class DigestLanes {
+ public:
+  static constexpr size_t kLanes = 8;
+  static constexpr size_t kBlock = 8 * kLanes;
+
+  explicit DigestLanes(uint64_t seed) : seed_(seed) {
+    for (size_t l = 0; l < kLanes; ++l) lane_[l] = seed ^ (l + 1);
+  }
+  // The whole blocks of `p`; the number of bytes they take.
+  size_t AddBlocks(const uint8_t* p, size_t size) {
+    size_t i = 0;
+    for (; i + kBlock <= size; i += kBlock) {
+      for (size_t l = 0; l < kLanes; ++l) lane_[l] = Mix(lane_[l], LittleEndianWord(p + i + 8 * l));
+    }
+    return i;
+  }
+  uint64_t Finish(uint64_t totalSize, const uint8_t* tail, size_t tailSize) const {
+    uint64_t h = Mix(seed_, totalSize);
+    for (uint64_t l : lane_) h = Mix(h, l);
+    for (size_t i = 0; i < tailSize; ++i) h = Mix(h, tail[i]);
+    return h;
+  }
+
+ private:
+  uint64_t seed_;
+  std::array<uint64_t, kLanes> lane_{};
+};
+
+}  // namespace
+
 uint64_t Digest(const void* data, size_t size, uint64_t seed) {
   const auto* p = static_cast<const uint8_t*>(data);
-  // Eight independent lanes keep the multipliers busy; folded at the end.
-  constexpr size_t kLanes = 8;
-  std::array<uint64_t, kLanes> lane{};
-  for (size_t l = 0; l < kLanes; ++l) lane[l] = seed ^ (l + 1);
-  size_t i = 0;
-  for (; i + 8 * kLanes <= size; i += 8 * kLanes) {
-    for (size_t l = 0; l < kLanes; ++l) lane[l] = Mix(lane[l], LittleEndianWord(p + i + 8 * l));
-  }
-  uint64_t h = Mix(seed, size);
-  for (uint64_t l : lane) h = Mix(h, l);
-  for (; i < size; ++i) h = Mix(h, p[i]);
-  return h;
+  DigestLanes lanes(seed);
+  const size_t blocks = lanes.AddBlocks(p, size);
+  return lanes.Finish(size, p + blocks, size - blocks);
 }
 
+// Read a piece at a time: a WAV of the whole show is close to a gigabyte.
 std::optional<uint64_t> DigestOfFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return Digest(bytes.data(), bytes.size());
+  std::vector<uint8_t> piece(1024 * DigestLanes::kBlock);
+  DigestLanes lanes(0);
+  uint64_t total = 0;
+  for (;;) {
+    in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    if (in.bad()) return std::nullopt;
+    total += got;
+    const size_t blocks = lanes.AddBlocks(piece.data(), got);
+    if (got < piece.size()) return lanes.Finish(total, piece.data() + blocks, got - blocks);
+  }
 }
 
 void FrameDigests::Listen(Machine& pc) {

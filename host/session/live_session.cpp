@@ -8,6 +8,7 @@
 
 #include "host/process/interrupt_signal.h"
 #include "host/recording/screenshot_name.h"
+#include "host/window/sound_drain.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "support/png_file.h"
@@ -41,10 +42,15 @@ LiveSession::LiveSession(const Settings& settings)
     if (pc_) pc_->PowerOffNow();
   };
   input_.screenshot = [this] { SaveScreenshot(); };
-  input_.pause = [this] { pauseAsked_ = true; };
+  // A seek's run is on its way back to a pause of its own.
+  input_.pause = [this] {
+    if (!study_.seeking()) pause_.Toggle();
+  };
   input_.record = [this] { recordAsked_ = true; };
   input_.hostKey = [this](const SDL_KeyboardEvent& key) { return study_.OnKey(key); };
   input_.mouse = [this](int x, int y) { study_.OnMouse(x, y); };
+  pause_.AddListener(
+      [this](ShowPause::State now, ShowPause::State before) { PauseChanged(now, before); });
 }
 
 LiveSession::~LiveSession() {
@@ -60,8 +66,10 @@ void LiveSession::Attach(Machine& pc, const ProgramRegistry& registry) {
     const VirtualTime before = Vga::FrameStart(static_cast<int64_t>(*frame));
     std::erase_if(typed_, [before](const TypedKey& key) { return key.time >= before; });
     for (const auto& key : typed_) pc.ScheduleKeyBytes(key.time, key.bytes);
-    // A new power-on: its sound starts afresh.
+    // A new power-on: its sound starts afresh, none of the old run's kept.
     schedule_ = FrameSchedule(settings_.audioLatencyMs * kMillisecond);
+    audio_.Flush();
+    silenced_ = true;
     FinishRecording(false);
   }
 }
@@ -154,26 +162,48 @@ void LiveSession::Pace(const Frame& frame) {
     }
     // A still picture is not shown again by itself: one the window lost is.
     if (window_.damaged() && !schedule_.shown().pixels.empty()) study_.Show(schedule_.shown());
-    if (pauseAsked_) Pause();
-    if (closed_ || step.wait == 0) return;
+    if (closed_ || step.wait == 0 || !pause_.running()) return;
   }
 }
 
-void LiveSession::Pause() {
-  pauseAsked_ = false;
-  paused_ = true;
-  schedule_.clock().Pause(audio_.QueuedFrames(), WallNow());
-  audio_.SetPlaying(false);
-  const Frame still = schedule_.shown().pixels.empty() ? pc_->lastFrame() : schedule_.shown();
-  while (!pauseAsked_ && !closed_ && !InterruptSignal()) {
-    window_.ShowPaused(still);
+void LiveSession::PauseChanged(ShowPause::State now, ShowPause::State before) {
+  window_.SetTitleNote(now == ShowPause::State::kRunning ? "" : StateName(now));
+  PlaybackClock& clock = schedule_.clock();
+  const int64_t wall = WallNow();
+  if (before == ShowPause::State::kRunning) {
+    clock.Pause(audio_.QueuedFrames(), wall);
+    audio_.SetPlaying(false);
+  }
+  if (now != ShowPause::State::kRunning) return;
+  if (silenced_) {
+    clock.Restart(pc_ ? pc_->Now() : 0, wall);
+  } else {
+    // Nothing ran since the pause: the sound goes on from where it stopped.
+    clock.Resume(wall);
+    if (clock.deviceStarted()) audio_.SetPlaying(true);
+  }
+}
+
+void LiveSession::HoldWhilePaused(const Frame& frame) {
+  if (!pause_.paused()) return;
+  // The machine stands at this frame: its picture goes with the panel's state.
+  schedule_.ShowNow(frame);
+  bool drawn = false;
+  while (pause_.paused() && !closed_ && !study_.seeking() && !pc_->poweredOff()) {
+    if (InterruptSignal()) {
+      pc_->PowerOffNow();
+      return;
+    }
+    if (!study_.open()) {
+      window_.ShowPaused(frame);
+    } else if (!drawn || study_.TakeRedraw() || window_.damaged()) {
+      study_.Show(frame);
+    }
+    drawn = true;
     window_.WaitEvents(input_, kPausedWait);
   }
-  pauseAsked_ = false;
-  paused_ = false;
-  if (schedule_.clock().deviceStarted()) audio_.SetPlaying(true);
-  schedule_.clock().Resume(WallNow());
-  study_.Show(still);
+  // The picture as it is again, not dimmed, whatever the next frame shows.
+  if (!closed_ && !study_.seeking()) study_.Show(frame);
 }
 
 void LiveSession::OnFrame(const Frame& frame) {
@@ -188,29 +218,30 @@ void LiveSession::OnFrame(const Frame& frame) {
   } else if (recorder_) {
     recorder_->AddFrame(frame);
   }
-  if (study_.silent()) {
-    // Paused, stepping or seeking in the study view: no sound to wait for,
-    // each picture at once, a step as fast as it goes.
+  if (!pause_.running()) {
+    // A step from a pause: no sound to wait for, each picture at once, as
+    // fast as it goes.
     window_.PollEvents(input_);
     schedule_.ShowNow(frame);
     study_.Show(frame);
   } else {
+    testStops_.AtFrame(frame.time);
     // With the study view open its panel changes with every frame.
     schedule_.Add(frame, study_.open());
     Pace(frame);
     if (closed_) return;
   }
   if (auto key = typematic_.Due(pc_->Now())) Press(MakeBytes(*key));
-  study_.Hold(frame, [this] { window_.PollEvents(input_); });
-  if (study_.TakeResumed()) schedule_.clock().Restart(pc_->Now(), WallNow());
+  pause_.AtFrame(frame.time);
+  HoldWhilePaused(frame);
 }
 
 void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
   if (recorder_) recorder_->Play(format, samples, pc_->Now());
   if (!soundOn_ || samples.empty()) return;
-  if (study_.silent()) {
-    // What was queued before the pause would still play: dropped, and the
-    // sound starts afresh when the show goes on.
+  if (!pause_.running() || study_.seeking()) {
+    // A step's or a seek's sound: dropped with what was queued before it,
+    // and the sound starts afresh when the show goes on.
     if (!std::exchange(silenced_, true)) {
       schedule_.clock().CloseCard(audio_.QueuedFrames(), WallNow());
       audio_.Flush();
@@ -223,7 +254,8 @@ void LiveSession::Play(const SoundCard::Format& format, std::span<const int16_t>
       SoundOff("cannot open the audio device: " + audio_.failure());
       return;
     }
-    schedule_.clock().OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now());
+    schedule_.clock().OpenCard(format.rate, audio_.chunkFrames(), audio_.holdFrames(), pc_->Now(),
+                               audio_.askFrames());
     // The device starts on what it holds of silence.  PulseAudio starts a
     // new stream at once when its first sound comes, winding the sink back
     // over what it had already rendered; that stretch must be silence, or
@@ -243,9 +275,25 @@ void LiveSession::CardFormat(const SoundCard::Format& format) {
   audio_.SetPlaying(true);
 }
 
+void LiveSession::FinishSound() {
+  if (!soundOn_ || audio_.rate() == 0) return;
+  // A run shorter than the device's start still plays what it gave.
+  audio_.SetPlaying(true);
+  SoundDrain drain(audio_.rate(), audio_.holdFrames() + audio_.chunkFrames());
+  constexpr int64_t kFrame = Vga::FrameStart(1);
+  while (!closed_ && !InterruptSignal()) {
+    const int64_t wall = WallNow();
+    const int64_t queued = audio_.QueuedFrames();
+    if (const Frame* frame = schedule_.TakeHeard(queued, wall)) study_.Show(*frame);
+    const int64_t left = drain.Left(queued, wall);
+    if (left == 0) return;
+    window_.WaitEvents(input_, std::min(left, kFrame));
+  }
+}
+
 void LiveSession::OnKey(PcKey key, bool down) {
   // A paused PC takes no key presses; a key let go is let go.
-  if (paused_ && down) return;
+  if (!pause_.running() && down) return;
   if (holding_) {
     if (down) holdEnded_ = true;
     return;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "host/recording/recorder.h"
+#include "host/session/test_stops.h"
 #include "host/study/study_view.h"
 #include "host/window/frame_schedule.h"
 #include "host/window/sdl_audio.h"
+#include "host/window/show_pause.h"
 #include "host/window/typematic.h"
 #include "host/window/viewport.h"
 #include "host/window/window.h"
@@ -60,15 +62,28 @@ class LiveSession {
   // Keeps the picture on show, the machine idle, until a key, the window's
   // close, a scripted key (`scriptedKey`, virtual time) or power-off.
   void HoldPicture(std::optional<VirtualTime> scriptedKey);
+  // The run is over: waits until the last sound the card gave is heard (what
+  // is queued and what the device and a sound server hold), showing the
+  // pictures still waiting for theirs; at once on the window's close or
+  // Ctrl+C.
+  void FinishSound();
+
+  // The one pause of the run: Alt+Pause and the study view's keys act on it.
+  ShowPause& pause() { return pause_; }
+  const Window& window() const { return window_; }
 
  private:
   void OnKey(PcKey key, bool down);
   // Every key the user types goes through here, kept for a seek's run again.
   void Press(std::vector<uint8_t> bytes);
   void SaveScreenshot();
-  // Alt+Pause: the machine stands still in the frame listener, its sound
-  // device paused, until Alt+Pause again (or the window's close, Ctrl+C).
-  void Pause();
+  // While paused, the machine stands still at this frame start, its sound
+  // device paused, the window answering, until the pause ends (a key, a
+  // step, a seek), the window closes or Ctrl+C.
+  void HoldWhilePaused(const Frame& frame);
+  // The title, and the sound: kept through a pause, started afresh after a
+  // step or a seek dropped it.
+  void PauseChanged(ShowPause::State now, ShowPause::State before);
   // Ctrl+Alt+F5: starts a recording of what the window shows from `frame`
   // on, or stops the one going (finished on a thread of its own, so the
   // show does not stall while ffmpeg puts the file together).
@@ -88,13 +103,14 @@ class LiveSession {
   Machine* pc_ = nullptr;
   Settings settings_;
   Window window_;
-  StudyView study_{window_};
+  ShowPause pause_;
+  StudyView study_{window_, pause_};
   struct TypedKey {
     VirtualTime time;
     std::vector<uint8_t> bytes;
   };
   std::vector<TypedKey> typed_;
-  bool silenced_ = false;
+  bool silenced_ = false;  // the sound queued was dropped for a step or a seek
   SdlAudio audio_;
   bool soundOn_ = false;
   bool warnedSilent_ = false;
@@ -105,11 +121,10 @@ class LiveSession {
   bool holding_ = false;
   bool holdEnded_ = false;
   bool closed_ = false;
-  bool pauseAsked_ = false;
-  bool paused_ = false;
   bool recordAsked_ = false;
   std::unique_ptr<Recorder> recorder_;
   std::thread finishing_;
+  TestStops testStops_;
 };
 
 }  // namespace kalvero::host

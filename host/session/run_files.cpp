@@ -1,7 +1,6 @@
 #include "host/session/run_files.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "host/text/time_text.h"
@@ -9,6 +8,7 @@
 #include "platform/vga.h"
 #include "support/png_file.h"
 #include "support/report.h"
+#include "support/whole_file.h"
 
 namespace kalvero::host {
 
@@ -121,10 +121,9 @@ bool WriteDigests(const Options& run, const FrameDigests& digests) {
     std::snprintf(line, sizeof line, "wav %016llx\n", static_cast<unsigned long long>(*wav));
     text += line;
   }
-  std::ofstream out(run.digests, std::ios::binary);
-  out << text;
-  if (!out.flush()) {
-    Report("cannot write " + run.digests.string());
+  std::string error;
+  if (!files::WriteWholeFile(run.digests, text, &error)) {
+    Report(error);
     return false;
   }
   return true;

@@ -21,6 +21,10 @@ class ScratchShow {
   // power-on, for the study view's seeks to find them again.
   bool CreateCopy(const std::filesystem::path& showDir, const std::filesystem::path& driveC,
                   std::string* error);
+  // Removes the copies of runs that were killed (their process is gone):
+  // nothing removed them when the run ended.
+  static void SweepAbandoned();
+
   const std::filesystem::path& showDir() const { return showDir_; }
   const std::filesystem::path& driveC() const { return driveC_; }
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <system_error>
@@ -41,6 +43,10 @@ constexpr VirtualTime kEndScreenInRecording = 3 * kSecond;
 // When --part and --timeline take the setup's first choice, RUN DEMO with
 // the settings it found: the menu is up and takes keys by then.
 constexpr VirtualTime kSetupChoiceAt = 3 * kSecond;
+// A headless run without --until ends here if nothing ends it before: about
+// twice the whole show, so that a program waiting for what never comes does
+// not keep a core busy (and a WAV growing) for ever.
+constexpr VirtualTime kHeadlessRunLimit = 15 * 60 * kSecond;
 
 VirtualTime LocalTimeOfDay() {
   std::time_t now = std::time(nullptr);
@@ -61,8 +67,23 @@ bool OutputDirectoriesExist(const Options& options) {
       Report("cannot write " + path.string() + ": there is no directory " + dir.string());
       return false;
     }
+    if (std::filesystem::is_directory(path, ec)) {
+      Report("cannot write " + path.string() + ": it is a directory");
+      return false;
+    }
   }
   return true;
+}
+
+// Standard output carries what was asked for (the list, the timeline, the
+// end screen): a write that fails there is the run's failure.
+bool WriteStandardOutput(std::string_view text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return true;
+  Report(std::string("cannot write to standard output") +
+         (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+  return false;
 }
 
 std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
@@ -78,7 +99,9 @@ std::optional<VirtualTime> NextScriptedKey(const std::vector<ScriptedKey>& keys,
 bool CheckBeforeWriting(const Options& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(options.showDir, ec)) {
-    Report("the show directory " + options.showDir.string() + " does not exist");
+    const bool exists = std::filesystem::exists(options.showDir, ec);
+    Report("the show directory " + options.showDir.string() +
+           (exists ? " is not a directory" : " does not exist"));
     return false;
   }
   if (!OutputDirectoriesExist(options)) return false;
@@ -167,6 +190,27 @@ void SetUpMachine(Machine& pc, const Options& options, const ProgramRegistry& re
   if (options.until) pc.PowerOffAt(*options.until);
 }
 
+// An effect part ends its scenes on its sync bytes: a --sync script that
+// sets none of them can never end it.  Said at once; a headless run with
+// nothing else to end it is refused.
+bool CheckSyncScript(const Options& options, const ProgramInfo* program) {
+  if (!options.sync || !program || program->syncBytes.empty()) return true;
+  for (const player::ScriptEvent& event : *options.sync) {
+    if (event.target != player::ScriptEvent::Target::kSyncByte) continue;
+    if (std::find(program->syncBytes.begin(), program->syncBytes.end(), event.index) !=
+        program->syncBytes.end())
+      return true;
+  }
+  const std::string said = "--sync sets none of the bytes " + program->fileName + " waits for (" +
+                           SyncText(*program) + "), so nothing will end it";
+  if (options.headless && !options.until) {
+    Report(said + "; give one in --sync, or a length with --until");
+    return false;
+  }
+  Report(said);
+  return true;
+}
+
 struct RunResult {
   int status = 0;
   std::string endText;  // the end screen for the terminal
@@ -213,6 +257,9 @@ RunResult RunProgram(Machine& pc, const Options& options, const ProgramInfo* pro
       return result;
     }
     result.status = pc.dos().ReturnCode() & 0xFF;
+    // The show's loader ends with 0; anything else is a run that failed (its
+    // run-time error is said), not the usage error that 2 means here.
+    if (!program && result.status != 0) result.status = 1;
     if (scriptedPlayer) scriptedPlayer->Remove();
     // The loader's end screen: kept in the window, then left in the terminal.
     TextScreen endScreen = ReadTextScreen(pc, kEndScreenRows);
@@ -303,6 +350,8 @@ struct PowerOnRun {
   std::optional<StudyDumps> dumps;
   std::optional<Progress> progress;
   bool capturesStarted = false;
+  bool reachedLimit = false;
+  std::vector<std::string> running;  // the programs started and not ended, innermost last
   // When the user's times start: power-on, or the cued part's start.
   std::optional<VirtualTime> watchOrigin;
 };
@@ -333,6 +382,8 @@ class Session {
   std::optional<int> StartAgainForSeek();
 
   void Watch(PowerOnRun& power);
+  void LimitHeadlessRun(PowerOnRun& power);
+  std::string WhatTheRunWaitedFor(const PowerOnRun& power) const;
   void StartWatching(PowerOnRun& power, VirtualTime origin);
   bool watching() const { return !cue_ || cue_->reached(); }
 
@@ -342,7 +393,7 @@ class Session {
   ScratchShow scratch_;
   std::optional<PartCue> cue_;
   const ProgramInfo* program_ = nullptr;  // nullptr: the show's loader
-  ShowDirectoryLock lock_;
+  RunLock lock_;
   Machine::Config config_;
   std::unique_ptr<LiveSession> live_;
   // The files as the run finds them at power-on, for the study view's seeks.
@@ -354,9 +405,9 @@ class Session {
 
 int Session::Run() {
   if (!CheckBeforeWriting(options_)) return 1;
+  ScratchShow::SweepAbandoned();
   if (options_.list) {
-    std::fputs(ProgramList(registry_).c_str(), stdout);
-    return 0;
+    return WriteStandardOutput(ProgramList(registry_)) ? 0 : 1;
   }
   if (auto status = CueTheShow()) return *status;
   if (auto status = PrepareDirectories()) return *status;
@@ -406,6 +457,7 @@ std::optional<int> Session::PrepareDirectories() {
   auto program = ChooseProgram(registry_, run_);
   if (!program) return 2;
   program_ = *program;
+  if (!CheckSyncScript(run_, program_)) return 2;
   if (!program_ &&
       !CheckShowContainer(run_.showDir / kShowProgram, *registry_.FindByFileName(kShowProgram))) {
     return 1;
@@ -413,14 +465,11 @@ std::optional<int> Session::PrepareDirectories() {
   const size_t environmentSize = Dos::EnvironmentSize(MasterEnvironment(run_));
   if (environmentSize > Dos::kMaxEnvironment) {
     Report("out of environment space: the DOS environment holds " +
-           std::to_string(Dos::kMaxEnvironment) + " bytes, and the variables (--env) take " +
+           std::to_string(Dos::kMaxEnvironment) +
+           " bytes, and the variables for it (ULTRASND and BLASTER as set here, and --env's) "
+           "take " +
            std::to_string(environmentSize));
     return 2;
-  }
-  if (!lock_.Take(run_.showDir)) {
-    Report("another run is using the show directory " + run_.showDir.string() +
-           "; one run at a time");
-    return 1;
   }
   std::error_code ec;
   if (run_.driveCPrivate &&
@@ -433,6 +482,7 @@ std::optional<int> Session::PrepareDirectories() {
            (ec ? ": " + ec.message() : std::string()));
     return 1;
   }
+  if (!lock_.Take({{run_.showDir, "the show directory"}, {run_.driveC, "drive C"}})) return 1;
   return std::nullopt;
 }
 
@@ -466,6 +516,7 @@ std::optional<int> Session::PowerOn() {
   pc.dos().SetStdout([this](std::string_view text) { terminal_.DosOutput(text); });
   if (run_.headless && run_.keys.empty()) WarnOfSetupWaiting(pc, registry_);
   power.progress.emplace(pc, terminal_, RunLength(run_, program_));
+  if (run_.headless && !options_.until) LimitHeadlessRun(power);
   if (!cue_) {
     StartWatching(power, 0);
     if (!power.capturesStarted) return 1;
@@ -473,7 +524,14 @@ std::optional<int> Session::PowerOn() {
   Watch(power);
 
   RunResult result = RunProgram(pc, run_, program_, live_.get());
+  if (live_ && !live_->SeekAsked()) live_->FinishSound();
   terminal_.Finish();
+  if (power.reachedLimit) {
+    Report("the run stopped at " + SecondsText(kHeadlessRunLimit) +
+           " s, the limit of a headless run without --until: " + WhatTheRunWaitedFor(power) +
+           "; --until sets a longer run");
+    result.status = 1;
+  }
   bool screenshotsOk = power.screenshots ? power.screenshots->Finish(pc) : run_.screenshots.empty();
   bool capturesOk = power.capturesStarted && power.captures.Finish(pc.Now());
   bool dumpsOk = power.dumps ? power.dumps->Finish(pc) : run_.studyDumps.empty();
@@ -487,15 +545,9 @@ std::optional<int> Session::PowerOn() {
            " s without starting " + cue_->fileName());
     result.status = 1;
   }
-  if (run_.timeline) {
-    const std::string text = power.timeline.Text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  } else {
-    std::fwrite(result.endText.data(), 1, result.endText.size(), stdout);
-  }
-  std::fflush(stdout);
+  const bool printed = WriteStandardOutput(run_.timeline ? power.timeline.Text() : result.endText);
   if (int signal = InterruptSignal()) return 128 + signal;
-  if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk_) return 1;
+  if (!screenshotsOk || !capturesOk || !dumpsOk || !filesOk_ || !printed) return 1;
   return result.status;
 }
 
@@ -518,6 +570,27 @@ std::optional<int> Session::StartAgainForSeek() {
   run_.driveC = files->driveC();
   seekFiles_ = std::move(files);
   return std::nullopt;
+}
+
+void Session::LimitHeadlessRun(PowerOnRun& power) {
+  power.pc.AddMilestoneListener([&power](const Machine::Milestone& m) {
+    if (m.kind == "start") power.running.push_back(m.text);
+    if (m.kind == "end" && !power.running.empty()) power.running.pop_back();
+  });
+  power.pc.events().Schedule(kHeadlessRunLimit, [&power](VirtualTime) {
+    power.reachedLimit = true;
+    power.pc.PowerOffNow();
+  });
+}
+
+std::string Session::WhatTheRunWaitedFor(const PowerOnRun& power) const {
+  if (power.running.empty()) return "no program was running";
+  const std::string& file = power.running.back();
+  const ProgramInfo* program = registry_.FindByFileName(file);
+  if (program && program->kind == ProgramKind::kEffectPart && !program->syncBytes.empty())
+    return file + " was still waiting for its " + SyncText(*program);
+  if (program && program->id == "setup") return file + " (the setup) was still waiting for a key";
+  return file + " was still running";
 }
 
 void Session::StartWatching(PowerOnRun& power, VirtualTime origin) {

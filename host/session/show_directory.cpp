@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,14 +56,62 @@ bool CheckShowContainer(const std::filesystem::path& file, const ProgramInfo& lo
   return true;
 }
 
-ShowDirectoryLock::~ShowDirectoryLock() {
-  if (fd_ >= 0) ::close(fd_);
+namespace {
+
+// Who holds the lock on a file, from /proc/locks: "pid N: command", or
+// nothing when the system does not say.
+std::string LockHolder(const struct stat& locked) {
+  std::ifstream locks("/proc/locks");
+  char device[32];
+  std::snprintf(device, sizeof device, "%02x:%02x:", major(locked.st_dev), minor(locked.st_dev));
+  const std::string inode = std::string(device) + std::to_string(locked.st_ino);
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, access, pid, file;
+    fields >> number >> kind;
+    if (kind == "->") continue;  // one waiting for the lock, not holding it
+    fields >> advisory >> access >> pid >> file;
+    if (kind != "FLOCK" || file != inode || pid.empty() || pid == "0") continue;
+    std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+    std::string command((std::istreambuf_iterator<char>(cmdline)),
+                        std::istreambuf_iterator<char>());
+    while (!command.empty() && command.back() == '\0') command.pop_back();
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    return "pid " + pid + (command.empty() ? std::string() : ": " + command);
+  }
+  return {};
 }
 
-bool ShowDirectoryLock::Take(const std::filesystem::path& dir) {
-  fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return true;
-  return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}  // namespace
+
+RunLock::~RunLock() {
+  for (int fd : fds_) ::close(fd);
+}
+
+bool RunLock::Take(const std::vector<Place>& places) {
+  std::vector<std::pair<dev_t, ino_t>> taken;
+  for (const Place& place : places) {
+    const int fd = ::open(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) continue;
+    // One directory under two names is locked once: a second lock of ours
+    // would wait on the first.
+    if (::fstat(fd, &info) != 0 ||
+        std::find(taken.begin(), taken.end(), std::make_pair(info.st_dev, info.st_ino)) !=
+            taken.end()) {
+      ::close(fd);
+      continue;
+    }
+    fds_.push_back(fd);
+    taken.emplace_back(info.st_dev, info.st_ino);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
+    const std::string holder = LockHolder(info);
+    Report("another run" + (holder.empty() ? std::string() : " (" + holder + ")") + " is using " +
+           place.what + " " + place.dir.string() + "; one run at a time");
+    return false;
+  }
+  return true;
 }
 
 bool MakePrivateDirectory(const std::filesystem::path& dir) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/program.h"
 
@@ -10,21 +12,29 @@ namespace kalvero::host {
 // standard error).
 bool CheckShowContainer(const std::filesystem::path& file, const ProgramInfo& loader);
 
-// One run per show directory: two at once would both append the show
-// sequence to its option file.  The lock goes with the process.
-class ShowDirectoryLock {
+// One run at a time in each directory the programs write (the show
+// directory and drive C): two at once would both append the show sequence to
+// one option file.  The locks go with the process.
+class RunLock {
  public:
-  ShowDirectoryLock() = default;
-  ~ShowDirectoryLock();
-  ShowDirectoryLock(const ShowDirectoryLock&) = delete;
-  ShowDirectoryLock& operator=(const ShowDirectoryLock&) = delete;
+  struct Place {
+    std::filesystem::path dir;
+    std::string what;  // "the show directory", "drive C"
+  };
 
-  // False when another run holds it.  A directory that cannot be locked at
-  // all (a file system without locks) is run on unlocked.
-  bool Take(const std::filesystem::path& dir);
+  RunLock() = default;
+  ~RunLock();
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+  // False when another run holds one of them, said on standard error with
+  // the other run's pid and command where the system tells them.  A
+  // directory that cannot be locked at all (a file system without locks) is
+  // run on unlocked.
+  bool Take(const std::vector<Place>& places);
 
  private:
-  int fd_ = -1;
+  std::vector<int> fds_;
 };
 
 // The fallback drive C lies in the temporary folder, which every user may

@@ -11,10 +11,7 @@ namespace kalvero::host {
 
 namespace {
 
-constexpr std::string_view kModuleWord = "/off:";
-constexpr std::string_view kProgramWord = "/sh:";
-
-// The parts of the show sequence, in order, with their modules.
+// The parts of the show, in order, with their modules.
 struct SequencedPart {
   std::string fileName;
   int module;
@@ -23,16 +20,14 @@ struct SequencedPart {
 std::vector<SequencedPart> ShowSequence() {
   std::vector<SequencedPart> parts;
   int module = 0;
-  for (std::string_view line : loader::kShowSequence) {
-    if (line.find(kModuleWord) != std::string_view::npos) ++module;
-    const size_t at = line.find(kProgramWord);
-    if (at == std::string_view::npos) continue;
-    std::string name = ascii::Upper(line.substr(at + kProgramWord.size()));
-    name.erase(name.find_last_not_of(' ') + 1);
-    parts.push_back({name, module});
+  for (const loader::ShowStep& step : loader::kShowOrder) {
+    if (step.moduleOffset != 0) ++module;
+    parts.push_back({std::string(step.fileName), module});
   }
   return parts;
 }
+
+}  // namespace
 
 std::string SyncText(const ProgramInfo& program) {
   if (program.syncBytes.empty()) return "no sync byte";
@@ -42,8 +37,6 @@ std::string SyncText(const ProgramInfo& program) {
   }
   return text;
 }
-
-}  // namespace
 
 int ModuleOfPart(std::string_view fileName) {
   for (const SequencedPart& part : ShowSequence()) {

@@ -14,6 +14,9 @@ int ModuleOfPart(std::string_view fileName);
 // effect part answers to it.
 const ProgramInfo* FindShowPart(const ProgramRegistry& registry, std::string_view name);
 
+// "sync byte 4", "sync bytes 3, 5": what ends an effect part's scenes.
+std::string SyncText(const ProgramInfo& program);
+
 // The --list text: the programs of the build, the show's parts in their
 // order with their module and the sync bytes they wait for.
 std::string ProgramList(const ProgramRegistry& registry);

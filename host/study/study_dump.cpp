@@ -1,12 +1,11 @@
 #include "host/study/study_dump.h"
 
-#include <fstream>
-
 #include "host/study/study_memory.h"
 #include "host/text/time_text.h"
 #include "platform/machine.h"
 #include "support/png_file.h"
 #include "support/report.h"
+#include "support/whole_file.h"
 
 namespace kalvero::host {
 
@@ -29,14 +28,7 @@ bool WriteStudyDump(Machine& pc, const StudyPanel& panel, const std::filesystem:
     *error = "cannot make the directory " + dir.string();
     return false;
   }
-  {
-    std::ofstream json(dir / "panel.json", std::ios::binary);
-    json << PanelJson(panel);
-    if (!json.flush()) {
-      *error = "cannot write " + (dir / "panel.json").string();
-      return false;
-    }
-  }
+  if (!files::WriteWholeFile(dir / "panel.json", PanelJson(panel), error)) return false;
   const Vga& vga = pc.vga();
   for (int p = 0; p < 4; ++p) {
     if (!WritePng(PlanePicture(vga, p), dir / ("plane" + std::to_string(p) + ".png"), error))

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/study/study_notes.h"
 #include "platform/machine.h"
 #include "platform/pit.h"
 #include "platform/player/music_player.h"
@@ -21,6 +22,27 @@ std::string Format(const char* format, auto... args) {
   return text;
 }
 
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      json += Format("\\u%04x", static_cast<unsigned>(c));
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+// A JSON string, or null for an empty one.
+std::string JsonStringOrNull(std::string_view text) {
+  return text.empty() ? "null" : JsonString(text);
+}
+
 template <size_t N>
 std::string JsonArray(const std::array<uint8_t, N>& values) {
   std::string text = "[";
@@ -38,8 +60,14 @@ void StudyProbe::Listen(Machine& pc, const ProgramRegistry& registry) {
   pc.AddMilestoneListener([this, &registry](const Machine::Milestone& m) {
     if (m.kind == "start") {
       const ProgramInfo* info = registry.FindByFileName(m.text);
-      bool part = info && info->kind == ProgramKind::kEffectPart;
-      running_.push_back({m.text, part ? info->id : std::string(), m.time});
+      running_.push_back({m.text,
+                          info ? info->id : std::string(),
+                          info && info->kind == ProgramKind::kEffectPart,
+                          m.time,
+                          {}});
+    } else if (m.kind == "scene") {
+      // A scene lasts until the next one of its program, or the program's end.
+      if (!running_.empty()) running_.back().scene = m.text;
     } else if (m.kind == "end") {
       if (!running_.empty()) running_.pop_back();
     } else if (m.kind == "module") {
@@ -51,8 +79,12 @@ void StudyProbe::Listen(Machine& pc, const ProgramRegistry& registry) {
 StudyPanel StudyProbe::Read(Machine& pc) const {
   StudyPanel panel;
   if (!running_.empty()) {
-    panel.program = running_.back().fileName;
-    panel.part = running_.back().part;
+    const Running& now = running_.back();
+    panel.program = now.fileName;
+    if (now.part) panel.part = now.id;
+    panel.scene = now.scene;
+    panel.programNote = StudyNoteOf(now.id);
+    panel.sceneNote = StudyNoteOf(now.scene);
   }
   panel.time = pc.Now();
   panel.frame = pc.frameCount();
@@ -86,8 +118,11 @@ StudyPanel StudyProbe::Read(Machine& pc) const {
 
 std::string PanelJson(const StudyPanel& p) {
   std::string json = "{\n";
-  json += "  \"program\": \"" + p.program + "\",\n";
-  json += "  \"part\": \"" + p.part + "\",\n";
+  json += "  \"program\": " + JsonString(p.program) + ",\n";
+  json += "  \"part\": " + JsonString(p.part) + ",\n";
+  json += "  \"scene\": " + JsonStringOrNull(p.scene) + ",\n";
+  json += "  \"program_note\": " + JsonStringOrNull(p.programNote) + ",\n";
+  json += "  \"scene_note\": " + JsonStringOrNull(p.sceneNote) + ",\n";
   json += "  \"time_ns\": " + std::to_string(p.time) + ",\n";
   json += "  \"frame\": " + std::to_string(p.frame) + ",\n";
   json += "  \"module\": " + std::to_string(p.module) + ",\n";
@@ -119,6 +154,7 @@ std::vector<std::string> PanelLines(const StudyPanel& p, int columns) {
   const VirtualTime ms = p.time / kMillisecond;
   lines.push_back(Format("program %-12s part %s", p.program.empty() ? "-" : p.program.c_str(),
                          p.part.empty() ? "-" : p.part.c_str()));
+  lines.push_back("scene " + std::string(p.scene.empty() ? "-" : SceneInPart(p)));
   lines.push_back(Format("time %lld.%03lld s   frame %llu", static_cast<long long>(ms / 1000),
                          static_cast<long long>(ms % 1000),
                          static_cast<unsigned long long>(p.frame)));
@@ -161,6 +197,13 @@ std::vector<std::string> PanelLines(const StudyPanel& p, int columns) {
     if (static_cast<int>(line.size()) > columns) line.resize(static_cast<size_t>(columns));
   }
   return lines;
+}
+
+std::string_view SceneInPart(const StudyPanel& panel) {
+  std::string_view scene = panel.scene;
+  const std::string prefix = panel.part + ": ";
+  if (!panel.part.empty() && scene.starts_with(prefix)) scene.remove_prefix(prefix.size());
+  return scene;
 }
 
 }  // namespace kalvero::host

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -18,6 +19,11 @@ namespace kalvero::host {
 struct StudyPanel {
   std::string program;  // the file of the program running, empty before the first
   std::string part;     // the effect part's id when the program is one
+  std::string scene;    // the scene the program running is in, empty outside one
+  // What the program and the scene are made of (StudyNoteOf); empty when
+  // there is no note.
+  std::string_view programNote;
+  std::string_view sceneNote;
   VirtualTime time = 0;
   uint64_t frame = 0;
   int module = 0;  // the show's module count so far (1, 2, 3), 0 before the first
@@ -40,8 +46,8 @@ struct StudyPanel {
   double TimerHz() const;
 };
 
-// Follows the milestones of a run: which program runs, the part's start,
-// the module count.
+// Follows the milestones of a run: which program runs and in which scene,
+// the part's start, the module count.
 class StudyProbe {
  public:
   void Listen(Machine& pc, const ProgramRegistry& registry);
@@ -52,8 +58,10 @@ class StudyProbe {
  private:
   struct Running {
     std::string fileName;
-    std::string part;
+    std::string id;  // empty for a file no program is registered for
+    bool part = false;
     VirtualTime start = 0;
+    std::string scene;
   };
   std::vector<Running> running_;
   int module_ = 0;
@@ -64,5 +72,8 @@ std::string PanelJson(const StudyPanel& panel);
 
 // The panel as text lines for the window, each at most `columns` wide.
 std::vector<std::string> PanelLines(const StudyPanel& panel, int columns);
+
+// The scene's name as the panel shows it: without its part's name in front.
+std::string_view SceneInPart(const StudyPanel& panel);
 
 }  // namespace kalvero::host

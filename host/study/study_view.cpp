@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
-#include "host/process/interrupt_signal.h"
 #include "host/study/study_memory.h"
+#include "host/study/study_notes.h"
 #include "host/window/window.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -20,14 +19,25 @@ constexpr int kMargin = 8;
 constexpr int kGlyphW = 8;
 constexpr int kGlyphH = 16;
 constexpr int kColumns = (StudyView::kSideWidth - 2 * kMargin) / kGlyphW;
+static_assert(kColumns >= kNoteColumns, "the notes are written for the panel's width");
 constexpr int kSwatch = 14;
-constexpr int kPanelLines = 16;  // room kept for the panel's own lines
+constexpr int kGrid = 16 * kSwatch;
+// The side's rows of text, top to bottom: the view's state, the panel, the
+// notes of the program and the scene, the seek's note; then the palette with
+// the keys beside it, and the entry under the mouse below.
+constexpr int kPanelRows = 11;  // the panel's lines, a long sync line wrapped once
+constexpr int kNoteRows = 2 * static_cast<int>(kNoteMostLines);
+constexpr int kFirstNoteRow = 1 + kPanelRows;
+constexpr int kSeekRow = kFirstNoteRow + kNoteRows;
+constexpr int kRows = kSeekRow + 1;
+constexpr int kGridTop = kMargin + kRows * kGlyphH;
+constexpr int kKeysLeft = kMargin + kGrid + kMargin;
 constexpr VirtualTime kOneSecond = kSecond;
-constexpr auto kPausedPoll = std::chrono::milliseconds(10);
 
 constexpr uint32_t kBackground = 0x181818;
 constexpr uint32_t kText = 0xD8D8D8;
 constexpr uint32_t kTitle = 0xFFD060;
+constexpr uint32_t kSceneNote = 0x98C8F0;
 constexpr uint32_t kPageFrame = 0xFFFF00;
 
 int64_t WallNow() {
@@ -101,13 +111,16 @@ class Painter {
 };
 
 const char* const kHelp[] = {
-    "Space pause/go on   Right step a frame",
-    "Shift+Right 1 s on  Left 1 s back",
-    "Home the part's start  M memory view",
-    "F12 closes the study view",
+    "Space  pause/go on", "Right  a frame on",  "Shift+Right 1 s on", "Left   1 s back",
+    "Home   part start",  "M      memory view", "F12    close",
 };
+static_assert(kKeysLeft + 18 * kGlyphW <= StudyView::kSideWidth, "the keys fit beside the grid");
 
 }  // namespace
+
+StudyView::StudyView(Window& window, ShowPause& pause) : window_(window), pause_(pause) {
+  pause_.AddListener([this](ShowPause::State, ShowPause::State) { redraw_ = true; });
+}
 
 void StudyView::Attach(Machine& pc, const ProgramRegistry& registry) {
   pc_ = &pc;
@@ -124,35 +137,20 @@ void StudyView::Open() {
   window_.ShowCursor(true);
   drawnLines_.clear();
   dacDrawn_ = false;
+  redraw_ = true;
 }
 
 void StudyView::Close() {
   if (!open_) return;
-  if (paused_ || stepping()) Resume();
   open_ = false;
   view_ = View::kPicture;
   window_.SetSideWidth(0);
   window_.ShowCursor(false);
 }
 
-void StudyView::Pause() {
-  paused_ = true;
-  stepFrames_ = 0;
-  stepUntil_.reset();
-  redraw_ = true;
-}
-
-void StudyView::Resume() {
-  paused_ = false;
-  stepFrames_ = 0;
-  stepUntil_.reset();
-  resumed_ = true;
-}
-
 void StudyView::SeekTo(uint64_t frame) {
   seekTo_ = frame;
   seekWallStart_ = WallNow();
-  paused_ = false;
   pc_->PowerOffNow();
 }
 
@@ -167,28 +165,21 @@ bool StudyView::OnKey(const SDL_KeyboardEvent& key) {
   const bool shift = key.keysym.mod & KMOD_SHIFT;
   switch (code) {
     case SDL_SCANCODE_SPACE:
-      if (key.repeat) break;
-      if (paused_ || stepping()) {
-        Resume();
-      } else {
-        Pause();
-      }
+      if (!key.repeat) pause_.Toggle();
       break;
     case SDL_SCANCODE_RIGHT:
-      if (!paused_) break;
-      paused_ = false;
       if (shift) {
-        stepUntil_ = shownTime_ + kOneSecond;
+        pause_.StepUntil(shownTime_ + kOneSecond);
       } else {
-        stepFrames_ = 1;
+        pause_.StepFrames(1);
       }
       break;
     case SDL_SCANCODE_LEFT:
-      if (!paused_ || shownNumber_ == 0) break;
+      if (!pause_.paused() || shownNumber_ == 0) break;
       SeekTo(FrameAtOrAfter(shownTime_ - kOneSecond));
       break;
     case SDL_SCANCODE_HOME: {
-      if (!paused_) break;
+      if (!pause_.paused()) break;
       const uint64_t start = FrameAtOrAfter(probe_.programStart());
       if (start < shownNumber_) SeekTo(start);
       break;
@@ -212,10 +203,9 @@ void StudyView::OnMouse(int x, int y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(handle, &w, &h);
   const int left = w - kSideWidth + kMargin;
-  const int top = kMargin + (kPanelLines + 2) * kGlyphH;
   std::optional<int> entry;
-  if (x >= left && x < left + 16 * kSwatch && y >= top && y < top + 16 * kSwatch) {
-    entry = ((y - top) / kSwatch) * 16 + (x - left) / kSwatch;
+  if (x >= left && x < left + kGrid && y >= kGridTop && y < kGridTop + kGrid) {
+    entry = ((y - kGridTop) / kSwatch) * 16 + (x - left) / kSwatch;
   }
   if (entry != hovered_) {
     hovered_ = entry;
@@ -234,7 +224,7 @@ bool StudyView::Hidden(const Frame& frame) {
   Report(seekNote_);
   seekTo_.reset();
   Open();
-  Pause();
+  pause_.Pause();
   return false;
 }
 
@@ -284,44 +274,61 @@ void StudyView::DrawSide(bool all) {
     dacDrawn_ = false;
   }
   const StudyPanel panel = probe_.Read(*pc_);
-  std::vector<std::string> lines;
-  lines.push_back(paused_      ? "STUDY VIEW   paused"
-                  : stepping() ? "STUDY VIEW   stepping"
-                               : "STUDY VIEW   running");
-  for (auto& line : PanelLines(panel, kColumns)) lines.push_back(line);
-  lines.resize(std::max<size_t>(lines.size(), kPanelLines), "");
-  lines.resize(kPanelLines);
-  lines[kPanelLines - 2] = seekNote_;
-  lines[kPanelLines - 1] = std::string("view: ") + (view_ == View::kPicture  ? "picture"
-                                                    : view_ == View::kPlanes ? "the four planes"
-                                                                             : "all 256 KB");
-  lines.push_back("palette");
-  std::string entry;
+  struct Line {
+    int x, y;
+    std::string text;
+    uint32_t colour;
+  };
+  std::vector<Line> lines;
+  auto row = [](int n) { return kMargin + n * kGlyphH; };
+  const char* viewName = view_ == View::kPicture  ? "picture"
+                         : view_ == View::kPlanes ? "the four planes"
+                                                  : "all 256 KB";
+  char title[64];
+  std::snprintf(title, sizeof title, "STUDY VIEW  %-9s view: %s",
+                std::string(StateName(pause_.state())).c_str(), viewName);
+  lines.push_back({kMargin, row(0), title, kTitle});
+  std::vector<std::string> panelLines = PanelLines(panel, kColumns);
+  // Sync bytes past what the rows hold are left out, not the lines after them.
+  while (panelLines.size() > kPanelRows) {
+    auto more = std::find_if(panelLines.rbegin(), panelLines.rend(),
+                             [](const std::string& line) { return line.starts_with("    "); });
+    if (more == panelLines.rend()) break;
+    panelLines.erase(std::next(more).base());
+  }
+  panelLines.resize(kPanelRows);
+  for (int i = 0; i < kPanelRows; ++i) {
+    lines.push_back({kMargin, row(1 + i), panelLines[static_cast<size_t>(i)], kText});
+  }
+  // The program's note, then the scene's, each at most its own four lines.
+  int noteRow = kFirstNoteRow;
+  for (auto [note, colour] : {std::pair{panel.programNote, kText}, {panel.sceneNote, kSceneNote}}) {
+    std::vector<std::string> wrapped = WrapWords(note, kColumns);
+    wrapped.resize(std::min(wrapped.size(), kNoteMostLines));
+    for (auto& text : wrapped) lines.push_back({kMargin, row(noteRow++), text, colour});
+  }
+  for (; noteRow < kSeekRow; ++noteRow) lines.push_back({kMargin, row(noteRow), "", kText});
+  lines.push_back({kMargin, row(kSeekRow), seekNote_, kText});
+  for (size_t i = 0; i < std::size(kHelp); ++i) {
+    lines.push_back({kKeysLeft, kGridTop + static_cast<int>(i) * kGlyphH, kHelp[i], kTitle});
+  }
+  std::string entry = "palette: point at a swatch for its colour";
   if (hovered_) {
     const size_t i = static_cast<size_t>(*hovered_);
     char text[64];
-    std::snprintf(text, sizeof text, "entry %d: red %u green %u blue %u", *hovered_,
+    std::snprintf(text, sizeof text, "palette entry %d: red %u green %u blue %u", *hovered_,
                   panel.dac[3 * i], panel.dac[3 * i + 1], panel.dac[3 * i + 2]);
     entry = text;
-  } else {
-    entry = "entry: point at a swatch";
   }
-  const int gridTop = kMargin + (kPanelLines + 2) * kGlyphH;
-  const int afterGrid = gridTop + 16 * kSwatch + 4;
-  auto drawLine = [&](size_t index, int y, const std::string& text, uint32_t colour) {
-    if (index < drawnLines_.size() && drawnLines_[index] == text) return;
-    if (drawnLines_.size() <= index) drawnLines_.resize(index + 1, std::string(1, '\x01'));
-    paint.Fill({left, y, kSideWidth, kGlyphH}, kBackground);
-    paint.Text(left + kMargin, y, text, colour);
-    drawnLines_[index] = text;
-  };
+  lines.push_back({kMargin, kGridTop + kGrid + 4, entry, kText});
+
   for (size_t i = 0; i < lines.size(); ++i) {
-    drawLine(i, kMargin + static_cast<int>(i) * kGlyphH, lines[i], i == 0 ? kTitle : kText);
-  }
-  size_t index = lines.size();
-  drawLine(index++, afterGrid, entry, kText);
-  for (size_t i = 0; i < std::size(kHelp); ++i) {
-    drawLine(index++, afterGrid + static_cast<int>(i + 1) * kGlyphH + 4, kHelp[i], kTitle);
+    const Line& line = lines[i];
+    if (i < drawnLines_.size() && drawnLines_[i] == line.text) continue;
+    if (drawnLines_.size() <= i) drawnLines_.resize(i + 1, std::string(1, '\x01'));
+    paint.Fill({left + line.x, line.y, kSideWidth - line.x, kGlyphH}, kBackground);
+    paint.Text(left + line.x, line.y, line.text, line.colour);
+    drawnLines_[i] = line.text;
   }
   if (!dacDrawn_ || panel.dac != drawnDac_) {
     for (int i = 0; i < 256; ++i) {
@@ -329,7 +336,7 @@ void StudyView::DrawSide(bool all) {
       const uint32_t rgb =
           static_cast<uint32_t>(DacTo8Bit(panel.dac[k]) << 16 | DacTo8Bit(panel.dac[k + 1]) << 8 |
                                 DacTo8Bit(panel.dac[k + 2]));
-      paint.Fill({left + kMargin + (i % 16) * kSwatch, gridTop + (i / 16) * kSwatch, kSwatch - 1,
+      paint.Fill({left + kMargin + (i % 16) * kSwatch, kGridTop + (i / 16) * kSwatch, kSwatch - 1,
                   kSwatch - 1},
                  rgb);
     }
@@ -337,27 +344,6 @@ void StudyView::DrawSide(bool all) {
     dacDrawn_ = true;
   }
   paint.Present(window_);
-}
-
-void StudyView::Hold(const Frame& frame, const std::function<void()>& poll) {
-  if (stepFrames_ > 0 && --stepFrames_ == 0) Pause();
-  if (stepUntil_ && frame.time >= *stepUntil_) Pause();
-  if (paused_) redraw_ = true;
-  // Now and then, for what the window's events asked to be drawn again.
-  constexpr int kRedrawEvery = 10;
-  for (int polls = 0; paused_ && !seekTo_ && !pc_->poweredOff(); ++polls) {
-    if (InterruptSignal()) {
-      pc_->PowerOffNow();
-      break;
-    }
-    if (redraw_ || polls % kRedrawEvery == 0) {
-      redraw_ = false;
-      Show(frame);
-    }
-    std::this_thread::sleep_for(kPausedPoll);
-    poll();
-    if (!open_) break;
-  }
 }
 
 }  // namespace kalvero::host

@@ -3,12 +3,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/study/study_panel.h"
+#include "host/window/show_pause.h"
 #include "platform/frame.h"
 
 namespace kalvero {
@@ -28,10 +29,12 @@ class StudyView {
  public:
   static constexpr int kSideWidth = 392;
 
-  explicit StudyView(Window& window) : window_(window) {}
+  // Pauses and steps are `pause`'s, the one the window's Alt+Pause acts on.
+  StudyView(Window& window, ShowPause& pause);
 
   // A new power-on: the first, or a seek's run again.
   void Attach(Machine& pc, const ProgramRegistry& registry);
+  // Opening or closing leaves the pause as it is.
   void Open();
   void Close();
   bool open() const { return open_; }
@@ -40,44 +43,34 @@ class StudyView {
   bool OnKey(const SDL_KeyboardEvent& key);
   void OnMouse(int x, int y);
 
-  // True for the frames a seek runs through unseen.
+  // True for the frames a seek runs through unseen; at the frame asked for
+  // the view opens, paused.
   bool Hidden(const Frame& frame);
-  // No sound while paused, stepping or seeking.
-  bool silent() const { return paused_ || stepFrames_ > 0 || stepUntil_ || seekTo_; }
-  // No pacing while stepping: a step goes as fast as it can.
-  bool stepping() const { return stepFrames_ > 0 || stepUntil_.has_value(); }
+  bool seeking() const { return seekTo_.has_value(); }
   // The picture (or memory view) and the panel of this frame.
   void Show(const Frame& frame);
-  // While paused, keeps the machine at this frame with the window alive
-  // (`poll` takes its events) until resumed, stepped, sent seeking or off.
-  void Hold(const Frame& frame, const std::function<void()>& poll);
-  // True once after the show went on from a pause: the pacer starts afresh.
-  bool TakeResumed() { return std::exchange(resumed_, false); }
+  // True once after something on show changed while the frame stands still
+  // (a key, the mouse, the pause): Show draws it again.
+  bool TakeRedraw() { return std::exchange(redraw_, false); }
   // The frame a seek asked for; the machine has been switched off for it.
   std::optional<uint64_t> seekTo() const { return seekTo_; }
 
  private:
   enum class View { kPicture, kPlanes, kMemory };
-  void Pause();
-  void Resume();
   void SeekTo(uint64_t frame);
   void DrawSide(bool all);
   void DrawPicture(const Frame& frame);
 
   Window& window_;
+  ShowPause& pause_;
   Machine* pc_ = nullptr;
   StudyProbe probe_;
   bool open_ = false;
-  bool paused_ = false;
-  bool resumed_ = false;
-  int stepFrames_ = 0;
-  std::optional<VirtualTime> stepUntil_;
   std::optional<uint64_t> seekTo_;
   int64_t seekWallStart_ = 0;
   std::string seekNote_;
   View view_ = View::kPicture;
-  bool redraw_ = false;  // something on show changed while paused
-  Frame shown_;          // the frame on show
+  bool redraw_ = false;
   uint64_t shownNumber_ = 0;
   VirtualTime shownTime_ = 0;
   std::optional<int> hovered_;  // the palette entry under the mouse

@@ -31,14 +31,7 @@ FrameSchedule::Step FrameSchedule::Next(VirtualTime now, int64_t queuedFrames, i
   Step step;
   step.startDevice = go.startDevice;
   step.deviceStuck = go.deviceStuck;
-  const VirtualTime upTo = clock_.Heard(queuedFrames, wallNow) + kHalfFrame;
-  bool due = false;
-  while (!pending_.empty() && (pending_.front().time <= upTo || pending_.size() > kMaxPending)) {
-    shown_ = std::move(pending_.front());
-    pending_.pop_front();
-    due = true;
-  }
-  if (due) step.show = &shown_;
+  step.show = TakeHeard(queuedFrames, wallNow);
   step.wait = go.wait;
   if (step.wait > 0 && !pending_.empty()) {
     // Aimed at the picture's own moment, not the start of its half frame:
@@ -51,6 +44,17 @@ FrameSchedule::Step FrameSchedule::Next(VirtualTime now, int64_t queuedFrames, i
     if (untilPicture <= step.wait + kFrame) step.wait = untilPicture;
   }
   return step;
+}
+
+const Frame* FrameSchedule::TakeHeard(int64_t queuedFrames, int64_t wallNow) {
+  const VirtualTime upTo = clock_.Heard(queuedFrames, wallNow) + kHalfFrame;
+  bool due = false;
+  while (!pending_.empty() && (pending_.front().time <= upTo || pending_.size() > kMaxPending)) {
+    shown_ = std::move(pending_.front());
+    pending_.pop_front();
+    due = true;
+  }
+  return due ? &shown_ : nullptr;
 }
 
 void FrameSchedule::ShowNow(const Frame& frame) {

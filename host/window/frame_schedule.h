@@ -47,6 +47,10 @@ class FrameSchedule {
   // may go on, whichever comes first.
   Step Next(VirtualTime now, int64_t queuedFrames, int64_t wallNow);
 
+  // The newest picture heard by now, if one is due (those before it are
+  // passed over): while the last sound plays out, with the machine off.
+  const Frame* TakeHeard(int64_t queuedFrames, int64_t wallNow);
+
   // Shown at once, outside the schedule (the study view's steps): the
   // pictures waiting are dropped.
   void ShowNow(const Frame& frame);

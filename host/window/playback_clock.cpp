@@ -4,13 +4,18 @@
 
 namespace kalvero::host {
 
-void PlaybackClock::OpenCard(int rate, int chunkFrames, int64_t holdFrames, VirtualTime now) {
+void PlaybackClock::OpenCard(int rate, int chunkFrames, int64_t holdFrames, VirtualTime now,
+                             int64_t askFrames) {
   rate_ = rate;
   chunkFrames_ = chunkFrames;
   holdFrames_ = std::max<int64_t>(holdFrames, chunkFrames);
   // What the device holds comes on top: the sound it has taken is past the
-  // reach of a stall of ours, the queue is not.
-  queueTarget_ = latency_;
+  // reach of a stall of ours, the queue is not.  A sound server asks for
+  // more than a take at once, and after a stall for the stall on top of
+  // that: the queue keeps that much beyond the latency, or a stall shorter
+  // than the latency empties it and the device pads its take with silence.
+  serverAsk_ = std::max<int64_t>(askFrames - chunkFrames, 0);
+  queueTarget_ = latency_ + FramesTime(serverAsk_);
   started_ = false;
   dry_ = false;
   written_ = 0;
@@ -51,8 +56,9 @@ VirtualTime PlaybackClock::Heard(int64_t queuedFrames, int64_t wallNow) const {
   if (!started_) return StreamTime(0);
   if (dry_) return pacer_.DueAt(wallNow);
   // What it took last waits behind what it holds; of that, half a take has
-  // been heard on average.
-  return StreamTime(std::max<int64_t>(Taken(queuedFrames) - holdFrames_ + chunkFrames_ / 2, 0));
+  // been heard on average, and half of what a server asks for at a time.
+  return StreamTime(
+      std::max<int64_t>(Taken(queuedFrames) - holdFrames_ + chunkFrames_ / 2 + serverAsk_ / 2, 0));
 }
 
 int64_t PlaybackClock::UntilHeard(VirtualTime t, int64_t queuedFrames, int64_t wallNow) const {

@@ -38,8 +38,10 @@ class PlaybackClock {
 
   // The card opened at virtual time `now`; the device, opened paused, takes
   // `chunkFrames` at a time at `rate`, and holds at most `holdFrames` taken
-  // but not yet heard.
-  void OpenCard(int rate, int chunkFrames, int64_t holdFrames, VirtualTime now);
+  // but not yet heard.  A sound server behind it may ask for `askFrames` at
+  // once (0: a take at a time).
+  void OpenCard(int rate, int chunkFrames, int64_t holdFrames, VirtualTime now,
+                int64_t askFrames = 0);
   // The card closed (or the sound went off): the wall clock takes over from
   // the moment being heard, so the queue plays out before the machine goes on.
   void CloseCard(int64_t queuedFrames, int64_t wallNow);
@@ -88,6 +90,7 @@ class PlaybackClock {
   int rate_ = 0;
   int chunkFrames_ = 0;
   int64_t holdFrames_ = 0;
+  int64_t serverAsk_ = 0;        // what a sound server asks for at a time, beyond a take
   VirtualTime queueTarget_ = 0;  // how far the machine runs ahead of what the device took
   bool started_ = false;
   bool dry_ = false;  // the device has taken all there is

@@ -19,13 +19,15 @@ Uint16 ChunkFrames(int rate, int latencyMs) {
   return frames;
 }
 
-// What a sound server keeps in its own buffer, on top of the latency, so
-// that SDL's audio thread may come late on a busy host (20 ms was not
-// always enough on a loaded machine; 40 ms was).  The server asks for sound
-// a quarter of its buffer at a time and each ask wakes SDL's audio thread:
-// with 40 ms that thread took 1 % of a core, with 100 ms 0.4 %.
+// What a sound server is asked to hold.  A whole-process stall (the desktop
+// deschedules us) stops SDL's audio thread with the machine, so only what
+// the server holds plays on: asked for B, PulseAudio holds between about
+// half of B and B (it keeps part of it in the sink and refills in steps), so
+// B is twice the latency and 40 ms more, for SDL's audio thread to come late
+// on a busy host as well.  At 60 ms a stall of 80 ms left no gap; with the
+// latency and 40 ms, stalls of 45 ms left gaps of up to 12 ms.
 int ServerBufferMs(int latencyMs) {
-  return latencyMs + 40;
+  return 2 * latencyMs + 40;
 }
 constexpr const char* kPulseLatency = "PULSE_LATENCY_MSEC";
 }  // namespace
@@ -87,6 +89,8 @@ bool SdlAudio::Open(const SoundCard::Format& format) {
   chunkFrames_ = have.samples;
   const int64_t server = static_cast<int64_t>(format.rate) * serverMs_ / 1000;
   holdFrames_ = std::max<int64_t>(server, chunkFrames_);
+  // PulseAudio asks for a quarter of what it holds at a time.
+  askFrames_ = server > 0 ? std::max<int64_t>(server / 4, chunkFrames_) : 0;
   return true;
 }
 
@@ -109,6 +113,7 @@ void SdlAudio::Close() {
   format_ = {};
   chunkFrames_ = 0;
   holdFrames_ = 0;
+  askFrames_ = 0;
 }
 
 }  // namespace kalvero::host

@@ -34,6 +34,9 @@ class SdlAudio {
   // most it holds taken but not yet heard (its own and a sound server's
   // buffer).
   int chunkFrames() const { return chunkFrames_; }
+  int rate() const { return format_.rate; }
+  // What a sound server asks for at once (0: no server, a take at a time).
+  int64_t askFrames() const { return askFrames_; }
   int64_t holdFrames() const { return holdFrames_; }
   void SetPlaying(bool playing);
   void Close();
@@ -48,6 +51,7 @@ class SdlAudio {
   SoundCard::Format format_;
   int chunkFrames_ = 0;
   int64_t holdFrames_ = 0;
+  int64_t askFrames_ = 0;
   int serverMs_ = 0;  // the sound server's buffer we asked for
   std::string failure_;
 };

@@ -10,6 +10,10 @@
 
 namespace kalvero::host {
 
+namespace {
+constexpr const char* kTitle = "KALVERO";
+}  // namespace
+
 Window::~Window() {
   DropTextures();
   DropCanvas();
@@ -82,8 +86,8 @@ bool Window::Open(Aspect aspect, bool fullscreen, std::string* error) {
   // Hidden until the renderer is chosen: making one may make the window again.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ =
-      SDL_CreateWindow("KALVERO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  title_ = kTitle;
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -111,13 +115,11 @@ std::pair<int, int> Window::ChangedRows(const Frame& frame) const {
 void Window::ShowPaused(const Frame& frame) {
   if (!window_ || frame.pixels.empty()) return;
   if (pausedShown_ && !needsRedraw_) return;
-  const bool titled = pausedShown_;
   pausedShown_ = false;
   Frame dimmed = frame;
   for (uint8_t& component : dimmed.dac) component = static_cast<uint8_t>(component / 3);
   needsRedraw_ = true;
   Show(dimmed);
-  if (!titled) SDL_SetWindowTitle(window_, "KALVERO (paused)");
   pausedShown_ = true;
   if (renderer_) {
     Present();
@@ -130,6 +132,14 @@ void Window::ShowPaused(const Frame& frame) {
   // What shows is not the frame: the next Show draws all of it again.
   needsRedraw_ = false;
   shownDac_ = {};
+}
+
+void Window::SetTitleNote(std::string_view note) {
+  std::string title =
+      note.empty() ? std::string(kTitle) : std::string(kTitle) + " (" + std::string(note) + ")";
+  if (!window_ || title == title_) return;
+  SDL_SetWindowTitle(window_, title.c_str());
+  title_ = std::move(title);
 }
 
 void Window::PauseBars(SDL_Rect bars[2]) const {
@@ -184,7 +194,6 @@ void Window::Draw(const Frame& frame, Aspect aspect) {
   if (pausedShown_) {
     pausedShown_ = false;
     needsRedraw_ = true;
-    SDL_SetWindowTitle(window_, "KALVERO");
   }
   // Another mode puts the picture elsewhere: the old one must go entirely.
   if (frame.width != shownWidth_ || frame.height != shownHeight_) needsRedraw_ = true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace kalvero::host {
 // The SDL window that shows the virtual PC's monitor: titled KALVERO,
 // resizable, nearest-neighbour scaling at the chosen aspect, fullscreen on
 // Alt+Enter and F11, a screenshot on Ctrl+F5, a recording on Ctrl+Alt+F5,
-// pause on Alt+Pause.  Other keys go to the PC.
+// pause on Alt+Pause (the session's to act on).  Other keys go to the PC.
 //
 // Where the host has a GPU, SDL's renderer scales: the picture goes to a
 // texture of its own size, only the rows that changed, and the GPU draws it
@@ -48,9 +49,11 @@ class Window {
   // picture is scaled into the window's surface.
   std::string rendererName() const;
   void Show(const Frame& frame);
-  // The picture dimmed, with a pause sign over it and "paused" in the title;
-  // Show puts the picture back as it is.
+  // The picture dimmed, with a pause sign over it; Show puts the picture
+  // back as it is.
   void ShowPaused(const Frame& frame);
+  // "KALVERO (note)" in the title bar, or "KALVERO" for an empty note.
+  void SetTitleNote(std::string_view note);
   // A picture of its own shape (a memory view): square pixels, drawn whole.
   void ShowWhole(const Frame& frame);
   // Keeps `width` pixels on the right for the study view, the window made
@@ -119,6 +122,7 @@ class Window {
   bool needsRedraw_ = true;
   bool damaged_ = false;
   bool pausedShown_ = false;
+  std::string title_;  // as set
   int sideWidth_ = 0;
   bool sideDamaged_ = false;
   Rect place_;

@@ -191,20 +191,45 @@ TEST(BuildContainer, RefusesBadBlobsByName) {
   }
 }
 
-TEST(ShowProgramFiles, RegisteredProgramsNameTheirFilesAndNoOthersJoin) {
-  const auto files = ShowProgramFiles({{"kalvero.004", "plasma2"}});
-  ASSERT_EQ(files.size(), kReleaseFiles.size());
-  for (size_t i = 0; i < kReleaseFiles.size(); ++i) {
-    EXPECT_EQ(files[i].fileName, kReleaseFiles[i].first);
-    EXPECT_EQ(files[i].id,
-              kReleaseFiles[i].first == "KALVERO.004" ? "plasma2" : kReleaseFiles[i].second);
+TEST(ShowProgramFiles, AreTheRegisteredProgramsWhenTheyHoldTheLoaderAndEveryPart) {
+  std::vector<ProgramFileEntry> release;
+  for (const auto& [file, id] : kReleaseFiles) release.push_back({file, id});
+  auto without = [&](std::string_view file) {
+    std::vector<ProgramFileEntry> programs;
+    for (const ProgramFileEntry& p : release) {
+      if (p.fileName != file) programs.push_back(p);
+    }
+    return programs;
+  };
+  auto with = [&](ProgramFileEntry extra) {
+    std::vector<ProgramFileEntry> programs = release;
+    programs.push_back(extra);
+    return programs;
+  };
+
+  const auto files = ShowProgramFiles(with({"KALVERO.009", "extra"}));
+  ASSERT_EQ(files.size(), release.size() + 1);
+  for (size_t i = 0; i < release.size(); ++i) {
+    EXPECT_EQ(files[i].fileName, release[i].fileName);
+    EXPECT_EQ(files[i].id, release[i].id);
   }
-  try {
-    ShowProgramFiles({{"KALVERO.004", "plasma"}, {"KALVERO.009", "extra"}});
-    ADD_FAILURE() << "KALVERO.009 accepted";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("extra is registered as KALVERO.009"), std::string::npos)
-        << e.what();
+
+  struct Case {
+    std::vector<ProgramFileEntry> registered;
+    std::string_view error;
+  };
+  for (const Case& c : {
+           Case{without("KALVERO.EXE"), "no program is registered as KALVERO.EXE"},
+           Case{without("KALVERO.005"), "KALVERO.005 is a part of the show's order"},
+           Case{without("KALVERO.008"), "KALVERO.008 is a part of the show's order"},
+           Case{with({"kalvero.004", "plasma2"}), "more than one program is registered as"},
+       }) {
+    try {
+      ShowProgramFiles(c.registered);
+      ADD_FAILURE() << "accepted, expected: " << c.error;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +145,80 @@ TEST_F(ShowCliTest, EffectPartAloneEndsWhenTheShowWouldEndIt) {
   }
 }
 
+// The whole show's length in the committed timeline, in seconds.
+double ShowLength() {
+  std::ifstream in(fs::path(KALVERO_SOURCE_DIR) / "artwork" / "music" / "SHOW-TIMELINE.txt");
+  std::string line;
+  double length = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    double seconds = 0;
+    std::string kind, file;
+    fields >> seconds >> kind >> file;
+    if (kind == "end" && file == "KALVERO.EXE") length = seconds;
+  }
+  return length;
+}
+
+// A headless run that nothing ends stops at a limit well past the whole
+// show, saying what it waited for and that --until sets a longer run; a
+// script that can never end the part is refused before the run.
+TEST_F(ShowCliTest, HeadlessRunsThatNothingEndsStopAndSayWhy) {
+  std::string file = ReadText(show_ / "KALVERO.004");
+  const std::string tag = "KALVERO-PROGRAM:plasma";
+  ASSERT_NE(file.find(tag), std::string::npos);
+  // The title part, which waits for sync bytes module 2 never sets.
+  file.replace(file.find(tag), tag.size(), "KALVERO-PROGRAM:title");
+  const fs::path retagged = root_ / "retagged";
+  fs::copy(show_, retagged, fs::copy_options::recursive);
+  std::ofstream(retagged / "KALVERO.004", std::ios::binary) << file;
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"the test card", {"--program", "testcard"}, 1, "TESTCARD was still running"},
+      {"the setup without keys", {"--program", "setup"}, 1, "waiting for a key"},
+      {"a part file that holds another program",
+       {"--keys", "Enter@3", "--show-dir", retagged.string()},
+       1,
+       "was still waiting for its sync bytes"},
+      {"a sync byte the part does not wait for",
+       {"--program", "plasma", "--sync", "3=1@2"},
+       2,
+       "--sync sets none of the bytes KALVERO.004 waits for"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--headless", "--drive-c", "drive-c", "--wav", "out.wav"})
+      args.emplace_back(a);
+    if (std::find(args.begin(), args.end(), "--show-dir") == args.end()) {
+      args.emplace_back("--show-dir");
+      args.push_back(show_.string());
+    }
+    fs::remove(work_ / "out.wav");
+    RunResult r = Kalvero(args, {"ULTRASND=", "BLASTER="});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--until"), std::string::npos) << r.err;
+    if (c.status == 2) {
+      EXPECT_FALSE(fs::exists(work_ / "out.wav")) << "refused before the run";
+      continue;
+    }
+    const std::string said = "the run stopped at ";
+    const size_t at = r.err.find(said);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_GT(std::strtod(r.err.c_str() + at + said.size(), nullptr), 1.5 * ShowLength());
+  }
+  // With --until the run is as long as asked, the script only warned of.
+  RunResult warned = Show({"--program", "plasma", "--sync", "3=1@2", "--until", "1"});
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_NE(warned.err.find("--sync sets none"), std::string::npos) << warned.err;
+}
+
 TEST_F(ShowCliTest, HeadlessShowWithoutKeysSaysTheSetupWaitsForOne) {
   struct Case {
     std::vector<std::string> args;
@@ -210,13 +287,35 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("kalvero ", 0), 0u) << version.out;
 }
 
+// What the run is told to use or write that cannot be is refused at the
+// start, named for what it is, before anything is written.
 TEST_F(CliTest, MissingShowDirectoryIsRefusedBeforeAnythingIsWritten) {
-  RunResult r = Kalvero({"--headless", "--show-dir", (root_ / "nowhere").string(), "--drive-c",
-                         "drive-c", "--wav", "out.wav", "--screenshot", "1:a.png", "--until", "2"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("show directory"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
-  EXPECT_TRUE(DirectoryIsEmpty(work_));
+  std::ofstream(root_ / "a-file") << "x";
+  fs::create_directories(root_ / "a-directory.png");
+  struct Case {
+    std::string what;
+    fs::path showDir;
+    std::string screenshot;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"no show directory", root_ / "nowhere", "1:a.png",
+       "the show directory " + (root_ / "nowhere").string() + " does not exist"},
+      {"a file as the show directory", root_ / "a-file", "1:a.png",
+       "the show directory " + (root_ / "a-file").string() + " is not a directory"},
+      {"a directory as a screenshot", show_, "100:" + (root_ / "a-directory.png").string(),
+       (root_ / "a-directory.png").string() + ": it is a directory"},
+      {"a screenshot in no directory", show_, "100:" + (root_ / "nowhere" / "a.png").string(),
+       "there is no directory " + (root_ / "nowhere").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = Kalvero({"--headless", "--show-dir", c.showDir.string(), "--drive-c", "drive-c",
+                           "--wav", "out.wav", "--screenshot", c.screenshot, "--until", "200"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(DirectoryIsEmpty(work_));
+  }
 }
 
 TEST_F(CliTest, DriveCThatCannotBeCreatedIsRefused) {
@@ -498,21 +597,259 @@ TEST_F(ShowCliTest, PartRecordingStartsItsSoundWithThePart) {
   EXPECT_GT(sounding, n / 2) << "the part's music plays from the start";
 }
 
-// Two runs on one show directory would both complete its option file.
-TEST_F(CliTest, ASecondRunOnTheSameShowDirectoryIsRefused) {
-  const int held = open(show_.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  RunResult r = Kalvero({"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c",
-                         "--wav", "out.wav", "--until", "1"});
-  close(held);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(show_.string()), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(work_ / "out.wav"));
-  // Once the other run has ended, the directory is free again.
-  RunResult after = Kalvero(
-      {"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c", "--until", "0.1"});
-  EXPECT_EQ(after.status, 0) << after.err;
+// The command line of this process, as the refusal names it.
+std::string OwnCommand() {
+  std::string command = ReadText("/proc/self/cmdline");
+  while (!command.empty() && command.back() == '\0') command.pop_back();
+  std::replace(command.begin(), command.end(), '\0', ' ');
+  return command;
+}
+
+// Two runs on one show directory or one drive C would both complete one
+// option file: the second is refused and told which run holds it.
+TEST_F(CliTest, ASecondRunOnTheSameShowDirectoryOrDriveCIsRefused) {
+  const fs::path driveC = work_ / "drive-c";
+  fs::create_directories(driveC);
+  const std::string holder = "(pid " + std::to_string(getpid()) + ": " + OwnCommand() + ")";
+  struct Case {
+    fs::path held;
+    std::string named;  // as the command line gave it
+  };
+  for (const Case& c :
+       {Case{show_, "the show directory " + show_.string()}, Case{driveC, "drive C drive-c"}}) {
+    SCOPED_TRACE(c.named);
+    const int held = open(c.held.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    RunResult r = Kalvero({"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c",
+                           "--wav", "out.wav", "--until", "1"});
+    close(held);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("another run " + holder + " is using " + c.named), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(work_ / "out.wav"));
+    // Once the other run has ended, the directory is free again.
+    RunResult after = Kalvero(
+        {"--headless", "--show-dir", show_.string(), "--drive-c", "drive-c", "--until", "0.1"});
+    EXPECT_EQ(after.status, 0) << after.err;
+  }
+  // Drive C inside the show directory is one lock of the run's own, not a
+  // wait on itself.
+  RunResult nested = Kalvero(
+      {"--headless", "--show-dir", show_.string(), "--drive-c", show_.string(), "--until", "0.1"});
+  EXPECT_EQ(nested.status, 0) << nested.err;
+}
+
+// Two installed shows (read-only show directories) share the user's drive C,
+// where the setup keeps its option file: run together, again and again, one
+// may be refused, and the file is always the one a run alone leaves.
+TEST_F(ShowCliTest, RunsOfTwoShowsOnOneDriveCNeverMixTheirOptionFiles) {
+  const fs::path other = root_ / "other-show";
+  fs::copy(show_, other, fs::copy_options::recursive);
+  for (const fs::path& dir : {show_, other})
+    fs::permissions(dir, fs::perms::all & ~fs::perms::owner_write & ~fs::perms::group_write &
+                             ~fs::perms::others_write);
+  const fs::path driveC = work_ / "drive-c";
+  const fs::path optionFile = driveC / "KALVERO.CFG";
+  const auto run = [&](const fs::path& show) {
+    return Quoted(KalveroBinary().string()) + " --headless --keys Enter@3 --until 5 --drive-c " +
+           Quoted(driveC.string()) + " --show-dir " + Quoted(show.string());
+  };
+  RunResult alone =
+      RunCommand({"sh", "-c", run(show_)}, work_, scratch_, {"ULTRASND=", "BLASTER="});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string expected = ReadText(optionFile);
+  ASSERT_FALSE(expected.empty());
+  const std::string both = run(show_) + " 2>" + Quoted((scratch_ / "err1").string()) +
+                           " & first=$!; " + run(other) + " 2>" +
+                           Quoted((scratch_ / "err2").string()) +
+                           " & second=$!; wait $first; a=$?; wait $second; echo $a $?";
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    RunResult r = RunCommand({"sh", "-c", both}, work_, scratch_, {"ULTRASND=", "BLASTER="});
+    std::istringstream statuses(r.out);
+    int first = -1, second = -1;
+    statuses >> first >> second;
+    const std::string errors[] = {ReadText(scratch_ / "err1"), ReadText(scratch_ / "err2")};
+    int index = 0;
+    for (int status : {first, second}) {
+      const std::string& err = errors[index++];
+      const bool refused = err.find("is using drive C " + driveC.string()) != std::string::npos;
+      EXPECT_EQ(status, refused ? 1 : 0) << err;
+    }
+    EXPECT_EQ(ReadText(optionFile), expected);
+  }
+  for (const fs::path& dir : {show_, other}) fs::permissions(dir, fs::perms::owner_all);
+}
+
+// On a full disk (here no room at all: a file size limit of 0) each file the
+// run writes fails with a message, and the file an earlier run wrote is left
+// as it was, with nothing beside it.
+TEST_F(ShowCliTest, AFullDiskLeavesEachEarlierFileUntouched) {
+  RunResult extracted = Kalvero({"--extract", "extracted", "--show-dir", show_.string()});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const fs::path anExtractedFile = *fs::directory_iterator(work_ / "extracted");
+  fs::create_directories(work_ / "drive-c");
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    fs::path file;
+  };
+  const std::vector<std::string> testcard = {"--headless", "--program",  "testcard",
+                                             "--until",    "1",          "--drive-c",
+                                             "drive-c",    "--show-dir", show_.string()};
+  const auto withCard = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), testcard.begin(), testcard.end());
+    return args;
+  };
+  const std::vector<Case> cases = {
+      {"a screenshot", withCard({"--screenshot", "0.5:shot.png"}), work_ / "shot.png"},
+      {"the digests", withCard({"--digests", "digests.txt"}), work_ / "digests.txt"},
+      {"a study dump", withCard({"--study-dump", "0.5:dump"}), work_ / "dump" / "panel.json"},
+      {"an extracted file",
+       {"--extract", "extracted", "--show-dir", show_.string()},
+       anExtractedFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(c.file.parent_path());
+    std::ofstream(c.file) << "earlier";
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(c.file.parent_path()))
+      before.insert(entry.path().filename());
+    // The messages go through a pipe, which the limit does not stop.
+    std::vector<std::string> command = {
+        "bash", "-c", "trap '' XFSZ; set -o pipefail; (ulimit -f 0; exec \"$@\") 2>&1 | cat >&2",
+        "bash", KalveroBinary().string()};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    RunResult r = RunCommand(command, work_, scratch_);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(c.file), "earlier");
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(c.file.parent_path()))
+      after.insert(entry.path().filename());
+    EXPECT_EQ(after, before);
+  }
+}
+
+// What a run prints on standard output is what was asked for: a write
+// there that fails is an error, not a quiet success.
+TEST_F(ShowCliTest, AFailedWriteToStandardOutputIsAnError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--list"}, {"--timeline"}, {"--headless", "--keys", "Enter@3,Escape@5"},  // the end screen
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> command = {KalveroBinary().string(), "--drive-c", "drive-c",
+                                        "--show-dir", show_.string()};
+    command.insert(command.end(), args.begin(), args.end());
+    RunResult printed = RunCommand(command, work_, scratch_, {"ULTRASND=", "BLASTER="});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_FALSE(printed.out.empty());
+    command.insert(command.begin(), {"sh", "-c", "exec \"$@\" >/dev/full", "sh"});
+    RunResult full = RunCommand(command, work_, scratch_, {"ULTRASND=", "BLASTER="});
+    EXPECT_EQ(full.status, 1) << full.err;
+    EXPECT_NE(full.err.find("cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << full.err;
+  }
+}
+
+// A setup file that holds the loader starts the show within the show until
+// DOS runs out of memory: the run ends, with the loader's error as status 1,
+// not the 2 of a usage error.
+TEST_F(ShowCliTest, AShowWhoseLoaderEndsWithAnErrorEndsWithStatusOne) {
+  std::string file = ReadText(show_ / "KALVERO.000");
+  const std::string tag = "KALVERO-PROGRAM:setup";
+  ASSERT_NE(file.find(tag), std::string::npos);
+  file.replace(file.find(tag), tag.size(), "KALVERO-PROGRAM:loader");
+  std::ofstream(show_ / "KALVERO.000", std::ios::binary) << file;
+  RunResult r = Show({"--keys", "Enter@3", "--until", "20"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("KALVERO.EXE ended with run-time error"), std::string::npos) << r.err;
+}
+
+// A --part run killed while it runs leaves its private copy of the show in
+// the temporary folder; the next run removes it. The run is killed where it
+// waits to write a screenshot into a pipe that the test opens.
+TEST_F(ShowCliTest, TheScratchCopyOfAKilledPartRunIsSweptByTheNext) {
+  const fs::path temp = root_ / "tmp";
+  fs::create_directories(temp);
+  const fs::path pipe = work_ / "shot.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string binary = KalveroBinary().string();
+  const std::string showDir = show_.string();
+  const std::string shot = "0.5:" + pipe.string();
+  const std::string tmpdir = "TMPDIR=" + temp.string();
+  const pid_t run = fork();
+  if (run == 0) {
+    putenv(const_cast<char*>(tmpdir.c_str()));
+    execl(binary.c_str(), binary.c_str(), "--headless", "--part", "plasma", "--show-dir",
+          showDir.c_str(), "--screenshot", shot.c_str(), "--until", "1",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(run, 0);
+  const int reader = open(pipe.c_str(), O_RDONLY);  // returns once the run opens it
+  ASSERT_GE(reader, 0);
+  kill(run, SIGKILL);
+  int status = 0;
+  waitpid(run, &status, 0);
+  close(reader);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_FALSE(fs::is_empty(temp)) << "the killed run's copy";
+
+  fs::remove(pipe);
+  RunResult next = Kalvero(
+      {"--headless", "--part", "plasma", "--show-dir", showDir, "--until", "0.1"}, {tmpdir});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A real full disk: a small tmpfs, filled up, in a mount namespace of the
+// run's own (gone with it). Whichever place the setup finds full, the option
+// file already there stays as it was, and nothing is left beside it.
+TEST_F(ShowCliTest, OnAFullTmpfsTheOptionFileStaysAsItWas) {
+  if (geteuid() != 0 || FindInPath("unshare").empty()) GTEST_SKIP() << "needs root and unshare";
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace";
+  // The file an earlier run left, the user's settings.
+  ASSERT_EQ(Show({"--keys", "Enter@3", "--until", "5"}).status, 0);
+  const std::string before = ReadText(show_ / "KALVERO.CFG");
+  ASSERT_FALSE(before.empty());
+  fs::remove(show_ / "KALVERO.CFG");
+  struct Case {
+    std::string what;
+    bool showDirFull;  // else drive C is the full one, the show directory read-only
+  };
+  for (const Case& c : {Case{"the show directory", true}, Case{"drive C", false}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path full = root_ / ("full-" + std::to_string(c.showDirFull));
+    const fs::path other = root_ / ("other-" + std::to_string(c.showDirFull));
+    fs::create_directories(full);
+    fs::create_directories(other);
+    const fs::path showDir = c.showDirFull ? full : show_;
+    const fs::path driveC = c.showDirFull ? other : full;
+    if (!c.showDirFull) fs::permissions(show_, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string script =
+        "mount -t tmpfs -o size=2m tmpfs \"$1\" || exit 99; "
+        "if [ \"$2\" = \"$1\" ]; then cp \"$5\"/* \"$1\"/; fi; "
+        "cp \"$4\" \"$1\"/KALVERO.CFG; "
+        "dd if=/dev/zero of=\"$1\"/filler bs=4k 2>/dev/null; "
+        "\"$6\" --headless --keys Enter@3 --until 5 --show-dir \"$2\" --drive-c \"$3\"; "
+        "cp \"$1\"/KALVERO.CFG \"$1.after\"; ls -A \"$1\" >\"$1.names\"";
+    const fs::path beforeFile = root_ / "before.cfg";
+    std::ofstream(beforeFile, std::ios::binary) << before;
+    RunResult r =
+        RunCommand({"unshare", "-m", "sh", "-c", script, "sh", full.string(), showDir.string(),
+                    driveC.string(), beforeFile.string(), show_.string(), KalveroBinary().string()},
+                   work_, scratch_, {"ULTRASND=", "BLASTER="});
+    fs::permissions(show_, fs::perms::owner_all);
+    ASSERT_NE(r.status, 99) << r.err;
+    EXPECT_EQ(ReadText(full.string() + ".after"), before) << r.err;
+    const std::string names = ReadText(full.string() + ".names");
+    EXPECT_EQ(names.find(".KALVERO"), std::string::npos) << names;
+  }
 }
 
 // KALVERO.EXE that is not the show's container: named, with what was expected.
@@ -556,6 +893,13 @@ TEST_F(CliTest, AnEnvironmentLargerThanDosHoldsIsRefused) {
                "MORE=" + std::string(20000, 'y')});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("out of environment space"), std::string::npos) << r.err;
+  // The host's own variable is named as such, not as one --env gave.
+  RunResult own = Kalvero({"--headless", "--program", "testcard", "--show-dir", show_.string(),
+                           "--drive-c", "drive-c", "--until", "0.1"},
+                          {"ULTRASND=" + std::string(40000, 'u')});
+  EXPECT_EQ(own.status, 2);
+  EXPECT_NE(own.err.find("out of environment space"), std::string::npos) << own.err;
+  EXPECT_NE(own.err.find("ULTRASND"), std::string::npos) << own.err;
 }
 
 // Without HOME and XDG_STATE_HOME, drive C is a private directory under the

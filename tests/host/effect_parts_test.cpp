@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "host/session/show_programs.h"
+#include "loader/option_file.h"
 #include "platform/dos.h"
 #include "platform/program.h"
+#include "support/ascii.h"
 #include "tests/support/part_run.h"
 
 namespace kalvero::host {
@@ -46,6 +50,20 @@ TEST(EffectPartsTest, WithoutAPlayerEachEndsAtOnceWithExitCode1AndChangesNothing
     EXPECT_LT(run.end - start, kMillisecond);
   }
   EXPECT_EQ(parts, 8) << "the show's eight effect parts";
+}
+
+// A part registered but not in the order would never run; a step of the order
+// no part is registered as would end the show there.
+TEST(EffectPartsTest, TheRegisteredPartsAreTheStepsOfTheShowsOrder) {
+  ProgramRegistry registry;
+  RegisterShowPrograms(registry);
+  std::set<std::string> parts, steps;
+  for (const ProgramInfo& info : registry.all()) {
+    if (info.kind == ProgramKind::kEffectPart) parts.insert(ascii::Upper(info.fileName));
+  }
+  for (const loader::ShowStep& step : loader::kShowOrder) steps.insert(ascii::Upper(step.fileName));
+  EXPECT_EQ(parts, steps);
+  EXPECT_EQ(steps.size(), loader::kShowOrder.size()) << "a part twice in the order";
 }
 
 }  // namespace

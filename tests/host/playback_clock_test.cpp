@@ -18,10 +18,12 @@ using namespace testing_support;
 struct Stall {
   VirtualTime at;  // the frame start it hits
   int64_t length;
+  bool wholeProcess = false;  // the device's thread stops too
 };
 
 struct Scenario {
   int64_t hold = kChunk;  // what the device holds taken but not heard
+  int64_t ask = 0;        // what a sound server asks for at once
   double speed = 1.0;
   int64_t startDelay = 0;
   std::vector<Stall> stalls;
@@ -49,7 +51,7 @@ Outcome Simulate(const Scenario& run, SimulatedDevice& device) {
   PlaybackClock clock(kLatency);
   Outcome out;
   int64_t wall = 1'000'000'000;
-  clock.OpenCard(kRate, kChunk, run.hold, 0);
+  clock.OpenCard(kRate, kChunk, run.hold, 0, run.ask);
   VirtualTime nextTick = 0;
   std::deque<VirtualTime> pending;
   auto showDue = [&] {
@@ -77,6 +79,7 @@ Outcome Simulate(const Scenario& run, SimulatedDevice& device) {
     for (const Stall& stall : run.stalls) {
       if (stall.at > t - kFrame && stall.at <= t) {
         out.stallWalls.emplace_back(wall, wall + stall.length);
+        if (stall.wholeProcess) device.Freeze(wall + stall.length);
         wall += stall.length;
         device.AdvanceTo(wall);
       }
@@ -100,9 +103,11 @@ Outcome Simulate(const Scenario& run, SimulatedDevice& device) {
   return out;
 }
 
-// Every picture shown while its sound was heard, within one frame of it;
-// pictures due while the host stood still are late and not counted.
-void ExpectPictureWithSound(const Outcome& out, const SimulatedDevice& device, VirtualTime music) {
+// Every picture shown while its sound was heard, within one frame of it (and
+// `more` besides); pictures due while the host stood still are late and not
+// counted.
+void ExpectPictureWithSound(const Outcome& out, const SimulatedDevice& device, VirtualTime music,
+                            int64_t more = 0) {
   int counted = 0;
   for (const Shown& s : out.shown) {
     if (s.time >= music - kFrame) continue;
@@ -114,7 +119,7 @@ void ExpectPictureWithSound(const Outcome& out, const SimulatedDevice& device, V
     });
     if (nearStall) continue;
     ++counted;
-    ASSERT_LE(std::abs(static_cast<double>(s.wall) - heard), kFrame)
+    ASSERT_LE(std::abs(static_cast<double>(s.wall) - heard), kFrame + more)
         << "picture of " << s.time / kMillisecond << " ms shown at " << s.wall
         << ", its sound heard at " << heard;
   }
@@ -136,6 +141,27 @@ TEST(PlaybackClockTest, ShortStallCostsNothingAudible) {
     EXPECT_LE(device.maxQueued(), Frames(kLatency + 2 * kTick));
     ExpectPictureWithSound(out, device, run.music);
   }
+}
+
+// A desktop stops the whole process for 58 ms, just short of the latency,
+// at many moments: a sound server that holds 160 ms and asks for a quarter
+// of it at a time plays on from what it holds, and then asks for the stall
+// and its quarter at once, which the queue has.
+TEST(PlaybackClockTest, WholeProcessStallShorterThanTheLatencyOnASoundServer) {
+  constexpr int64_t kServerHold = 7056;  // 160 ms at 44.1 kHz
+  SimulatedDevice device(kServerHold, 1.0, 0, kServerHold / 4);
+  Scenario run;
+  run.hold = kServerHold;
+  run.ask = kServerHold / 4;
+  run.music = 40 * kSecond;
+  for (int i = 0; i < 30; ++i) {
+    run.stalls.push_back({2 * kSecond + i * 1'237 * kMillisecond, 58 * kMillisecond, true});
+  }
+  Outcome out = Simulate(run, device);
+  EXPECT_EQ(device.silentFrames(), 0) << device.gaps() << " gaps";
+  // The device's clock moves a server's ask at a time: a picture comes
+  // within half of it more.
+  ExpectPictureWithSound(out, device, run.music, 20 * kMillisecond);
 }
 
 TEST(PlaybackClockTest, LongStallIsOneGapThenTheShowGoesOnFromWhereItWas) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalvero::host::testing_support {
@@ -71,5 +72,29 @@ inline std::string MissingWindowTool() {
 inline std::filesystem::path KalveroBinary() {
   return std::filesystem::path(KALVERO_BINARY_DIR) / "host" / "kalvero";
 }
+
+// A private copy of the built show directory, without the option file a run
+// by hand may have left there, and kalvero run on it with the host's own
+// defaults, whatever the caller's shell holds.
+class ShowCopy {
+ public:
+  explicit ShowCopy(std::filesystem::path dir) : dir_(std::move(dir)) {
+    std::filesystem::copy(std::filesystem::path(KALVERO_BINARY_DIR) / "show", dir_,
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(dir_ / "KALVERO.CFG");
+  }
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // In `cwd` (made if need be), its drive C below it.
+  RunResult Kalvero(std::vector<std::string> args, const std::filesystem::path& cwd) const {
+    std::filesystem::create_directories(cwd);
+    args.insert(args.begin(), {KalveroBinary().string(), "--show-dir", dir_.string(), "--drive-c",
+                               (cwd / "c").string()});
+    return RunCommand(args, cwd, cwd, {"ULTRASND=", "BLASTER="});
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
 
 }  // namespace kalvero::host::testing_support

@@ -24,8 +24,6 @@ using namespace testing_support;
 
 // Three monitor frames at 70 Hz.
 constexpr double kFewFrames = 0.043;
-// The host's own defaults, whatever the caller's shell holds.
-const std::vector<std::string> kDefaultEnv = {"ULTRASND=", "BLASTER="};
 
 double Seconds(VirtualTime time) {
   return static_cast<double>(time) / kSecond;
@@ -44,22 +42,12 @@ std::map<std::string, double> PartStarts(const std::vector<TimelineEntry>& event
 
 class ShowTimelineRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    show_ = root_ / "show";
-    fs::copy(fs::path(KALVERO_BINARY_DIR) / "show", show_, fs::copy_options::recursive);
-    // A run by hand in the build's show directory leaves its option file.
-    fs::remove(show_ / "KALVERO.CFG");
-  }
-
   RunResult Kalvero(std::vector<std::string> args, const fs::path& dir) {
-    fs::create_directories(dir);
-    args.insert(args.begin(), {KalveroBinary().string(), "--show-dir", show_.string(), "--drive-c",
-                               (dir / "c").string()});
-    return RunCommand(args, dir, dir, kDefaultEnv);
+    return show_.Kalvero(std::move(args), dir);
   }
 
   kalvero::testing::TempDir root_{"kalvero-timeline"};
-  fs::path show_;
+  ShowCopy show_{root_ / "show"};
 };
 
 TEST_F(ShowTimelineRun, TwoRunsMatchTheCommittedTimelineAndEachOther) {
@@ -129,7 +117,8 @@ TEST_F(ShowTimelineRun, PartAndListNameTheProgramsByFileOrId) {
   EXPECT_NE(unknown.err.find("no part called KALVERO.009"), std::string::npos) << unknown.err;
   const RunResult setup = Kalvero({"--headless", "--part", "setup"}, root_ / "setup");
   EXPECT_EQ(setup.status, 2) << "only the effect parts can be cued";
-  EXPECT_FALSE(fs::exists(show_ / "KALVERO.CFG")) << "the user's show directory is left alone";
+  EXPECT_FALSE(fs::exists(show_.dir() / "KALVERO.CFG"))
+      << "the user's show directory is left alone";
 }
 
 }  // namespace

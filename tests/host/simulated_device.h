@@ -22,11 +22,13 @@ inline int64_t Frames(VirtualTime t) {
 // A sound device as SDL drives one: from the moment it begins, it takes a
 // chunk from the queue whenever what it holds leaves room for one, and plays
 // what it holds at its own clock; a chunk the queue cannot fill is padded
-// with silence.  A plain device holds one chunk; a sound server more.
+// with silence.  A plain device holds one chunk; a sound server more, and it
+// may ask for `ask` frames at a time, SDL's thread taking that many in
+// chunks at once.
 class SimulatedDevice {
  public:
-  SimulatedDevice(int64_t hold, double speed, int64_t startDelay)
-      : hold_(hold), speed_(speed), startDelay_(startDelay) {}
+  SimulatedDevice(int64_t hold, double speed, int64_t startDelay, int64_t ask = kChunk)
+      : hold_(hold), speed_(speed), startDelay_(startDelay), ask_(ask) {}
 
   void Queue(int64_t frames) { queued_ += frames; }
   int64_t queued() const { return queued_; }
@@ -39,22 +41,27 @@ class SimulatedDevice {
   void AdvanceTo(int64_t wall) {
     for (;;) {
       if (!started_) break;
-      const double take =
-          std::max(begin_, playedUntil_ - static_cast<double>(hold_ - kChunk) * FramePeriod());
+      const double take = std::max(
+          {begin_, playedUntil_ - static_cast<double>(hold_ - ask_) * FramePeriod(), frozenUntil_});
       if (take > static_cast<double>(wall)) break;
-      const int64_t music = std::min<int64_t>(queued_, kChunk);
-      queued_ -= music;
-      const double plays = std::max(playedUntil_, take);
-      chunks_.push_back({plays, taken_, music});
-      taken_ += music;
-      playedUntil_ = plays + kChunk * FramePeriod();
-      const bool silent = music < kChunk && !ended_;
-      if (silent) silent_ += kChunk - music;
-      if (silent && !inGap_) ++gaps_;
-      inGap_ = silent;
+      for (int64_t asked = 0; asked < ask_; asked += kChunk) {
+        const int64_t music = std::min<int64_t>(queued_, kChunk);
+        queued_ -= music;
+        const double plays = std::max(playedUntil_, take);
+        chunks_.push_back({plays, taken_, music});
+        taken_ += music;
+        playedUntil_ = plays + kChunk * FramePeriod();
+        const bool silent = music < kChunk && !ended_;
+        if (silent) silent_ += kChunk - music;
+        if (silent && !inGap_) ++gaps_;
+        inGap_ = silent;
+      }
     }
     maxQueued_ = std::max(maxQueued_, queued_);
   }
+  // The whole process stops until `wall`, SDL's thread with it: the device
+  // plays on from what it holds and takes nothing meanwhile.
+  void Freeze(int64_t wall) { frozenUntil_ = static_cast<double>(wall); }
   // The music is over: what it plays from here on is the end, not a gap.
   void End() { ended_ = true; }
 
@@ -87,6 +94,8 @@ class SimulatedDevice {
   int64_t hold_;
   double speed_;
   int64_t startDelay_;
+  int64_t ask_;
+  double frozenUntil_ = 0;
   bool started_ = false;
   bool ended_ = false;
   bool inGap_ = false;

@@ -96,15 +96,16 @@ TEST_F(StopTest, LoopModeWithAPlayerFileThatEndsAtOnceReachesTheEndScreen) {
   EXPECT_EQ(run.out.substr(run.out.size() - endScreen.size()), endScreen);
 }
 
-// SIGINT, SIGTERM and SIGHUP each end a run that would go on for ever, with
+// SIGINT, SIGTERM and SIGHUP each end a run that would go on for hours, with
 // its WAV complete and the status 128 + the signal.
 TEST_F(StopTest, EachStopSignalEndsTheRunAndKeepsItsFiles) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     fs::remove(work_ / "run.wav");
-    const pid_t pid = Spawn({"--headless", "--program", "testcard", "--show-dir", show_.string(),
-                             "--drive-c", (root_ / "c").string(), "--wav", "run.wav"},
-                            work_, scratch_);
+    const pid_t pid =
+        Spawn({"--headless", "--program", "testcard", "--show-dir", show_.string(), "--drive-c",
+               (root_ / "c").string(), "--wav", "run.wav", "--until", "100000000"},
+              work_, scratch_);
     AwaitFile(work_ / "run.wav");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, signal);

@@ -7,10 +7,10 @@
 #   study_session.sh KALVERO SHOW_DIR OUT
 set -u
 kalvero=$1 show=$2 out=$3
-cd "$out"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
 here=$(dirname "$(readlink -f "$0")")
 . "$here/../support/private_servers.sh"
+cd "$out"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
 export LSAN_OPTIONS="suppressions=$here/../../scripts/lsan.supp:print_suppressions=0"
 
 shot() { timeout 10 import -window "$wid" "$out/$1.png"; }

@@ -11,12 +11,12 @@
 #   window_session.sh KALVERO SHOW_DIR OUT
 set -u
 kalvero=$1 show=$2 out=$3
+. "$(dirname "$(readlink -f "$0")")/../support/private_servers.sh"
 cd "$out"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
-# Under the sanitizers: what the desktop libraries keep is not ours to report.
-here=$(dirname "$(readlink -f "$0")")
-. "$here/../support/private_servers.sh"
-export LSAN_OPTIONS="suppressions=$here/../../scripts/lsan.supp:print_suppressions=0"
+# Under the sanitizers, kalvero carries the suppressions for what the desktop
+# libraries keep: run as a user runs it, without the suite's.
+unset LSAN_OPTIONS
 
 wait_window() {
   timeout 10 xdotool search --sync --onlyvisible --name '^KALVERO$' | head -1

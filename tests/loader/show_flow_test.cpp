@@ -1,6 +1,11 @@
 // The loader and the sound setup together, driven by scripted keys, with a
 // recording stand-in for the player.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/dos.h"
 #include "tests/support/test_show.h"
@@ -132,6 +137,73 @@ TEST_F(ShowFlowTest, WrongHeaderEndsTheSetupWithMessageTwo) {
   EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), touched);
   EXPECT_TRUE(show.EndScreenShown());
 }
+
+// RUN DEMO writes the option file 16 times: the setup's six lines of the
+// sound section, then the loader's ten lines of the show sequence. A run
+// killed at any of them, or whose disk fills there, leaves the file as it was
+// before that program wrote it: the user's file, or the setup's whole section.
+struct CutCase {
+  int write;  // 1-based; past the last, the run is not cut
+  bool kill;  // else the write finds the disk full
+};
+
+class CutRunTest : public ShowFlowTest, public ::testing::WithParamInterface<CutCase> {};
+
+constexpr int kRunDemoWrites = 16;
+constexpr int kSetupWrites = 6;
+
+TEST_P(CutRunTest, LeavesTheOptionFileWhole) {
+  const CutCase& c = GetParam();
+  const std::vector<std::string> section = {kHeader,     "/d:GUS  ;6", "/irq:11",
+                                            "/port:576", "/v:255",     ""};
+  const std::string before = OptionFileText(section, true);
+  show.WriteShowFile("KALVERO.CFG", before);
+  show.PressKeys({kEnter});
+  const auto cutRun = [&] {
+    int writes = 0;
+    show.pc.dos().files().SetWriteFault([&] {
+      if (++writes != c.write) return 0;
+      if (c.kill) ::raise(SIGKILL);
+      return ENOSPC;
+    });
+    const bool ran = show.Run("KALVERO.EXE") == 0;
+    const bool cut = c.write <= kRunDemoWrites;
+    std::_Exit(ran && (cut || writes == kRunDemoWrites) ? 0 : 1);
+  };
+  const bool killed = c.kill && c.write <= kRunDemoWrites;
+  EXPECT_EXIT(
+      cutRun(),
+      [killed](int status) {
+        return killed ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                      : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      },
+      "");
+  const std::string expected = c.write <= kSetupWrites     ? before
+                               : c.write <= kRunDemoWrites ? OptionFileText(section, false)
+                                                           : before;
+  EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), expected);
+  // The next run finds only the show's own files.
+  const DosFileSystem next(show.showDir, show.driveC);
+  for (const auto& dir : {show.showDir, show.driveC}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+  }
+}
+
+std::vector<CutCase> CutCases() {
+  std::vector<CutCase> cases;
+  for (bool kill : {true, false}) {
+    for (int write = 1; write <= kRunDemoWrites + 1; ++write) cases.push_back({write, kill});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWrite, CutRunTest, ::testing::ValuesIn(CutCases()),
+                         [](const auto& param) {
+                           return (param.param.kill ? "KilledAtWrite" : "DiskFullAtWrite") +
+                                  std::to_string(param.param.write);
+                         });
 
 }  // namespace
 }  // namespace kalvero::test

@@ -159,11 +159,8 @@ TEST_F(ShowLoaderTest, SequenceThatCannotBeWrittenEndsWithTheMessage) {
   EXPECT_TRUE(RecordingPlayer::tails.empty());
   EXPECT_EQ(show.VideoMode(), 3) << "the mode found at start";
   EXPECT_FALSE(show.EndScreenShown());
-  const auto file = show.ReadShowFile("KALVERO.CFG");
-  ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(file->size(), limit);
-  EXPECT_EQ(file->substr(0, kSoundSection.size() + 32),
-            std::string(kSoundSection) + "/loop                         \r\n");
+  // The sequence, cut short, is not kept: the file is the setup's, whole.
+  EXPECT_EQ(show.ReadShowFile("KALVERO.CFG"), std::string(kSoundSection));
   ExpectKeyboardVectorsBack();
 }
 

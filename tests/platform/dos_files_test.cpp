@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -97,6 +98,12 @@ class DosFilesTest : public ::testing::Test {
       if (!read.ok() || read.value == 0) return text;
       text.append(reinterpret_cast<const char*>(chunk), read.value);
     }
+  }
+
+  // Everything in the file, read from its start through the handle.
+  std::string ContentThrough(uint16_t handle) {
+    EXPECT_EQ(files().Seek(handle, 0, 0).value, 0u);
+    return ReadAll(handle);
   }
 
   kalvero::testing::TempDir base_{"dosfiles"};
@@ -249,20 +256,28 @@ TEST_F(DosFilesTest, CreateWriteSeekReadAppendAndTruncate) {
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(files().Seek(again.value, 0, 2).value, 5u);
   EXPECT_EQ(files().Write(again.value, Bytes(" WORLD")).value, 6);
-  EXPECT_EQ(ReadFile(show_ / "DATA.BIN"), "HELLO WORLD");
+  EXPECT_EQ(ContentThrough(again.value), "HELLO WORLD");
 
   // A write of no bytes cuts the file at the current position.
   EXPECT_EQ(files().Seek(again.value, 4, 0).value, 4u);
   const DosResult<uint16_t> cut = files().Write(again.value, {});
   EXPECT_TRUE(cut.ok());
   EXPECT_EQ(cut.value, 0);
-  EXPECT_EQ(ReadFile(show_ / "DATA.BIN"), "HELL");
+  EXPECT_EQ(ContentThrough(again.value), "HELL");
 
   // Past the end a read returns nothing; a write leaves a gap of zeros.
   EXPECT_EQ(files().Seek(again.value, 6, 0).value, 6u);
   EXPECT_EQ(files().Read(again.value, buffer).value, 0);
   EXPECT_EQ(files().Write(again.value, Bytes("!")).value, 1);
-  EXPECT_EQ(ReadFile(show_ / "DATA.BIN"), std::string("HELL\0\0!", 7));
+  const std::string written("HELL\0\0!", 7);
+  EXPECT_EQ(files().Seek(again.value, 0, 2).value, written.size());
+  EXPECT_EQ(ContentThrough(again.value), written);
+
+  // The host has the old file until the close, then the new one whole.
+  EXPECT_EQ(ReadFile(show_ / "DATA.BIN"), "HELLO");
+  EXPECT_EQ(files().Close(again.value), dos_error::kNone);
+  EXPECT_EQ(ReadFile(show_ / "DATA.BIN"), written);
+  EXPECT_EQ(Names(show_), std::set<std::string>{"DATA.BIN"});
 }
 
 TEST_F(DosFilesTest, SeekPositionsAre32BitAndWhenceIsChecked) {
@@ -413,20 +428,115 @@ TEST_F(DosFilesTest, CloseAllOfClosesOnlyThatProgramsFiles) {
   EXPECT_EQ(files().Close(parent), dos_error::kNone);
 }
 
-// A full disk is a short count, not an error. The file size limit stands in
-// for the full disk, in a child process so the limit dies with it.
-TEST_F(DosFilesTest, FullDiskGivesAShortWrite) {
-  const auto writeOnFullDisk = [this] {
+// A full disk is a short count, not an error; the program reads back what it
+// was told it wrote, and the close leaves the host with the old file (or
+// none), never a part of the new one. The file size limit stands in for the
+// full disk, in a child process so the limit dies with it; or the write
+// fault gives ENOSPC from the second write on.
+struct FullDiskCase {
+  std::string name;
+  std::optional<std::string> old;  // the file before, if any
+  bool append;                     // opened and written at its end, else created
+  bool sizeLimit;                  // else ENOSPC injected
+};
+
+class FullDiskTest : public DosFilesTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDiskTest, GivesAShortWriteAndKeepsTheOldFile) {
+  const FullDiskCase& c = GetParam();
+  constexpr size_t kRoom = 10;
+  if (c.old) WriteFile(show_ / "FULL.BIN", *c.old);
+  const auto writeOnFullDisk = [&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{10, 10};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const uint16_t handle = files().Create("FULL.BIN", kOwner).value;
-    const DosResult<uint16_t> first = files().Write(handle, Bytes("0123456789ABCDEFGHIJ"));
+    int writes = 0;
+    if (c.sizeLimit) {
+      const rlimit limit{kRoom, kRoom};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    } else {
+      files().SetWriteFault([&writes] { return ++writes >= 2 ? ENOSPC : 0; });
+    }
+    const uint16_t handle = c.append ? files().Open("FULL.BIN", 2, kOwner).value
+                                     : files().Create("FULL.BIN", kOwner).value;
+    const size_t start = c.append ? files().Seek(handle, 0, 2).value : 0;
+    const std::string data = "0123456789ABCDEFGHIJ";
+    const size_t room = c.sizeLimit ? kRoom - start : data.size();
+    const DosResult<uint16_t> first = files().Write(handle, Bytes(data));
     const DosResult<uint16_t> second = files().Write(handle, Bytes("KLM"));
-    return first.ok() && first.value == 10 && second.ok() && second.value == 0 &&
-           ReadFile(show_ / "FULL.BIN") == "0123456789";
+    const std::string expected = (c.append ? *c.old : "") + data.substr(0, room);
+    const bool sawDos = first.ok() && first.value == room && second.ok() && second.value == 0 &&
+                        ContentThrough(handle) == expected;
+    const bool closed = files().Close(handle) == dos_error::kNone;
+    const std::set<std::string> left = Names(show_);
+    const bool kept =
+        c.old ? ReadFile(show_ / "FULL.BIN") == *c.old && left == std::set<std::string>{"FULL.BIN"}
+              : left.empty();
+    return sawDos && closed && kept;
   };
   EXPECT_EXIT(std::_Exit(writeOnFullDisk() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullDiskTest,
+    ::testing::Values(FullDiskCase{"NewFileAtTheSizeLimit", std::nullopt, false, true},
+                      FullDiskCase{"RewrittenFileAtTheSizeLimit", "old content", false, true},
+                      FullDiskCase{"AppendedFileAtTheSizeLimit", "ABCD", true, true},
+                      FullDiskCase{"NewFileOutOfSpace", std::nullopt, false, false},
+                      FullDiskCase{"AppendedFileOutOfSpace", "ABCD", true, false}),
+    [](const auto& param) { return param.param.name; });
+
+// What a killed run left is swept by the next; another's, or a file that
+// only looks like one, is not.
+TEST_F(DosFilesTest, TemporaryFilesOfEndedRunsAreSwept) {
+  const pid_t ended = [] {
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+  }();
+  const std::string dead = ".KALVERO.CFG.kalvero-" + std::to_string(ended) + "-0";
+  const std::string alive = ".KALVERO.CFG.kalvero-" + std::to_string(::getpid()) + "-7";
+  for (const fs::path& dir : {show_, driveC_}) {
+    WriteFile(dir / dead, "part");
+    WriteFile(dir / alive, "being written");
+    WriteFile(dir / ".NOTES.kalvero-x-1", "a user's");
+  }
+  files_.emplace(show_, driveC_);
+  for (const fs::path& dir : {show_, driveC_}) {
+    EXPECT_EQ(Names(dir), (std::set<std::string>{alive, ".NOTES.kalvero-x-1"}));
+  }
+  EXPECT_TRUE(DosFileSystem::IsTemporaryName(alive));
+  EXPECT_FALSE(DosFileSystem::IsTemporaryName(".NOTES.kalvero-x-1"));
+  // None is a file a program can name.
+  EXPECT_EQ(files().Open(alive, 0, kOwner).error, kFileNotFound);
+}
+
+// Every handle on a file sees what any of them wrote, from the first write on.
+TEST_F(DosFilesTest, EveryHandleOnAWrittenFileSeesTheWrites) {
+  WriteFile(show_ / "S.TXT", "abcdef");
+  const uint16_t reader = files().Open("S.TXT", 0, kOwner).value;
+  uint8_t two[2];
+  EXPECT_EQ(files().Read(reader, two).value, 2);
+  const uint16_t writer = files().Open("s.txt", 1, kOwner).value;
+  EXPECT_EQ(files().Seek(writer, 2, 0).value, 2u);
+  EXPECT_EQ(files().Write(writer, Bytes("CD")).value, 2);
+  EXPECT_EQ(ReadAll(reader), "CDef") << "at its own position";
+  const uint16_t later = files().Open("S.TXT", 0, kOwner).value;
+  EXPECT_EQ(ReadAll(later), "abCDef");
+  EXPECT_EQ(files().Close(writer), dos_error::kNone);
+  EXPECT_EQ(ReadFile(show_ / "S.TXT"), "abcdef") << "until the last handle on it closes";
+  EXPECT_EQ(files().Close(later), dos_error::kNone);
+  EXPECT_EQ(files().Close(reader), dos_error::kNone);
+  EXPECT_EQ(ReadFile(show_ / "S.TXT"), "abCDef");
+  // A file created anew is found by its name before it is closed.
+  EXPECT_GE(CreateWith("NEW.TXT", "fresh"), DosFileSystem::kFirstFileHandle);
+  const DosResult<uint16_t> found = files().Open("NEW.TXT", 0, kOwner);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(ReadAll(found.value), "fresh");
+  EXPECT_FALSE(fs::exists(show_ / "NEW.TXT"));
+  // Power-off commits what is still open.
+  files_.reset();
+  EXPECT_EQ(ReadFile(show_ / "NEW.TXT"), "fresh");
+  EXPECT_EQ(Names(show_), (std::set<std::string>{"NEW.TXT", "S.TXT"}));
 }
 
 TEST(DosErrorTextTest, EveryKnownErrorHasItsOwnText) {

@@ -77,9 +77,16 @@ TEST_F(DosTest, RunTimeErrorPrintsItsNumberAndBecomesTheExitCode) {
 
 TEST_F(DosTest, StartErrors) {
   WriteFile("PLAIN.EXE", {'M', 'Z', 0, 0});
-  EXPECT_EQ(pc_.dos().Exec("MISSING.EXE", ""), dos_error::kFileNotFound);
-  EXPECT_EQ(pc_.dos().Exec("PLAIN.EXE", ""), dos_error::kBadFormat);
-  EXPECT_EQ(pc_.dos().Exec("..\\CHILD.EXE", ""), dos_error::kPathNotFound);
+  // DOS's own numbers: a program sees these in AX.
+  struct Case {
+    std::string_view file;
+    uint16_t error;
+  };
+  for (const Case& c : {Case{"MISSING.EXE", 2},       // file not found
+                        Case{"PLAIN.EXE", 11},        // invalid format
+                        Case{"..\\CHILD.EXE", 3}}) {  // path not found
+    EXPECT_EQ(pc_.dos().Exec(c.file, ""), c.error) << c.file;
+  }
 }
 
 TEST_F(DosTest, MemoryAndFilesOfAProgramAreFreedWhenItEnds) {

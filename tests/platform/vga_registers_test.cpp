@@ -251,13 +251,14 @@ TEST_F(VgaRegisters, LineCompareRestartsTheRowAddressAtZero) {
   // Mode 13h rows 0..203 hold their number + 1 at every pixel; the start
   // address shows row 10 at the top (4 x 800 = 3200 bytes).
   const SplitCase cases[] = {
-      {0x3FF, 1, 0, 10},  {0x3FF, 1, 189, 199},  // the mode's 3FFh: no split
-      {100, 1, 50, 60},   {100, 1, 51, 0},      {100, 1, 52, 1},
-      {100, 1, 199, 148}, {0, 1, 0, 10},        {0, 1, 1, 0},
-      {0, 1, 2, 1},       {0x114, 1, 11, 21},   {0x114, 1, 138, 148},
-      {0x114, 1, 139, 0},                        // bit 8 from 07h bit 4
-      {0x232, 1, 26, 36}, {0x232, 1, 150, 160},  // bit 9 from 09h bit 6
-      {99, 3, 49, 34},    {99, 3, 50, 0},       {99, 3, 51, 0},
+      {0x3FF, 1, 0, 10},    {0x3FF, 1, 189, 199},  // the mode's 3FFh: no split
+      {100, 1, 50, 60},     {100, 1, 51, 0},      {100, 1, 52, 1},
+      {100, 1, 199, 148},   {0, 1, 0, 10},        {0, 1, 1, 0},
+      {0, 1, 2, 1},         {0x114, 1, 11, 21},   {0x114, 1, 138, 148},
+      {0x114, 1, 139, 0},                          // bit 8 from 07h bit 4
+      {0x232, 1, 26, 36},   {0x232, 1, 150, 160},  // bit 9 from 09h bit 6
+      {0x232, 1, 189, 199},                        // as bit 8 it would split at frame row 153
+      {99, 3, 49, 34},      {99, 3, 50, 0},       {99, 3, 51, 0},
       {99, 3, 52, 1},  // four lines a row
   };
   vga.SetMode(0x13);

@@ -54,7 +54,7 @@ TEST(PngFile, RefusesWrongSizesAndUnwritablePaths) {
   const Case cases[] = {
       {"too few pixels", "unused.png", 2, 2, 4, "does not match"},  // 2 x 2 RGB needs 12
       {"no width", "unused.png", 0, 2, 0, "does not match"},
-      {"no directory", "/nonexistent-dir/x.png", 2, 2, 12, "cannot create /nonexistent-dir/x.png"},
+      {"no directory", "/nonexistent-dir/x.png", 2, 2, 12, "cannot write /nonexistent-dir/x.png"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -11,6 +11,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "setup/sound_setup.h"
+#include "tests/support/option_lines.h"
 
 namespace kalvero::test {
 
@@ -138,17 +139,7 @@ std::string OptionFileText(const std::vector<std::string>& soundSection, bool wi
   std::string text;
   for (const std::string& line : soundSection) text += line + "\r\n";
   if (withSequence) {
-    text +=
-        "/loop                         \r\n"
-        "  kalvero.exe /off:5040   /sh:kalvero.001\r\n"
-        "/ kalvero.exe /off:123050 /sh:kalvero.002\r\n"
-        "/                         /sh:kalvero.003\r\n"
-        "/                         /sh:kalvero.004\r\n"
-        "/                         /sh:kalvero.005\r\n"
-        "/                         /sh:kalvero.006\r\n"
-        "/                         /sh:kalvero.007\r\n"
-        "/ kalvero.exe /off:227566 /sh:kalvero.008\r\n"
-        "/ \r\n";
+    text += player::testing::Text(player::testing::ShowSequence());
   }
   return text;
 }

@@ -265,14 +265,25 @@ TEST(MachinesModule, EverySyncDownbeatHasKickAndCrashTogether) {
 TEST(MachinesModule, DriveBarsOnFAndGPlayMajorTriads) {
   const Module module = DecodeModule(ReadModuleFile("module2"));
   const testing::OrderRange drive = testing::SectionOrders("module2", "drive");
-  constexpr int kBassChannel = 1;
   constexpr int kF = 5;  // pitch classes, C = 0
   constexpr int kG = 7;
+  // The bass changes channels between patterns: it is the channel naming the bass.
+  auto bassChannel = [&](const Pattern& pattern) {
+    for (int row = 0; row < kRowsPerPattern; ++row) {
+      for (int c = 0; c < module.channels; ++c) {
+        const Cell& cell = pattern.At(row, c);
+        if (cell.sample != 0 && module.samples[cell.sample - 1].name == "bass") return c;
+      }
+    }
+    return -1;
+  };
   int barsSeen = 0;
   for (size_t order = drive.first; order < drive.last; ++order) {
     const Pattern& pattern = module.patterns[module.orders[order]];
+    const int bass = bassChannel(pattern);
+    ASSERT_GE(bass, 0) << "order " << order;
     for (int bar = 0; bar < 4; ++bar) {
-      const int root = (pattern.At(bar * 16, kBassChannel).note - 1) % 12;
+      const int root = (pattern.At(bar * 16, bass).note - 1) % 12;
       if (root != kF && root != kG) continue;
       ++barsSeen;
       std::set<int> classes;
@@ -313,9 +324,10 @@ TEST(TextPagesModule, NotesReachEveryClothColumnAndDrumsSpread) {
     EXPECT_LE(2 * count, drumNotes) << "most drum notes land in column " << column;
 }
 
-// Four minutes under the text pages: no stretch of 16 bars comes back unchanged,
-// and the drums have many more than the nine bars they once had.
-TEST(TextPagesModule, NoSixteenBarStretchRepeatsAndTheDrumsVary) {
+// Four minutes under the text pages: no stretch of more than 8 bars comes back
+// unchanged, and the drums have many more than the nine bars they once had.
+TEST(TextPagesModule, NoStretchOfMoreThanEightBarsRepeatsAndTheDrumsVary) {
+  constexpr size_t kStretch = 9;
   const Module module = DecodeModule(ReadModuleFile("module3"));
   const size_t bars = module.orders.size() * 4;
   auto bar = [&](size_t index, int firstChannel, int channels) {
@@ -328,11 +340,19 @@ TEST(TextPagesModule, NoSixteenBarStretchRepeatsAndTheDrumsVary) {
   };
   std::vector<std::vector<Cell>> whole(bars);
   for (size_t i = 0; i < bars; ++i) whole[i] = bar(i, 0, module.channels);
-  for (size_t i = 0; i + 16 <= bars; ++i) {
-    for (size_t j = i + 1; j + 16 <= bars; ++j) {
-      EXPECT_FALSE(std::equal(whole.begin() + long(i), whole.begin() + long(i + 16),
+  for (size_t i = 0; i + kStretch <= bars; ++i) {
+    for (size_t j = i + 1; j + kStretch <= bars; ++j) {
+      EXPECT_FALSE(std::equal(whole.begin() + long(i), whole.begin() + long(i + kStretch),
                               whole.begin() + long(j)))
-          << "bars " << i + 1 << ".." << i + 16 << " come back at bar " << j + 1;
+          << "bars " << i + 1 << ".." << i + kStretch << " come back at bar " << j + 1;
+    }
+  }
+  // Nor does a whole pattern: seven orders once were patterns heard before.
+  for (size_t later = 1; later < module.orders.size(); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      EXPECT_NE(module.patterns[module.orders[earlier]].cells,
+                module.patterns[module.orders[later]].cells)
+          << "order " << later << " plays order " << earlier << " again";
     }
   }
   std::vector<std::vector<Cell>> drumBars;

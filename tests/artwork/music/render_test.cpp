@@ -107,7 +107,7 @@ double GatedLoudness(const std::vector<int16_t>& samples, int channels) {
 }
 
 class Rendered : public ::testing::Test {
- protected:
+ public:
   static void SetUpTestSuite() {
     for (const testing::ModuleRule& rule : testing::ModuleRules()) {
       const std::vector<uint8_t> bytes = testing::ReadModuleFile(rule.name);
@@ -116,6 +116,12 @@ class Rendered : public ::testing::Test {
       for (int channels : {1, 2}) heard_[channels][rule.name] = PlayThroughPlayer(bytes, channels);
     }
   }
+  static std::map<std::string, Timeline>& Timelines() { return timelines_; }
+  static std::map<std::string, std::vector<int16_t>>& Heard(int channels) {
+    return heard_[channels];
+  }
+
+ protected:
   static std::map<std::string, Render> renders_;
   static std::map<std::string, Timeline> timelines_;
   // By output channels and module.
@@ -226,6 +232,54 @@ TEST_F(Rendered, TheLowEndIsBalancedLeftAndRight) {
     std::printf("%s: below 150 Hz left %.2f dB, right %.2f dB\n", name.c_str(), left, right);
     EXPECT_NEAR(left, right, 1.0) << name;
   }
+}
+
+// The hats and leads once sat on the right-hand channels, the highs 4 to 5 dB to the right.
+TEST_F(Rendered, TheHighsAreBalancedLeftAndRight) {
+  for (const auto& [name, samples] : heard_[2]) {
+    const double left = PowerDb(Filtered(Side(samples, 0), false, 1000), 0, 1e9);
+    const double right = PowerDb(Filtered(Side(samples, 1), false, 1000), 0, 1e9);
+    std::printf("%s: above 1 kHz left %.2f dB, right %.2f dB\n", name.c_str(), left, right);
+    EXPECT_NEAR(left, right, 1.5) << name;
+  }
+}
+
+// Gated loudness of one section of a module, as the player mixes it in stereo.
+double SectionLoudness(const std::string& module, const std::string& section) {
+  const auto [from, to] = SectionTimes(Rendered::Timelines()[module], module, section);
+  const std::vector<int16_t>& samples = Rendered::Heard(2)[module];
+  const auto first = samples.begin() + long(from * kPlayerRate) * 2;
+  const auto last = samples.begin() + std::min(long(samples.size()), long(to * kPlayerRate) * 2);
+  return GatedLoudness(std::vector<int16_t>(first, last), 2);
+}
+
+// The machine module's key lift (it once came 0.8 dB below the groove before it)
+// is louder than theme B, which leads to it.
+TEST_F(Rendered, TheMachineLiftIsLouderThanThemeBBeforeIt) {
+  const double before = SectionLoudness("module2", "theme B");
+  const double lift = SectionLoudness("module2", "lift");
+  std::printf("module2: theme B %.2f dB, the lift %.2f dB\n", before, lift);
+  EXPECT_GE(lift, before + 1.0);
+}
+
+// The text pages' music has a shape (it once stayed within 0.6 dB for three minutes):
+// the climax is its loudest section, the drop falls well below the theme and the
+// climax, and the return climbs back out of it.
+TEST_F(Rendered, TheTextPagesMusicRisesToAClimaxDropsAndReturns) {
+  const std::vector<std::string> names = {"intro", "build-up", "main theme", "climax",
+                                          "drop",  "return",   "outro"};
+  std::map<std::string, double> loudness;
+  for (const std::string& section : names) {
+    loudness[section] = SectionLoudness("module3", section);
+    std::printf("module3: %-10s %.2f dB\n", section.c_str(), loudness[section]);
+  }
+  for (const std::string& section : names) {
+    if (section == "climax") continue;
+    EXPECT_GE(loudness["climax"], loudness[section] + 1.0) << section;
+  }
+  EXPECT_LE(loudness["drop"], loudness["main theme"] - 4.0);
+  EXPECT_LE(loudness["drop"], loudness["climax"] - 6.0);
+  EXPECT_GE(loudness["return"], loudness["drop"] + 4.0);
 }
 
 // The machine module's first 11 seconds carry a figure above the bass: above

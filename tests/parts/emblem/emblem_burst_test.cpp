@@ -167,17 +167,17 @@ TEST_F(EmblemBurstTest, APiecePulledBackToTheBottomEdgeStaysOnItsPage) {
 struct EdgeCase {
   const char* what;
   // The one piece on screen: two corners at the centre of the model, one 100
-  // units along x or y.
+  // units along x or y, towards the middle of the screen.
   ModelPoint far;
   int16_t tx, ty, vx, vy;
 };
 
 class BurstEdgeTest : public EmblemBurstTest, public ::testing::WithParamInterface<EdgeCase> {};
 
-TEST_P(BurstEdgeTest, CornersOnTheRightOrBottomEdgeAreOffScreen) {
+TEST_P(BurstEdgeTest, CornersOnAnEdgeOfTheScreenAreOffScreen) {
   const EdgeCase& c = GetParam();
   // Unturned, at tz -350: screen x = 160 - tx, y = 100 - ty for the model's
-  // centre; the far corner lands 98 pixels nearer the left or the top.
+  // centre; 100 units along x or y land 98 pixels nearer the left or the top.
   for (size_t i = 0; i < kPieceCount; ++i) {
     burst_.triangles[i] = {ModelPoint{0, 0, 0}, ModelPoint{0, 0, 0}, ModelPoint{0, 0, 0}};
     burst_.pieces[i] = {0, 0, 0, -170, 0, -350, 0, 0, 0, 0, 0};  // at x 330
@@ -186,10 +186,11 @@ TEST_P(BurstEdgeTest, CornersOnTheRightOrBottomEdgeAreOffScreen) {
   burst_.pieces[2].tx = 170;   // x -10
   burst_.triangles[0][2] = c.far;
   burst_.pieces[0] = {0, 0, 0, c.tx, c.ty, -350, c.vx, c.vy, 0, 0, 0};
-  // Backwards (no new set-up): the piece moves one pixel a frame right or down
-  // from 317 to 320, or from 197 to 200, with its far corner inside.
+  // Backwards (no new set-up): the piece moves one pixel a frame towards its
+  // edge, from 317 to 320 or 197 to 200 (right, bottom), from 3 to 0 (left,
+  // top), with its far corner inside.
   burst_.RunBurst(-100);
-  EXPECT_EQ(burst_.frameCounter, 4) << "3 corners at 317, 318, 319; 1 at 320";
+  EXPECT_EQ(burst_.frameCounter, 4) << "3 corners at 317, 318, 319; 1 at 320 (or 3, 2, 1; 0)";
   // Far corners are pulled to the edge; the left and top are left alone.
   EXPECT_EQ(burst_.projected[3][0].x, 320);
   EXPECT_EQ(burst_.projected[1][0].y, 200);
@@ -198,7 +199,9 @@ TEST_P(BurstEdgeTest, CornersOnTheRightOrBottomEdgeAreOffScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, BurstEdgeTest,
                          ::testing::Values(EdgeCase{"right", {100, 0, 0}, -157, 0, 1, 0},
-                                           EdgeCase{"bottom", {0, 100, 0}, 0, -97, 0, 1}),
+                                           EdgeCase{"bottom", {0, 100, 0}, 0, -97, 0, 1},
+                                           EdgeCase{"left", {-100, 0, 0}, 157, 0, -1, 0},
+                                           EdgeCase{"top", {0, -100, 0}, 0, 97, 0, -1}),
                          [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

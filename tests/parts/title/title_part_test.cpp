@@ -203,9 +203,19 @@ TEST_F(TitleRunTest, TitleScreensWhoseSyncHasComeStrikeAtOnce) {
 
   const size_t presents = Find(bolt1, IsTextScreen);
   const size_t bolt2 = Find(presents, [](const ShownPicture& p) { return Has(p, 15); });
-  // After the first bolt: the flash (128 frames) and 50 retraces.
-  ExpectRetracesBetween(*pictures[bolt1], *pictures[presents], 128 + 50);
-  ExpectRetracesBetween(*pictures[presents], *pictures[bolt2], 15);
+  const size_t logo = Find(bolt2, [](const ShownPicture& p) { return Has(p, 13) && !Has(p, 15); });
+  // After a bolt: the flash (128 frames) and 50 retraces.  A bolt and the
+  // next screen are both drawn in the blank right after a wait, so what lies
+  // between them is exact.
+  struct Between {
+    size_t first, second;
+    int retraces;
+  };
+  for (const Between& b : {Between{bolt1, presents, 128 + 50}, Between{presents, bolt2, 15},
+                           Between{bolt2, logo, 128 + 50}}) {
+    EXPECT_NEAR(Frames(pictures[b.second]->time - pictures[b.first]->time), b.retraces, 0.01)
+        << "pictures " << b.first << " to " << b.second;
+  }
 
   // The group's name on rows 60 and 90, "PRESENTS" on row 80, each line
   // centred within half a cell of 27 pixels.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/platform/player/option_lines.h"
+#include "tests/support/option_lines.h"
 
 namespace kalvero::player {
 namespace {

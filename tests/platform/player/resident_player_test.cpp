@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/player/option_file.h"
-#include "tests/platform/player/option_lines.h"
 #include "tests/platform/player/part_probe.h"
 #include "tests/support/module_builder.h"
+#include "tests/support/option_lines.h"
 
 namespace kalvero::player {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// Option files as the setup and the loader write them.
+// Option files as the setup and the loader write them, spelled out: the one
+// reference the tests of the option lines share.
 #include <string>
 #include <vector>
 
