@@ -32,10 +32,10 @@ stage() {
   took=$(duration $((SECONDS - start)))
   if [ "$status" -eq 0 ]; then
     echo "== $name passed in $took"
-    passed+=("$name ($took)")
+    passed+=("$name")
   else
     echo "== $name FAILED (status $status) in $took"
-    failed+=("$name ($took)")
+    failed+=("$name")
   fi
   return "$status"
 }
@@ -43,7 +43,7 @@ stage() {
 # not_run NAME WHY: a stage that cannot run because one it needs failed.
 not_run() {
   echo "== $1 not run: $2"
-  failed+=("$1 (not run: $2)")
+  failed+=("$1 (not run)")
 }
 
 # The suite of a build preset.  Of a test that passes, only a count now and
@@ -112,8 +112,10 @@ listed() {
   echo "${text:-none}"
 }
 
+# One line, each stage's time above it.
+total=$(duration "$SECONDS")
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "scripts/test.sh: FAILED: $(listed "${failed[@]}"); passed: $(listed "${passed[@]}")"
+  echo "test.sh FAILED: $(listed "${failed[@]}"); passed: $(listed "${passed[@]}") ($total)"
   exit 1
 fi
-echo "scripts/test.sh: all passed: $(listed "${passed[@]}")"
+echo "test.sh passed: $(listed "${passed[@]}") ($total)"
