@@ -52,14 +52,23 @@ private_display() {
   # resets when its last client leaves refuses clients that come meanwhile
   # (the sound tools are X clients for a moment too) and forgets what the
   # clients set.
-  exec {PRIVATE_X_FD}< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -auth "$XAUTHORITY" \
-    -screen 0 "$screen" 2>"$dir/xvfb.err")
-  PRIVATE_X_PID=$!
-  if ! read -r -t 30 -u "$PRIVATE_X_FD" number; then
-    echo "Xvfb did not start: $(tail -3 "$dir/xvfb.err")" >&2
-    return 1
-  fi
-  export DISPLAY=:$number
+  # A server that ends before it says a number (one started beside it by
+  # other means took its display first) is started again.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    exec {PRIVATE_X_FD}< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -auth "$XAUTHORITY" \
+      -screen 0 "$screen" 2>>"$dir/xvfb.err")
+    PRIVATE_X_PID=$!
+    if read -r -t 30 -u "$PRIVATE_X_FD" number; then
+      export DISPLAY=:$number
+      return 0
+    fi
+    kill "$PRIVATE_X_PID" 2>/dev/null
+    exec {PRIVATE_X_FD}<&-
+  done
+  PRIVATE_X_PID= PRIVATE_X_FD=
+  echo "Xvfb did not start: $(tail -3 "$dir/xvfb.err")" >&2
+  return 1
 }
 
 private_sound_server() {
