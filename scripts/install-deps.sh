@@ -13,6 +13,8 @@ packages=(
   pulseaudio pulseaudio-utils help2man
   pipewire pipewire-pulse wireplumber dbus-daemon
 )
+# The Debian package and the desktop files, made and checked.
+packages+=(dpkg-dev fakeroot file lintian desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -48,7 +48,9 @@ bool WritePngFile(const std::filesystem::path& path, int width, int height, Colo
   files::WholeFile file(path);
   FILE* out = file.Open(error);
   if (!out) return false;
-  const int colourType = colour == Colour::kRgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+  const int colourType = colour == Colour::kRgba  ? PNG_COLOR_TYPE_RGB_ALPHA
+                         : colour == Colour::kRgb ? PNG_COLOR_TYPE_RGB
+                                                  : PNG_COLOR_TYPE_GRAY;
   errno = 0;
   if (!EncodeRows(out, width, height, colourType, pixels.data(), rowBytes)) {
     *error =

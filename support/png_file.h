@@ -6,7 +6,7 @@
 
 namespace kalvero::png {
 
-enum class Colour { kGrey = 1, kRgb = 3 };  // value: bytes per pixel
+enum class Colour { kGrey = 1, kRgb = 3, kRgba = 4 };  // value: bytes per pixel
 
 // Writes an 8-bit PNG of width x height pixels given row after row.  False,
 // with the reason in `error`, when the pixels do not match the size or the

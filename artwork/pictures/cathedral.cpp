@@ -7,10 +7,9 @@
 
 #include "artwork/pictures/draw.h"
 #include "artwork/pictures/show_pictures.h"
+#include "artwork/pictures/title_chrome.h"
 
 namespace kalvero::artwork {
-
-void SetTitleLogoColours(Picture& picture, int first);
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "artwork/pictures/draw.h"
 #include "artwork/pictures/show_pictures.h"
 #include "artwork/pictures/stroke_font.h"
+#include "artwork/pictures/title_chrome.h"
 
 namespace kalvero::artwork {
 
@@ -29,7 +30,7 @@ Picture MakeTitleLogo() {
 
   constexpr int kFloorTop = 150;
   const std::string word = "KALVERO";
-  constexpr double kHeight = 32, kStroke = 8.5, kTop = 160;
+  constexpr double kHeight = kTitleLetterHeight, kStroke = kTitleLetterStroke, kTop = 160;
   constexpr double kAdvance = 7.3;
   const double left = 160 - TextWidth(word, kHeight, kAdvance) / 2;
   std::vector<Path> strokes = TextStrokes("K LVERO", {left, kTop}, kHeight, kAdvance);
@@ -48,15 +49,7 @@ Picture MakeTitleLogo() {
       const double d = distance(q);
       std::uint8_t c = 13;
       if (d < 0) {
-        // Chrome: sky light above a dark horizon, ground light below it.
-        const double t = (q.y - (kTop - kStroke / 2)) / (kHeight + kStroke);
-        c = t < 0.12   ? 10
-            : t < 0.36 ? 9
-            : t < 0.5  ? 10
-            : t < 0.56 ? 12
-            : t < 0.72 ? 11
-            : t < 0.88 ? 10
-                       : 9;
+        c = TitleChromeColour((q.y - (kTop - kStroke / 2)) / (kHeight + kStroke));
         // Bevel: the rim facing the light from the upper left is bright, the
         // rim facing away dark, so each letter stands off the floor.
         if (d > -1.1) {

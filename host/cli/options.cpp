@@ -7,12 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/cli/build_version.h"
 #include "host/recording/recorder.h"
 #include "host/text/time_text.h"
-
-#ifndef KALVERO_VERSION
-#define KALVERO_VERSION "unknown"
-#endif
 
 namespace kalvero::host {
 
@@ -159,6 +156,14 @@ Exit status:
   128+N              ended by signal N (130 for Ctrl+C)
 )";
 
+}  // namespace
+
+std::string VersionText() {
+  return "kalvero " + std::string(BuildVersion()) + " (commit " + std::string(BuildCommit()) + ")";
+}
+
+namespace {
+
 std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
   return std::string("kalvero: ") + e.what() +
          "\nUsage: kalvero [OPTIONS]\nRun with --help for more information.\n";
@@ -168,7 +173,7 @@ std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
   CLI::App app{"KALVERO, a demo by Quintavarelle, on a virtual PC.", "kalvero"};
-  app.set_version_flag("--version", "kalvero " KALVERO_VERSION);
+  app.set_version_flag("--version", VersionText());
   app.failure_message(UsageFailure);
   app.get_formatter()->column_width(kNameColumns);
   app.footer(kFooter);

@@ -53,6 +53,9 @@ struct Options {
   std::vector<StudyDumpRequest> studyDumps;
 };
 
+// "kalvero 0.1.0 (commit 2f0d760f782b)": what --version says.
+std::string VersionText();
+
 // Parses the command line; on --help, --version or an error returns the exit
 // status to leave with (0, or 2 for a usage error) after printing what to say.
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options);

@@ -1,6 +1,9 @@
 #include "host/recording/recorder.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "host/process/interrupt_signal.h"
@@ -161,9 +164,12 @@ bool Recorder::Start(const std::filesystem::path& output, const RecordSettings& 
   videoPart_ = output.string() + ".video-part.mkv";
   soundPart_ =
       output.string() + ".sound-part" + SoundPartExtension(*KindOf(output), settings.lossless);
+  chaptersPart_ = output.string() + ".chapters-part.txt";
   // Same extension: ffmpeg picks the container by it.
   partialOutput_ = output.string() + ".partial" + output.extension().string();
-  for (const auto& part : {videoPart_, soundPart_, partialOutput_}) AddTemporary(part.string());
+  for (const auto& part : {videoPart_, soundPart_, chaptersPart_, partialOutput_}) {
+    AddTemporary(part.string());
+  }
   started_ = true;
   sendsYuv_ = SendsYuv(settings);
   soundEncoder_ =
@@ -261,7 +267,7 @@ void Recorder::WriteFrames() {
   }
 }
 
-bool Recorder::Finish(std::string* error) {
+bool Recorder::Finish(std::string* error, std::span<const Chapter> marks) {
   if (!started_) return false;
   {
     std::lock_guard lock(mutex_);
@@ -272,7 +278,9 @@ bool Recorder::Finish(std::string* error) {
   encoder_.CloseStdin();
   int encoded = encoder_.Wait();
   // The sound as long as the video.
-  bool soundOk = sound_->Finish(Vga::FrameStart(static_cast<int64_t>(frames_)));
+  const VirtualTime length = Vga::FrameStart(static_cast<int64_t>(frames_));
+  bool soundOk = sound_->Finish(length);
+  const std::vector<Chapter> chapters = RecordingChapters(marks, origin_, length);
   bool ok = false;
   if (frames_ == 0) {
     // ffmpeg makes no file of no frames, and says so in its own words.
@@ -281,13 +289,22 @@ bool Recorder::Finish(std::string* error) {
     *error = "ffmpeg failed while recording " + output_.string();
   } else if (!soundOk) {
     *error = soundEncoder_->error();
+  } else if (!chapters.empty() && !WriteChapters(chapters, length, error)) {
+    // Said in WriteChapters.
   } else {
     std::vector<std::string> argv = FfmpegStart(FindOnPath("ffmpeg"));
     for (const auto& a :
-         {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"), FfmpegPath(soundPart_),
-          std::string("-map"), std::string("0:v"), std::string("-map"), std::string("1:a")}) {
+         {std::string("-i"), FfmpegPath(videoPart_), std::string("-i"), FfmpegPath(soundPart_)}) {
       argv.push_back(a);
     }
+    if (!chapters.empty()) {
+      for (const auto& a :
+           {std::string("-f"), std::string("ffmetadata"), std::string("-i"),
+            FfmpegPath(chaptersPart_), std::string("-map_chapters"), std::string("2")}) {
+        argv.push_back(a);
+      }
+    }
+    for (const char* a : {"-map", "0:v", "-map", "1:a"}) argv.emplace_back(a);
     const OutputKind& kind = *KindOf(output_);
     argv.emplace_back("-c");
     argv.emplace_back("copy");
@@ -331,8 +348,17 @@ std::string Recorder::Summary() const {
   return output_.string() + ": " + text;
 }
 
+bool Recorder::WriteChapters(std::span<const Chapter> chapters, VirtualTime length,
+                             std::string* error) {
+  std::ofstream out(chaptersPart_, std::ios::binary | std::ios::trunc);
+  out << FfmetadataChapters(chapters, length);
+  out.close();
+  if (!out) *error = "cannot write " + chaptersPart_.string() + ": " + std::strerror(errno);
+  return static_cast<bool>(out);
+}
+
 void Recorder::RemoveParts() {
-  for (const auto& part : {videoPart_, soundPart_, partialOutput_}) {
+  for (const auto& part : {videoPart_, soundPart_, chaptersPart_, partialOutput_}) {
     std::error_code ec;
     std::filesystem::remove(part, ec);
     ForgetTemporary(part.string());

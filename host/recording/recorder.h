@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "host/process/subprocess.h"
+#include "host/recording/chapters.h"
 #include "host/recording/sound_encoder.h"
 #include "host/recording/sound_timeline.h"
 #include "platform/frame.h"
@@ -61,8 +62,9 @@ class Recorder {
     if (sound_) sound_->Play(format, samples, now - origin_);
   }
   // Ends the video after the frames given and the sound at the same length,
-  // then writes the output file.
-  bool Finish(std::string* error);
+  // then writes the output file with a chapter at each of `marks` (virtual
+  // times) the recording holds.
+  bool Finish(std::string* error, std::span<const Chapter> marks = {});
   bool started() const { return started_; }
   uint64_t frames() const { return frames_; }
   const std::filesystem::path& output() const { return output_; }
@@ -71,6 +73,7 @@ class Recorder {
 
  private:
   void WriteFrames();
+  bool WriteChapters(std::span<const Chapter> chapters, VirtualTime length, std::string* error);
   void RemoveParts();
 
   std::filesystem::path output_;
@@ -78,6 +81,7 @@ class Recorder {
   VirtualTime origin_ = 0;
   std::filesystem::path videoPart_;
   std::filesystem::path soundPart_;
+  std::filesystem::path chaptersPart_;
   std::filesystem::path partialOutput_;  // the output until it is complete
   bool sendsYuv_ = false;
   Subprocess encoder_;

@@ -72,6 +72,8 @@ void LiveSession::Attach(Machine& pc, const ProgramRegistry& registry) {
     silenced_ = true;
     FinishRecording(false);
   }
+  // After the recording of the last power-on took its chapters.
+  chapters_.Listen(pc, registry);
 }
 
 void LiveSession::Press(std::vector<uint8_t> bytes) {
@@ -131,9 +133,9 @@ void LiveSession::ToggleRecording(const Frame& frame) {
 void LiveSession::FinishRecording(bool wait) {
   if (finishing_.joinable()) finishing_.join();
   if (!recorder_) return;
-  auto finish = [recorder = std::move(recorder_)] {
+  auto finish = [recorder = std::move(recorder_), marks = chapters_.marks()] {
     std::string error;
-    if (recorder->Finish(&error)) {
+    if (recorder->Finish(&error, marks)) {
       Report("recorded " + recorder->Summary());
     } else {
       Report(error);

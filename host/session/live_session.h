@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/recording/chapters.h"
 #include "host/recording/recorder.h"
 #include "host/session/test_stops.h"
 #include "host/study/study_view.h"
@@ -122,6 +123,7 @@ class LiveSession {
   bool holdEnded_ = false;
   bool closed_ = false;
   bool recordAsked_ = false;
+  ChapterMarks chapters_;
   std::unique_ptr<Recorder> recorder_;
   std::thread finishing_;
   TestStops testStops_;

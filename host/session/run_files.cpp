@@ -12,8 +12,10 @@
 
 namespace kalvero::host {
 
-bool Captures::Start(const Options& options, Machine& pc, VirtualTime origin) {
+bool Captures::Start(const Options& options, Machine& pc, VirtualTime origin,
+                     const ChapterMarks* chapters) {
   origin_ = origin;
+  chapters_ = chapters;
   if (!options.wav.empty()) {
     if (!wav_.Create(options.wav)) {
       Report(wav_.error());
@@ -66,7 +68,9 @@ bool Captures::Finish(VirtualTime end) {
   }
   if (recorder_.started()) {
     std::string error;
-    if (recorder_.Finish(&error)) {
+    std::span<const Chapter> marks;
+    if (chapters_) marks = chapters_->marks();
+    if (recorder_.Finish(&error, marks)) {
       Report("recorded " + recorder_.Summary());
     } else {
       Report(error);

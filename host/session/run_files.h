@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/cli/options.h"
+#include "host/recording/chapters.h"
 #include "host/recording/recorder.h"
 #include "host/recording/sound_timeline.h"
 #include "host/recording/wav_writer.h"
@@ -20,10 +21,12 @@ class Machine;
 namespace kalvero::host {
 
 // The files the run writes as it goes: the WAV and the recording, both from
-// `origin` on (the start of the run, or of the part --part shows).
+// `origin` on (the start of the run, or of the part --part shows); the
+// recording's chapters come from `chapters`, which outlives the captures.
 class Captures {
  public:
-  bool Start(const Options& options, Machine& pc, VirtualTime origin);
+  bool Start(const Options& options, Machine& pc, VirtualTime origin,
+             const ChapterMarks* chapters = nullptr);
   void AddFrame(const Frame& frame);
   void Play(const SoundCard::Format& format, std::span<const int16_t> samples, VirtualTime now);
   // False when a capture could not be completed (said on standard error).
@@ -31,6 +34,7 @@ class Captures {
 
  private:
   VirtualTime origin_ = 0;
+  const ChapterMarks* chapters_ = nullptr;
   WavWriter wav_;
   std::unique_ptr<SoundTimeline> wavTimeline_;
   Recorder recorder_;

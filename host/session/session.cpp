@@ -345,6 +345,7 @@ struct PowerOnRun {
   StudyProbe probe;
   FrameDigests digests;
   ShowTimeline timeline;
+  ChapterMarks chapters;
   Captures captures;
   std::optional<Screenshots> screenshots;
   std::optional<StudyDumps> dumps;
@@ -511,6 +512,7 @@ std::optional<int> Session::PowerOn() {
   if (!run_.studyDumps.empty()) power.probe.Listen(pc, registry_);
   if (!run_.digests.empty()) power.digests.Listen(pc);
   if (run_.timeline) power.timeline.Listen(pc, registry_);
+  if (!run_.record.empty()) power.chapters.Listen(pc, registry_);
   // What the programs print goes to standard error as lines: standard
   // output is the end screen's, or the timeline's.
   pc.dos().SetStdout([this](std::string_view text) { terminal_.DosOutput(text); });
@@ -595,7 +597,7 @@ std::string Session::WhatTheRunWaitedFor(const PowerOnRun& power) const {
 
 void Session::StartWatching(PowerOnRun& power, VirtualTime origin) {
   power.watchOrigin = origin;
-  power.capturesStarted = power.captures.Start(run_, power.pc, origin);
+  power.capturesStarted = power.captures.Start(run_, power.pc, origin, &power.chapters);
   if (!power.capturesStarted) power.pc.PowerOffNow();
   power.screenshots.emplace(run_.screenshots, power.pc, origin);
   power.dumps.emplace(run_.studyDumps, power.pc, power.probe, origin);

@@ -282,9 +282,22 @@ TEST_F(CliTest, HelpAndVersion) {
                            "Environment:", "ULTRASND", "Exit status:", "130"}) {
     EXPECT_NE(help.out.find(says), std::string::npos) << says;
   }
+}
+
+// The version the project declares and the commit checked out, as git
+// names it in twelve digits.
+TEST_F(CliTest, VersionSaysTheReleaseAndTheCommitBuiltFrom) {
   RunResult version = Kalvero({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("kalvero ", 0), 0u) << version.out;
+  const std::string release = "kalvero " KALVERO_PROJECT_VERSION " (commit ";
+  ASSERT_EQ(version.out.rfind(release, 0), 0u) << version.out;
+  RunResult head =
+      RunCommand({"git", "-C", KALVERO_SOURCE_DIR, "rev-parse", "HEAD"}, work_, scratch_);
+  if (head.status != 0) GTEST_SKIP() << "not a git checkout: " << head.err;
+  const std::string commit = version.out.substr(release.size(), 12);
+  EXPECT_EQ(commit, head.out.substr(0, 12)) << version.out;
+  const std::string rest = version.out.substr(release.size() + 12);
+  EXPECT_TRUE(rest == ")\n" || rest == ", modified)\n") << version.out;
 }
 
 // What the run is told to use or write that cannot be is refused at the

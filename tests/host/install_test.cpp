@@ -43,8 +43,11 @@ TEST_F(InstallTest, InstalledShowRunsFromAReadOnlyDirectory) {
   ASSERT_TRUE(fs::is_regular_file(show / "KALVERO.EXE"));
   const std::set<std::string> files = Names(show);
   EXPECT_EQ(files.count("KALVERO.CFG"), 0u) << "no one's option file is installed";
-  const std::string man = ReadText(prefix_ / "share" / "man" / "man1" / "kalvero.1");
-  EXPECT_NE(man.find("Alt+Pause"), std::string::npos) << "the man page says the window keys";
+  RunResult man =
+      RunCommand({"gzip", "-dc", (prefix_ / "share" / "man" / "man1" / "kalvero.1.gz").string()},
+                 root_, root_);
+  EXPECT_EQ(man.status, 0) << man.err;
+  EXPECT_NE(man.out.find("Alt+Pause"), std::string::npos) << "the man page says the window keys";
 
   // Nothing may be written there, the files included, as on a CD.
   for (const auto& entry : fs::directory_iterator(show)) {
@@ -65,6 +68,24 @@ TEST_F(InstallTest, InstalledShowRunsFromAReadOnlyDirectory) {
   EXPECT_NE(run.out.find("Quintavarelle"), std::string::npos) << "the end screen\n" << run.out;
   EXPECT_TRUE(fs::is_regular_file(work_ / "c" / "KALVERO.CFG"));
   EXPECT_EQ(Names(show), files);
+}
+
+// What puts it in the desktop's menu: the entry, the icon it names, and the
+// metadata naming the entry.
+TEST_F(InstallTest, InstallsTheDesktopEntryIconAndMetadata) {
+  const fs::path share = prefix_ / "share";
+  const std::string entry = ReadText(share / "applications" / "kalvero.desktop");
+  EXPECT_NE(entry.find("\nExec=kalvero\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=kalvero\n"), std::string::npos) << entry;
+  for (const char* icon : {"16x16/apps/kalvero.png", "48x48/apps/kalvero.png",
+                           "256x256/apps/kalvero.png", "scalable/apps/kalvero.svg"}) {
+    EXPECT_TRUE(fs::is_regular_file(share / "icons" / "hicolor" / icon)) << icon;
+  }
+  ASSERT_TRUE(fs::is_directory(share / "metainfo"));
+  const std::set<std::string> metainfo = Names(share / "metainfo");
+  ASSERT_EQ(metainfo.size(), 1u);
+  EXPECT_NE(ReadText(share / "metainfo" / *metainfo.begin()).find("kalvero.desktop"),
+            std::string::npos);
 }
 
 TEST_F(InstallTest, ProgramWithoutItsShowSaysWhereItLooked) {

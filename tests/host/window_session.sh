@@ -3,7 +3,8 @@
 # 1000 x 600, takes a picture of it, presses Ctrl+F5, records a second with
 # Ctrl+Alt+F5 and then presses Escape;
 # separately interrupts a second run with SIGINT; and pauses a third for a
-# while with Alt+Pause, taking pictures paused and resumed.  Leaves
+# while with Alt+Pause, taking pictures paused and resumed; and records a
+# second of the plasma part with Ctrl+Alt+F5 (kalvero-0002.mkv).  Leaves
 # window.png, paused.png, resumed.png, the third run's wall time (wall.ms;
 # its virtual time it says on standard error, asked for a picture after its
 # end), the exit statuses and the standard error of the runs in OUT.
@@ -78,3 +79,18 @@ timeout 5 xdotool key --window "$wid" Escape
 wait "$pid"
 echo $? >"$out/third.status"
 echo $((($(date +%s%N) - start) / 1000000)) >"$out/wall.ms"
+
+timeout 30 "$kalvero" --program plasma --show-dir "$show" --drive-c "$out/c" 2>"$out/fourth.err" &
+pid=$!
+wid=$(wait_window)
+# Set again with the window open: a window opened after the first setting
+# does not see Ctrl+Alt+F5 otherwise.
+timeout 5 setxkbmap -option srvrkeys:none
+sleep 0.5
+timeout 5 xdotool key --window "$wid" ctrl+alt+F5
+sleep 1
+timeout 5 xdotool key --window "$wid" ctrl+alt+F5
+sleep 2
+kill -INT "$pid"
+wait "$pid"
+echo $? >"$out/fourth.status"

@@ -142,6 +142,18 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   const double wallSeconds = std::stod(ReadText(out / "wall.ms")) / 1000;
   EXPECT_LT(virtualSeconds, wallSeconds - 1.7);
   EXPECT_GT(virtualSeconds, 0.5);
+
+  // Ctrl+Alt+F5 within a part: the recording starts in the part's chapter.
+  const std::string fourthErr = ReadText(out / "fourth.err");
+  EXPECT_NE(fourthErr.find("recorded kalvero-0002.mkv: "), std::string::npos) << fourthErr;
+  if (!FindInPath("ffprobe").empty()) {
+    RunResult chapters = RunCommand({"ffprobe", "-v", "error", "-show_chapters", "-show_entries",
+                                     "chapter=start_time:chapter_tags=title", "-of", "csv=p=0",
+                                     (out / "kalvero-0002.mkv").string()},
+                                    root_ / "scratch", root_ / "scratch");
+    ASSERT_EQ(chapters.status, 0) << chapters.err;
+    EXPECT_EQ(chapters.out, "0.000000,plasma\n");
+  }
 }
 
 }  // namespace
