@@ -79,6 +79,7 @@ timeout 5 xdotool key --window "$wid" Escape
 wait "$pid"
 echo $? >"$out/third.status"
 echo $((($(date +%s%N) - start) / 1000000)) >"$out/wall.ms"
+between_runs
 
 timeout 30 "$kalvero" --program plasma --show-dir "$show" --drive-c "$out/c" 2>"$out/fourth.err" &
 pid=$!
