@@ -294,8 +294,14 @@ TEST_F(CliTest, VersionSaysTheReleaseAndTheCommitBuiltFrom) {
   RunResult head =
       RunCommand({"git", "-C", KALVERO_SOURCE_DIR, "rev-parse", "HEAD"}, work_, scratch_);
   if (head.status != 0) GTEST_SKIP() << "not a git checkout: " << head.err;
+  // The commit the build was made from: this checkout's own or one before it
+  // (a commit made since the last build is not in the program yet).
   const std::string commit = version.out.substr(release.size(), 12);
-  EXPECT_EQ(commit, head.out.substr(0, 12)) << version.out;
+  ASSERT_EQ(commit.find_first_not_of("0123456789abcdef"), std::string::npos) << version.out;
+  RunResult contained =
+      RunCommand({"git", "-C", KALVERO_SOURCE_DIR, "merge-base", "--is-ancestor", commit, "HEAD"},
+                 work_, scratch_);
+  EXPECT_EQ(contained.status, 0) << version.out << " is not a commit of this checkout's history";
   const std::string rest = version.out.substr(release.size() + 12);
   EXPECT_TRUE(rest == ")\n" || rest == ", modified)\n") << version.out;
 }
