@@ -1,6 +1,8 @@
 # Writes the program's version and the commit it is built from into OUTPUT,
 # touching the file only when they change, so a new commit recompiles one
 # file.  Run at every build (cmake -P) with VERSION, SOURCE_DIR and OUTPUT.
+# Policies as the project's (a script run with -P has none set).
+cmake_minimum_required(VERSION 3.25)
 set(commit "unknown")
 find_program(git_program git)
 if(git_program)

@@ -20,6 +20,8 @@ prefix=$deps/prefix
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+# On a busy machine another apt or dpkg may hold the lock: wait for it.
+apt_get() { $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
 packages=(emscripten chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb pulseaudio
           dpkg-dev nodejs npm cmake ninja-build)
@@ -37,8 +39,8 @@ fi
 read -r -a missing <<<"${missing[*]}"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # emscripten's JS tools need Debian's node modules (acorn) on node's path.
@@ -48,7 +50,8 @@ if [ ! -f "$prefix/lib/libxmp.a" ]; then
   # apt-get source needs a deb-src entry; Debian's own mirror is added if none.
   if ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    echo "Adding Debian's source packages for $codename to apt"
+    echo "Adding Debian's source package list (deb-src, $codename) to apt, for libxmp's source:" \
+      "/etc/apt/sources.list.d/kalvero-deb-src.sources"
     $sudo tee /etc/apt/sources.list.d/kalvero-deb-src.sources >/dev/null <<SRC
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -56,7 +59,7 @@ Suites: $codename $codename-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-    $sudo apt-get update -qq
+    apt_get update -qq
   fi
   # The release the native build links, so that both play the same samples.
   version=$(dpkg-query -W -f='${Version}' libxmp-dev 2>/dev/null || true)

@@ -1,5 +1,6 @@
 // Build step: writes every picture blob at its exact stored size, the height map and
-// the morph meshes.  With --png DIR it also writes previews for looking at the art.
+// the morph meshes.  With --png DIR it also writes previews for looking at the art;
+// with --verbose it says each picture's best encoding against its stored size.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,7 +43,7 @@ Picture HeightMapPreview(const std::vector<std::uint8_t>& heights) {
 }
 
 int Usage() {
-  return kalvero::tool::Usage("kalvero_make_pictures --out DIR [--png DIR]");
+  return kalvero::tool::Usage("kalvero_make_pictures --out DIR [--png DIR] [--verbose]");
 }
 
 }  // namespace
@@ -50,11 +51,14 @@ int Usage() {
 int main(int argc, char** argv) {
   namespace art = kalvero::artwork;
   std::filesystem::path outDir, pngDir;
+  bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       outDir = argv[++i];
     } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
       pngDir = argv[++i];
+    } else if (std::strcmp(argv[i], "--verbose") == 0) {
+      verbose = true;
     } else {
       return Usage();
     }
@@ -75,7 +79,8 @@ int main(int argc, char** argv) {
       } catch (const std::exception& error) {
         throw std::runtime_error("picture " + std::string(entry.name) + ": " + error.what());
       }
-      std::printf("%-22s best encoding %6zu of %6zu bytes\n", entry.name, best, entry.storedSize);
+      if (verbose)
+        std::printf("%-22s best encoding %6zu of %6zu bytes\n", entry.name, best, entry.storedSize);
       if (!pngDir.empty())
         art::WritePicturePng((pngDir / (std::string(entry.name) + ".png")).string(), picture);
     }

@@ -49,6 +49,26 @@ inline std::string FindInPath(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0 ? program : "";
 }
 
+// `argv` on an X display of its own (tests/support/with_private_display.sh),
+// ended after `seconds`: any number of these run side by side.
+inline std::vector<std::string> OnPrivateDisplay(int seconds, std::vector<std::string> argv) {
+  std::vector<std::string> command = {
+      "timeout", std::to_string(seconds),
+      (std::filesystem::path(KALVERO_SOURCE_DIR) / "tests/support/with_private_display.sh")
+          .string()};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+// The first of the programs a window test drives the window with that is not
+// installed, or "" when all are.
+inline std::string MissingWindowTool() {
+  for (const char* tool : {"Xvfb", "xauth", "xdotool", "import"}) {
+    if (FindInPath(tool).empty()) return tool;
+  }
+  return "";
+}
+
 inline std::filesystem::path KalveroBinary() {
   return std::filesystem::path(KALVERO_BINARY_DIR) / "host" / "kalvero";
 }

@@ -26,6 +26,13 @@ unset DISPLAY PIPEWIRE_REMOTE DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# The servers and the run go before the rest of a busy machine where they
+# may, as a desktop's sound server and SDL's sound thread do (real-time
+# priority there): a suite at full -j beside other builds starved them of
+# CPU for some milliseconds of sound.
+boost=()
+if nice -n -10 true 2>/dev/null; then boost=(nice -n -10); fi
+
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; --i)); do kill "${pids[i]}" 2>/dev/null; done
@@ -70,7 +77,7 @@ export DISPLAY=:$number
 case $server in
   pulseaudio)
     command -v pulseaudio >/dev/null || no_server "pulseaudio is not installed (scripts/install-deps.sh)"
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
+    "${boost[@]}" pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
       --log-target=stderr \
       --load="module-native-protocol-unix socket=$out/pulse.sock auth-anonymous=1" \
       2>server.err &
@@ -92,12 +99,12 @@ CONF
 pulse.properties = { server.address = [ "unix:$out/pulse.sock" ] }
 CONF
     wait_socket "$out/bus"
-    pipewire 2>server.err &
+    "${boost[@]}" pipewire 2>server.err &
     pids+=($!)
     wait_socket "$out/run/pipewire-0"
     wireplumber 2>wireplumber.err &
     pids+=($!)
-    pipewire-pulse 2>pulse.err &
+    "${boost[@]}" pipewire-pulse 2>pulse.err &
     pids+=($!)
     ;;
   *) no_server "no such server: $server" ;;
@@ -115,7 +122,7 @@ case $sink in
       format=s16le >/dev/null || no_server "no null sink: $(tail -n 3 server.err)"
     timeout 2 pactl set-default-sink capture
     # The monitor is recorded from the moment its stream is connected.
-    parec -d capture.monitor --format=s16le --rate="$rate" --channels=2 --raw \
+    "${boost[@]}" parec -d capture.monitor --format=s16le --rate="$rate" --channels=2 --raw \
       --latency-msec=10 capture.raw 2>parec.err &
     pids+=($!)
     for _ in $(seq 200); do
@@ -127,7 +134,7 @@ case $sink in
     ;;
   pipe)
     # What the sink plays is read from its pipe from the start.
-    timeout 150 cat sink.fifo >capture.raw &
+    "${boost[@]}" timeout 150 cat sink.fifo >capture.raw &
     pids+=($!)
     timeout 5 pactl load-module module-pipe-sink sink_name=capture file="$out/sink.fifo" \
       rate="$rate" channels=2 format=s16le use_system_clock_for_timing=yes >/dev/null ||
@@ -137,7 +144,7 @@ case $sink in
   *) no_server "no such sink: $sink" ;;
 esac
 
-KALVERO_STOP_AT=$stops timeout 120 "$driver" "$stall" stalls ${INTERRUPT:+--interrupt} \
+KALVERO_STOP_AT=$stops "${boost[@]}" timeout 120 "$driver" "$stall" stalls ${INTERRUPT:+--interrupt} \
   "$kalvero" --part plasma --until "$until" --wav card.wav --show-dir "$show" --drive-c "$out/c" \
   2>kalvero.err
 echo $? >status

@@ -7,9 +7,11 @@
 #   study_session.sh KALVERO SHOW_DIR OUT
 set -u
 kalvero=$1 show=$2 out=$3
+here=$(dirname "$(readlink -f "$0")")
+. "$here/../support/private_servers.sh"
 cd "$out"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/../../scripts/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$here/../../scripts/lsan.supp:print_suppressions=0"
 
 shot() { timeout 10 import -window "$wid" "$out/$1.png"; }
 key() { timeout 5 xdotool key --window "$wid" "$@"; }
@@ -31,8 +33,10 @@ key shift+Right
 sleep 0.5
 shot stepped
 key Left
-# The seek runs the part again from power-on, unseen.
-sleep 2
+# The seek runs the part again from power-on, unseen, for as long as the
+# machine takes; the view says when it is there.
+wait_until 60 grep -q "seek to frame .* took" "$out/study.err"
+sleep 0.5
 shot sought
 key Right
 sleep 0.5

@@ -34,7 +34,7 @@ std::optional<Picture> HeadlessFrame(const fs::path& root, uint64_t n) {
   RunResult run = RunCommand(
       {KalveroBinary().string(), "--headless", "--program", "KALVERO.003", "--sync", "3=1@600",
        "--until", seconds(at + 10 * kMillisecond), "--screenshot", time + ":" + file, "--show-dir",
-       (fs::path(KALVERO_BINARY_DIR) / "show").string(), "--drive-c", (root / "c").string()},
+       (root / "show").string(), "--drive-c", (root / "c").string()},
       root / "scratch", root / "scratch");
   if (run.status != 0) return std::nullopt;
   return ReadPng(root / "scratch" / file);
@@ -59,20 +59,21 @@ std::optional<Picture> HeadlessFrame(const fs::path& root, uint64_t n) {
 class StudyWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
-      if (FindInPath(tool).empty()) GTEST_SKIP() << "no " << tool;
-    }
+    if (const std::string tool = MissingWindowTool(); !tool.empty()) GTEST_SKIP() << "no " << tool;
     fs::create_directories(root_ / "out");
     fs::create_directories(root_ / "scratch");
+    // A copy of its own: a run holds its show directory for itself.
+    fs::copy(fs::path(KALVERO_BINARY_DIR) / "show", root_ / "show", fs::copy_options::recursive);
+    fs::remove(root_ / "show" / "KALVERO.CFG");
   }
   kalvero::testing::TempDir root_{"kalvero-study-window"};
 };
 
 TEST_F(StudyWindowTest, OpensPausesStepsSeeksAndCloses) {
   RunResult session = RunCommand(
-      {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-       fs::path(KALVERO_SOURCE_DIR) / "tests/host/study_session.sh", KalveroBinary().string(),
-       (fs::path(KALVERO_BINARY_DIR) / "show").string(), (root_ / "out").string()},
+      OnPrivateDisplay(
+          120, {fs::path(KALVERO_SOURCE_DIR) / "tests/host/study_session.sh",
+                KalveroBinary().string(), (root_ / "show").string(), (root_ / "out").string()}),
       root_ / "out", root_ / "scratch");
   ASSERT_EQ(session.status, 0) << session.err << session.out;
   const fs::path out = root_ / "out";

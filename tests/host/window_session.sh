@@ -12,6 +12,7 @@
 #   window_session.sh KALVERO SHOW_DIR OUT
 set -u
 kalvero=$1 show=$2 out=$3
+. "$(dirname "$(readlink -f "$0")")/../support/private_servers.sh"
 cd "$out"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=0
 # Under the sanitizers, kalvero carries the suppressions for what the desktop
@@ -20,6 +21,15 @@ unset LSAN_OPTIONS
 
 wait_window() {
   timeout 10 xdotool search --sync --onlyvisible --name '^KALVERO$' | head -1
+}
+# Between runs: the server takes a run's window away only some time after
+# the run ended, and the next run's wait_window must not find it; a key whose
+# release found the window gone stays down on the server (which never resets),
+# and the next window would take it as pressed.
+no_window() { ! xdotool search --onlyvisible --name '^KALVERO$' >/dev/null 2>&1; }
+between_runs() {
+  wait_until 10 no_window
+  timeout 5 xdotool keyup Escape ctrl alt F5 Pause
 }
 
 timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" 2>"$out/first.err" &
@@ -41,6 +51,7 @@ sleep 2
 timeout 5 xdotool key --window "$wid" Escape
 wait "$pid"
 echo $? >"$out/first.status"
+between_runs
 
 timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" 2>"$out/second.err" &
 pid=$!
@@ -49,6 +60,7 @@ sleep 0.5
 kill -INT "$pid"
 wait "$pid"
 echo $? >"$out/second.status"
+between_runs
 
 start=$(date +%s%N)
 timeout 30 "$kalvero" --program testcard --show-dir "$show" --drive-c "$out/c" \
@@ -67,6 +79,7 @@ timeout 5 xdotool key --window "$wid" Escape
 wait "$pid"
 echo $? >"$out/third.status"
 echo $((($(date +%s%N) - start) / 1000000)) >"$out/wall.ms"
+between_runs
 
 timeout 30 "$kalvero" --program plasma --show-dir "$show" --drive-c "$out/c" 2>"$out/fourth.err" &
 pid=$!

@@ -30,9 +30,7 @@ constexpr int kCellHeight = 11;
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
-      if (FindInPath(tool).empty()) GTEST_SKIP() << "no " << tool;
-    }
+    if (const std::string tool = MissingWindowTool(); !tool.empty()) GTEST_SKIP() << "no " << tool;
     fs::create_directories(root_ / "show");
     fs::create_directories(root_ / "out");
     fs::create_directories(root_ / "scratch");
@@ -51,11 +49,11 @@ TEST_F(WindowTest, ShowsTheScanOutClosesOnEscapeAndStopsOnInterrupt) {
   auto scanOut = ReadPng(root_ / "scratch" / "card.png");
   ASSERT_TRUE(scanOut);
 
-  RunResult session =
-      RunCommand({"timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                  fs::path(KALVERO_SOURCE_DIR) / "tests/host/window_session.sh",
-                  KalveroBinary().string(), (root_ / "show").string(), (root_ / "out").string()},
-                 root_ / "out", root_ / "scratch");
+  RunResult session = RunCommand(
+      OnPrivateDisplay(
+          90, {fs::path(KALVERO_SOURCE_DIR) / "tests/host/window_session.sh",
+               KalveroBinary().string(), (root_ / "show").string(), (root_ / "out").string()}),
+      root_ / "out", root_ / "scratch");
   ASSERT_EQ(session.status, 0) << session.err << session.out;
   const fs::path out = root_ / "out";
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace kalvero::png {
 namespace {
 
@@ -25,8 +27,8 @@ std::vector<uint8_t> ReadBack(const std::filesystem::path& path, Colour colour, 
 }
 
 TEST(PngFile, WritesThePixelsRowAfterRow) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "png_file_test";
-  std::filesystem::create_directories(dir);
+  // A folder of its own: the suites of two builds may run at once.
+  const kalvero::testing::TempDir dir("kalvero-png-file");
   for (Colour colour : {Colour::kGrey, Colour::kRgb}) {
     const int width = 5, height = 3;  // odd rows: a wrong stride shows
     std::vector<uint8_t> pixels(static_cast<size_t>(width * height) * static_cast<size_t>(colour));
@@ -39,7 +41,6 @@ TEST(PngFile, WritesThePixelsRowAfterRow) {
     EXPECT_EQ(readWidth, width);
     EXPECT_EQ(readHeight, height);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(PngFile, RefusesWrongSizesAndUnwritablePaths) {

@@ -12,6 +12,7 @@
 
 #include "artwork/pictures/picture_codec.h"
 #include "tests/artwork/pictures/code_stream.h"
+#include "tests/support/temp_dir.h"
 
 namespace kalvero::artwork {
 namespace {
@@ -93,9 +94,8 @@ std::vector<std::uint8_t> PcxHeader() {
 
 TEST_P(StoredPicture, PcxReaderSeesTheSamePixels) {
   const ShowPicture& entry = GetParam();
-  const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / ("kalvero_pcx_" + std::string(entry.name));
-  std::filesystem::create_directories(dir);
+  // A folder of its own: the suites of two builds may run at once.
+  const kalvero::testing::TempDir dir("kalvero-pcx");
   const auto pcx = dir / "picture.pcx";
   const auto raw = dir / "pixels.raw";
   {
@@ -115,7 +115,6 @@ TEST_P(StoredPicture, PcxReaderSeesTheSamePixels) {
   EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), read.begin()));
   EXPECT_TRUE(
       std::equal(picture.palette.begin(), picture.palette.end(), read.begin() + kPicturePixels));
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowPictures, StoredPicture, ::testing::ValuesIn(ShowPictures()),
