@@ -16,7 +16,12 @@
   if (params.has('view')) args.push('--study-view', params.get('view'));
   for (const t of params.getAll('screenshot')) args.push('--screenshot', t);
   // A moment to start at: #emblem, #KALVERO.005 or #t=180.
-  const link = decodeURIComponent(location.hash.slice(1));
+  let link = location.hash.slice(1);
+  try {
+    link = decodeURIComponent(link);
+  } catch (e) {
+    // Not percent-encoded text: the program says the link names nothing.
+  }
   if (link) args.push('--link', link);
   window.addEventListener('hashchange', () => location.reload());
 
@@ -268,7 +273,7 @@
       e.preventDefault();
       return;
     }
-    if (down && !message.hidden && page.linkProblem && !page.failure) message.hidden = true;
+    if (down && page.linkProblem && !page.failure) message.hidden = true;
     if (down && e.altKey && e.code === 'Enter') {
       if (!e.repeat) toggleFullscreen();
       e.preventDefault();
@@ -285,6 +290,7 @@
   // A touch (or a click) opens the sound too; at the end it plays the show again.
   function onPointer(e) {
     if (e.pointerType === 'touch') showTouchKeys();
+    if (page.linkProblem && !page.failure) message.hidden = true;
     unlockAudio();
     if (page.over && !e.target.closest('#keys, #bar, #study')) {
       pcKey('Enter', true);

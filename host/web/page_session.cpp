@@ -333,7 +333,7 @@ void PageSession::MomentReached() {
 
 void PageSession::OnFrame(const Frame& frame) {
   if (hidden_ || study_.Hidden(frame)) {
-    // A seek's run: unseen and unpaced, the page kept answering.
+    // A link's or a seek's run: unseen and unpaced, the page kept answering.
     if (WallNow() - lastYieldWall_ >= kHeadlessYieldNs) Yield(0);
     return;
   }

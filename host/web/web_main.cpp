@@ -74,11 +74,13 @@ bool CopyDirectory(const std::filesystem::path& from, const std::filesystem::pat
 
 // What the page's options time, counted from `origin`: power-on, or the
 // moment a link names.
+void ScheduleKey(Machine& pc, const ScriptedKey& scripted, VirtualTime origin) {
+  pc.ScheduleKeyBytes(origin + scripted.time, MakeBytes(scripted.key));
+  pc.ScheduleKeyBytes(origin + scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
+}
+
 void ScheduleFromOrigin(Machine& pc, const PageOptions& options, bool first, VirtualTime origin) {
-  for (const auto& scripted : options.keys) {
-    pc.ScheduleKeyBytes(origin + scripted.time, MakeBytes(scripted.key));
-    pc.ScheduleKeyBytes(origin + scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
-  }
+  for (const auto& scripted : options.keys) ScheduleKey(pc, scripted, origin);
   if (options.until) pc.PowerOffAt(origin + *options.until);
   if (!first) return;
   for (VirtualTime t : options.screenshots) {
@@ -109,11 +111,7 @@ int PowerOn(PageSession& page, const PageOptions& options, const ProgramRegistry
   pc.dos().SetEnvironment(
       BuildEnvironment([](const std::string&) { return std::optional<std::string>(); }, {}));
   page.Attach(pc, registry);
-  if (start.link) {
-    const ScriptedKey enter{*FindKeyByName("Enter"), kSetupChoiceAt};
-    pc.ScheduleKeyBytes(enter.time, MakeBytes(enter.key));
-    pc.ScheduleKeyBytes(enter.time + kScriptedKeyHold, BreakBytes(enter.key));
-  }
+  if (start.link) ScheduleKey(pc, {*FindKeyByName("Enter"), kSetupChoiceAt}, 0);
   if (start.origin) {
     ScheduleFromOrigin(pc, options, first, *start.origin);
   } else {
