@@ -239,7 +239,7 @@ for (const name of names) {
       }
     });
 
-    test("a link to a part plays the native --part run's sound", { skip: name === 'webkit' && 'checked in Chromium and Firefox: a tap on the bar opens no sound in the MiniBrowser' }, async () => {
+    test("a link to a part plays the native --part run's sound", { skip: name === 'webkit' && 'checked in Chromium and Firefox: in the MiniBrowser the sound of a run opened by a link goes off as "plays nothing" (open)' }, async () => {
       const work = ref.runNative(['--part', 'plasma', '--until', '6', '--wav', 'part.wav']);
       const wanted = sound.fromFirstSound(sound.wavFrames(fs.readFileSync(path.join(work, 'part.wav'))));
       await withTab(`${server.url}#plasma`, async (tab) => {
