@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every check, one stage after another: the
 # format check, the `ci` build (warnings as errors, in its own build
-# directory), its suite, the web page and its tests in headless Chromium, the
+# directory), its suite, the web page and its tests in the browser engines, the
 # suite again under the sanitizers, and the fuzz targets for a bounded time.
 # Each stage runs even when one before it failed, so one failure never hides
 # another; the last line says which passed and which failed, and the exit
@@ -92,7 +92,7 @@ if stage set-up scripts/install-deps.sh; then
   else
     not_run suite "the build failed"
   fi
-  # The page: the web build and its tests in headless Chromium, against this
+  # The page: the web build and its tests in the browser engines, against this
   # native build (KALVERO_WEB=0 leaves them out).
   if [ "${KALVERO_WEB:-1}" != 0 ]; then
     stage page env KALVERO_NATIVE_PRESET=ci scripts/web-test.sh
