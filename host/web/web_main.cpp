@@ -72,13 +72,13 @@ bool CopyDirectory(const std::filesystem::path& from, const std::filesystem::pat
   return !ec;
 }
 
-// What the page's options time, counted from `origin`: power-on, or the
-// moment a link names.
 void ScheduleKey(Machine& pc, const ScriptedKey& scripted, VirtualTime origin) {
   pc.ScheduleKeyBytes(origin + scripted.time, MakeBytes(scripted.key));
   pc.ScheduleKeyBytes(origin + scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
 }
 
+// What the page's options time, counted from `origin`: power-on, or the
+// moment a link names.
 void ScheduleFromOrigin(Machine& pc, const PageOptions& options, bool first, VirtualTime origin) {
   for (const auto& scripted : options.keys) ScheduleKey(pc, scripted, origin);
   if (options.until) pc.PowerOffAt(origin + *options.until);
