@@ -15,12 +15,30 @@
   if (params.has('study')) args.push('--study');
   if (params.has('view')) args.push('--study-view', params.get('view'));
   for (const t of params.getAll('screenshot')) args.push('--screenshot', t);
+  // A moment to start at: #emblem, #KALVERO.005 or #t=180.
+  let link = location.hash.slice(1);
+  try {
+    link = decodeURIComponent(link);
+  } catch (e) {
+    // Not percent-encoded text: the program says the link names nothing.
+  }
+  if (link) args.push('--link', link);
+  window.addEventListener('hashchange', () => location.reload());
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const hint = document.getElementById('hint');
   const message = document.getElementById('message');
   const context2d = canvas.getContext('2d');
+  const linkBox = document.getElementById('link-text');
+  linkBox.addEventListener('blur', () => {
+    linkBox.hidden = true;
+    setNote('link', '');
+  });
+  document.getElementById('link').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    page.copyLink();
+  });
   let image = null;
   let wakeMachine = null;  // ends the machine's sleep (page.sleep) early
 
@@ -247,7 +265,15 @@
     return taken;
   }
   function onKey(e, down) {
+    if (e.target === linkBox) return;
     unlockAudio();
+    // Alt+L: a link to this moment (neither press nor release reaches the PC).
+    if (e.altKey && e.code === 'KeyL') {
+      if (down && !e.repeat) page.copyLink();
+      e.preventDefault();
+      return;
+    }
+    if (down && page.linkProblem && !page.failure) message.hidden = true;
     if (down && e.altKey && e.code === 'Enter') {
       if (!e.repeat) toggleFullscreen();
       e.preventDefault();
@@ -264,6 +290,7 @@
   // A touch (or a click) opens the sound too; at the end it plays the show again.
   function onPointer(e) {
     if (e.pointerType === 'touch') showTouchKeys();
+    if (page.linkProblem && !page.failure) message.hidden = true;
     unlockAudio();
     if (page.over && !e.target.closest('#keys, #bar, #study')) {
       pcKey('Enter', true);
@@ -368,7 +395,9 @@
       return storage.kept;
     },
 
-    showFrame(bytes, w, h) {
+    momentMs: 0,     // the time of the picture on screen
+    showFrame(bytes, w, h, ms) {
+      page.momentMs = ms;
       if (canvas.width !== w || canvas.height !== h || !image) {
         canvas.width = w;
         canvas.height = h;
@@ -380,7 +409,8 @@
       page.draws++;
       page.frames++;
     },
-    pictureStands() {
+    pictureStands(ms) {
+      page.momentMs = ms;
       page.frames++;
     },
     // The machine's wait: the browser's turn for up to `ms`, ended early by
@@ -434,6 +464,7 @@
       fs.mkdir(driveC);
       const ready = () => {
         page.running = true;
+        page.startedAt = performance.now();
         setHint(audio.unlocked ? runningHint() : 'Press a key or tap to start the sound');
       };
       if (!window.indexedDB) {
@@ -508,6 +539,53 @@
     audioReset() {
       closeAudio();
     },
+    // A link that names no moment: the show runs from the start.
+    linkRefused(why) {
+      page.linkProblem = 'This link names no moment of the show (' + why + '): the show from the start';
+      message.textContent = page.linkProblem;
+      message.hidden = false;
+    },
+    linkProblem: null,
+    startedAt: 0,      // when the program began its run (performance.now())
+    reachedIn: null,   // ms from then to the moment a link names
+    momentReached() {
+      page.reachedIn = performance.now() - page.startedAt;
+      console.log('the link\'s moment reached in ' + (page.reachedIn / 1000).toFixed(2) + ' s');
+    },
+    // A link to the moment on screen; with the study view open or paused,
+    // the view's state too.
+    linkToNow() {
+      // To the millisecond: the first frame at or after it is the one on screen.
+      const t = (Math.floor(page.momentMs) / 1000).toString();
+      const study = page.study;
+      const query = [];
+      if (study && study.state !== 'running') query.push('pause=' + t);
+      if (study && study.open) {
+        query.push('study');
+        const view = study.last && { 'the four planes': 'planes', 'all 256 KB': 'memory' }[study.last.view];
+        if (view) query.push('view=' + view);
+      }
+      return location.origin + location.pathname + (query.length ? '?' + query.join('&') : '') + '#t=' + t;
+    },
+    // Copies that link, or shows it to be selected where the browser lets
+    // no page write the clipboard.
+    copyLink() {
+      const text = page.linkToNow();
+      const showIt = () => {
+        linkBox.value = text;
+        linkBox.hidden = false;
+        linkBox.focus();
+        linkBox.select();
+        setNote('link', 'The link is selected: copy it');
+      };
+      page.copiedLink = text;
+      if (!navigator.clipboard || !navigator.clipboard.writeText) {
+        showIt();
+        return;
+      }
+      navigator.clipboard.writeText(text).then(() => setNote('link', 'Link copied'), showIt);
+    },
+    copiedLink: null,
     // The study view's pause, in the bar.
     setStudyNote(text) {
       setNote('study', text);

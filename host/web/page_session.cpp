@@ -13,11 +13,11 @@
 namespace kalvero::host {
 
 // The page's half lives in page.js as Module.page.
-EM_JS(void, JsShowFrame, (const uint32_t* pixels, int width, int height), {
-  Module.page.showFrame(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+EM_JS(void, JsShowFrame, (const uint32_t* pixels, int width, int height, double ms), {
+  Module.page.showFrame(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, ms);
 });
 // The picture's turn came and it shows what the canvas shows: nothing to draw.
-EM_JS(void, JsPictureStands, (), { Module.page.pictureStands(); });
+EM_JS(void, JsPictureStands, (double ms), { Module.page.pictureStands(ms); });
 // The worklet, as the sound device: opened (paused) at the card's rate once
 // the page may sound; what it has yet to play; what it holds once taken.
 EM_JS(int, JsAudioOpen, (int rate), { return Module.page.audioOpen(rate) ? 1 : 0; });
@@ -38,6 +38,8 @@ EM_JS(void, JsFramesSkipped, (int count), { Module.page.framesSkipped(count); })
 EM_JS(void, JsAudioReset, (), { Module.page.audioReset(); });
 EM_JS(void, JsPauseChanged, (const char* state),
       { Module.page.study.pauseChanged(UTF8ToString(state)); });
+// A link's moment was reached: from here the run is shown.
+EM_JS(void, JsMomentReached, (), { Module.page.momentReached(); });
 // How long after its moment was heard a picture is shown, in ms.
 EM_JS(void, JsPictureLate, (double ms), { Module.page.pictureLate(ms); });
 
@@ -71,6 +73,10 @@ constexpr int64_t kPausedWait = 50 * kMillisecond;
 // Drive C goes to the browser's storage at most this often (and when the
 // page is hidden): the setup's option file survives the visit.
 constexpr int64_t kSaveEveryNs = 1'000'000'000;
+
+double FrameMs(const Frame& frame) {
+  return static_cast<double>(frame.time) / kMillisecond;
+}
 
 int64_t WallNow() {
   return static_cast<int64_t>(emscripten_get_now() * 1e6);
@@ -152,6 +158,10 @@ bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, s
     } else if (arg == "--pause") {
       options.pauseAt = seconds();
       if (!options.pauseAt) return false;
+    } else if (arg == "--link") {
+      auto link = value();
+      if (!link) return false;
+      options.link = *link;
     } else if (arg == "--wav") {
       auto path = value();
       if (!path) return false;
@@ -175,6 +185,7 @@ PageSession::PageSession(const PageOptions& options)
 
 void PageSession::Attach(Machine& pc, const ProgramRegistry& registry) {
   pc_ = &pc;
+  hidden_ = false;
   study_.Attach(pc, registry);
   if (auto frame = study_.seekTo()) {
     typed_.Retype(pc, *frame);
@@ -228,7 +239,7 @@ bool PageSession::Key(std::string_view domCode, bool down) {
 }
 
 void PageSession::TakeKeys() {
-  if (options_.headless) {
+  if (options_.headless || hidden_) {
     // An unheard run takes its keys from its script alone.
     pendingKeys_.clear();
     return;
@@ -261,7 +272,7 @@ void PageSession::Show(const Frame& shown) {
   // Most frames show the last picture again: the canvas keeps it, and the
   // browser composites nothing new.
   if (!framed && frame.ShowsTheSameAs(drawn_)) {
-    JsPictureStands();
+    JsPictureStands(FrameMs(frame));
     return;
   }
   drawn_ = framed ? Frame{} : frame;
@@ -269,7 +280,7 @@ void PageSession::Show(const Frame& shown) {
   FrameToArgb(frame, rgba_);
   ToCanvasOrder(rgba_);
   if (framed) OutlineRect(rgba_, frame.width, frame.height, *framed);
-  JsShowFrame(rgba_.data(), frame.width, frame.height);
+  JsShowFrame(rgba_.data(), frame.width, frame.height, FrameMs(shown));
 }
 
 // Hands the browser its turn: only then does the page draw, take keys and
@@ -313,9 +324,16 @@ void PageSession::HoldWhilePaused(const Frame& frame) {
   }
 }
 
+void PageSession::MomentReached() {
+  if (!std::exchange(hidden_, false)) return;
+  // Shown and heard from here, as a show that starts now.
+  clock_.Restart(pc_->Now(), WallNow());
+  JsMomentReached();
+}
+
 void PageSession::OnFrame(const Frame& frame) {
-  if (study_.Hidden(frame)) {
-    // A seek's run: unseen and unpaced, the page kept answering.
+  if (hidden_ || study_.Hidden(frame)) {
+    // A link's or a seek's run: unseen and unpaced, the page kept answering.
     if (WallNow() - lastYieldWall_ >= kHeadlessYieldNs) Yield(0);
     return;
   }
@@ -347,7 +365,7 @@ void PageSession::Pace(const Frame& frame) {
   // study view's panel changes with every frame.
   const Frame& last = pending_.empty() ? drawn_ : pending_.back();
   if (!study_.open() && frame.ShowsTheSameAs(last)) {
-    JsPictureStands();
+    JsPictureStands(FrameMs(frame));
   } else {
     pending_.push_back(frame);
   }
@@ -378,7 +396,7 @@ void PageSession::Pace(const Frame& frame) {
 }
 
 void PageSession::Play(const SoundCard::Format& format, std::span<const int16_t> samples) {
-  if (options_.headless || !soundOn_ || samples.empty()) return;
+  if (options_.headless || hidden_ || !soundOn_ || samples.empty()) return;
   if (!pause_.running() || study_.seekTo()) {
     // A step's or a seek's sound: dropped with what was queued before it,
     // and the sound starts afresh when the show goes on.

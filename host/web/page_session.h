@@ -34,10 +34,13 @@ struct PageOptions {
   bool study = false;
   std::string studyView;  // "planes" or "memory"; the picture when empty
   std::optional<VirtualTime> pauseAt;
+  // A moment to start at (the address's fragment: a part or t=SECONDS); the
+  // keys, --until and --screenshot times then count from it.
+  std::string link;
 };
 
 // Reads the page's options, given as a command line ("--headless", "--keys",
-// "--until", "--screenshot", "--wav", "--study", "--study-view", "--pause");
+// "--until", "--screenshot", "--wav", "--study", "--study-view", "--pause", "--link");
 // false with the reason.
 bool ParsePageOptions(std::span<const std::string> args, PageOptions& options, std::string& error);
 
@@ -67,6 +70,11 @@ class PageSession {
   void ShowNow();
   // Keeps the end screen on show, the machine idle, until a key or power-off.
   void HoldPicture();
+  // A link's run: unseen, unheard and unpaced, the visitor's keys not taken,
+  // until the moment it names is reached; shown and heard from there.
+  void HideUntilMoment() { hidden_ = true; }
+  void MomentReached();
+  bool hidden() const { return hidden_; }
 
  private:
   void Show(const Frame& frame);
@@ -105,6 +113,7 @@ class PageSession {
   int64_t lastSaveWall_ = 0;
   bool holding_ = false;
   bool holdEnded_ = false;
+  bool hidden_ = false;
 };
 
 }  // namespace kalvero::host

@@ -12,6 +12,8 @@
 #include "host/recording/sound_timeline.h"
 #include "host/recording/wav_writer.h"
 #include "host/session/show_programs.h"
+#include "host/text/time_text.h"
+#include "host/web/page_link.h"
 #include "host/web/page_session.h"
 #include "host/window/frame_pixels.h"
 #include "platform/dos.h"
@@ -41,6 +43,8 @@ EM_JS(void, JsMilestone, (const char* kind, const char* text, double virtualMs),
 });
 EM_JS(void, JsFinished, (int status, double virtualMs),
       { Module.page.finished(status, virtualMs); });
+// A link that names no moment: said on the page, the show from the start.
+EM_JS(void, JsLinkRefused, (const char* why), { Module.page.linkRefused(UTF8ToString(why)); });
 EM_JS(double, JsLocalTimeOfDayMs, (), {
   const d = new Date();
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000;
@@ -68,10 +72,37 @@ bool CopyDirectory(const std::filesystem::path& from, const std::filesystem::pat
   return !ec;
 }
 
+void ScheduleKey(Machine& pc, const ScriptedKey& scripted, VirtualTime origin) {
+  pc.ScheduleKeyBytes(origin + scripted.time, MakeBytes(scripted.key));
+  pc.ScheduleKeyBytes(origin + scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
+}
+
+// What the page's options time, counted from `origin`: power-on, or the
+// moment a link names.
+void ScheduleFromOrigin(Machine& pc, const PageOptions& options, bool first, VirtualTime origin) {
+  for (const auto& scripted : options.keys) ScheduleKey(pc, scripted, origin);
+  if (options.until) pc.PowerOffAt(origin + *options.until);
+  if (!first) return;
+  for (VirtualTime t : options.screenshots) {
+    pc.events().Schedule(origin + t, [&pc, t = origin + t](VirtualTime) { KeepScreenshot(pc, t); });
+  }
+}
+
+// A link starts the show as a new user does, the setup's first choice taken
+// (RUN DEMO with the settings it finds) once its menu is up.
+constexpr VirtualTime kSetupChoiceAt = 3 * kSecond;
+
+// Where a run starts being shown: power-on, or a link's moment (found by
+// the first run, kept for a seek's run again).
+struct RunStart {
+  std::optional<LinkedMoment> link;
+  std::optional<VirtualTime> origin;
+};
+
 // One power-on of the show: the first, or a seek's run again (which makes no
 // screenshots, WAV or milestones; those are the first run's).
 int PowerOn(PageSession& page, const PageOptions& options, const ProgramRegistry& registry,
-            bool first, VirtualTime timeOfDay) {
+            bool first, VirtualTime timeOfDay, RunStart& start) {
   Machine::Config config;
   config.timeOfDay = timeOfDay;
   Machine pc(config);
@@ -79,18 +110,29 @@ int PowerOn(PageSession& page, const PageOptions& options, const ProgramRegistry
   pc.dos().SetPrograms(&registry);
   pc.dos().SetEnvironment(
       BuildEnvironment([](const std::string&) { return std::optional<std::string>(); }, {}));
-  for (const auto& scripted : options.keys) {
-    pc.ScheduleKeyBytes(scripted.time, MakeBytes(scripted.key));
-    pc.ScheduleKeyBytes(scripted.time + kScriptedKeyHold, BreakBytes(scripted.key));
-  }
-  if (options.until) pc.PowerOffAt(*options.until);
-  if (first) {
-    for (VirtualTime t : options.screenshots) {
-      pc.events().Schedule(t, [&pc, t](VirtualTime) { KeepScreenshot(pc, t); });
+  page.Attach(pc, registry);
+  if (start.link) ScheduleKey(pc, {*FindKeyByName("Enter"), kSetupChoiceAt}, 0);
+  if (start.origin) {
+    ScheduleFromOrigin(pc, options, first, *start.origin);
+  } else {
+    page.HideUntilMoment();
+    auto reach = [&pc, &page, &options, &start, first](VirtualTime at) {
+      start.origin = at;
+      ScheduleFromOrigin(pc, options, first, at);
+      page.MomentReached();
+    };
+    if (start.link->part.empty()) {
+      // Shown from the first frame at or after the time.
+      pc.AddFrameListener([&start, reach](const Frame& frame) {
+        if (!start.origin && frame.time >= start.link->time) reach(start.link->time);
+      });
+    } else {
+      pc.AddMilestoneListener([&start, reach](const Machine::Milestone& m) {
+        if (!start.origin && m.kind == "start" && m.text == start.link->part) reach(m.time);
+      });
     }
   }
 
-  page.Attach(pc, registry);
   WavWriter wav;
   std::unique_ptr<SoundTimeline> wavTimeline;
   if (first && !options.wav.empty()) {
@@ -101,6 +143,7 @@ int PowerOn(PageSession& page, const PageOptions& options, const ProgramRegistry
     wavTimeline = std::make_unique<SoundTimeline>(wav);
   }
   pc.sound().SetListener([&](const SoundCard::Format& format, std::span<const int16_t> samples) {
+    if (page.hidden()) return;
     if (wavTimeline) wavTimeline->Play(format, samples, pc.Now());
     page.Play(format, samples);
   });
@@ -121,8 +164,10 @@ int PowerOn(PageSession& page, const PageOptions& options, const ProgramRegistry
       status = 1;
     } else {
       status = pc.dos().ReturnCode() & 0xFF;
-      if (options.until) {
-        pc.IdleUntil(*options.until);
+      if (page.hidden()) {
+        // The link's moment never came: the run again from the start says why.
+      } else if (options.until) {
+        pc.IdleUntil(*start.origin + *options.until);
       } else if (!options.headless) {
         page.HoldPicture();
       }
@@ -133,9 +178,16 @@ int PowerOn(PageSession& page, const PageOptions& options, const ProgramRegistry
     Report(std::string("the virtual PC crashed: ") + fault.what());
     status = 1;
   }
+  if (page.hidden()) {
+    JsLinkRefused(
+        ("the show ends at " + SecondsText(pc.Now()) + " s, before the link's moment").c_str());
+    return status;
+  }
   for (VirtualTime t : options.screenshots) {
     if (page.study().seekTo()) break;
-    if (t > pc.Now()) Report("no picture at " + std::to_string(t / kMillisecond) + " ms");
+    if (*start.origin + t > pc.Now()) {
+      Report("no picture at " + std::to_string(t / kMillisecond) + " ms");
+    }
   }
   // Where the sound ends, as the native WAV does.
   if (wavTimeline && !wavTimeline->FinishAtSoundEnd(pc.Now())) {
@@ -157,16 +209,34 @@ int Run(const PageOptions& options) {
   RegisterShowPrograms(registry);
   const VirtualTime timeOfDay =
       options.headless ? 0 : static_cast<VirtualTime>(JsLocalTimeOfDayMs()) * kMillisecond;
+  RunStart start;
+  if (options.link.empty()) {
+    start.origin = 0;
+  } else {
+    std::string error;
+    start.link = ResolveLink(registry, options.link, error);
+    if (!start.link) {
+      start.origin = 0;
+      JsLinkRefused(error.c_str());
+    }
+  }
   PageSession page(options);
   session = &page;
-  int status = PowerOn(page, options, registry, true, timeOfDay);
-  // A seek runs the show again from power-on, with the same inputs.
-  while (page.study().seekTo()) {
+  bool first = true;
+  int status = PowerOn(page, options, registry, first, timeOfDay, start);
+  // A seek runs the show again from power-on, with the same inputs; a link
+  // whose moment never came, from the start without it.
+  while (page.study().seekTo() || !start.origin) {
+    if (!start.origin) {
+      start = RunStart{std::nullopt, 0};
+    } else {
+      first = false;
+    }
     if (!seekable || !CopyDirectory(kDriveCAtPowerOn, kSeekDriveC)) {
       JsFinished(1, 0);
       break;
     }
-    status = PowerOn(page, options, registry, false, timeOfDay);
+    status = PowerOn(page, options, registry, first, timeOfDay, start);
   }
   session = nullptr;
   return status;

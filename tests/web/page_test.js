@@ -189,6 +189,123 @@ for (const name of names) {
       }
     });
 
+    // A link names a part (by name or file name) or a time; each part's
+    // first two seconds as the native --part run shows them.
+    const kLinkedParts = ['title', 'cube', 'tunnel', 'plasma', 'KALVERO.005', 'landscape', 'morph', 'textpages'];
+    test('a link to each part and to a time: the canvas the native --part run shows', { skip: name !== 'chromium' && 'checked in Chromium' }, async () => {
+      const reached = [];
+      for (const part of kLinkedParts) {
+        const work = ref.runNative(['--part', part, '--until', '3', '--screenshot', '2:part.png']);
+        const wanted = ref.readPng(path.join(work, 'part.png'));
+        await withTab(`${server.url}?headless&until=2#${part}`, async (tab) => {
+          await tab.waitFor(() => window.Module && Module.page && Module.page.ended, null, 120000);
+          assert.strictEqual(firstDifference(await canvasPixels(tab), wanted), null, `#${part}`);
+          const s = await state(tab);
+          assert.strictEqual(s.message, '', `#${part}: no message`);
+          assert.deepStrictEqual(await tab.errors(), [], `#${part}`);
+          reached.push(`${part} ${(await tab.eval(() => Module.page.reachedIn / 1000)).toFixed(2)} s`);
+        });
+      }
+      // A time counts from power-on; the page's own times from it.
+      const moments = nativeMoments();
+      await withTab(`${server.url}?headless&until=30#t=180`, async (tab) => {
+        await tab.waitFor(() => window.Module && Module.page && Module.page.ended, null, 120000);
+        assert.strictEqual(firstDifference(await canvasPixels(tab), moments['210']), null, '#t=180, 30 s on');
+        reached.push(`t=180 ${(await tab.eval(() => Module.page.reachedIn / 1000)).toFixed(2)} s`);
+      });
+      console.log(`# ${name}: moments reached in ${reached.join(', ')}`);
+    });
+
+    test('a link that names no part or no time of the show: a message on the page, and the show from the start', async () => {
+      const moments = nativeMoments();
+      const cases = [
+        { link: 'nosuchpart', says: /no part called nosuchpart/ },
+        { link: 'loader', says: /no part called loader/ },  // a program, not an effect part
+        { link: 't=soon', says: /time soon is not a time/ },
+        { link: 't=-5', says: /time -5 is not a time/ },
+        { link: 't=9999', says: /the show ends at [\d.]+ s, before/ },
+      ];
+      for (const c of cases) {
+        await withTab(`${server.url}?headless&until=2.5#${c.link}`, async (tab) => {
+          await tab.waitFor(() => window.Module && Module.page && Module.page.ended, null, 120000);
+          const s = await state(tab);
+          assert.match(s.message, c.says, `#${c.link}`);
+          assert.match(s.message, /the show from the start/, `#${c.link}`);
+          assert.strictEqual(s.failure, null, `#${c.link}: the show ran`);
+          // The setup waits at 2.5 s as on any first visit: no key was taken for it.
+          assert.strictEqual(firstDifference(await canvasPixels(tab), moments['2.5']), null, `#${c.link}`);
+          assert.deepStrictEqual(s.milestones.slice(-2), ['start KALVERO.EXE', 'start KALVERO.000'], `#${c.link}`);
+        });
+      }
+    });
+
+    test("a link to a part plays the native --part run's sound", { skip: name === 'webkit' && 'checked in Chromium and Firefox: in the MiniBrowser the sound of a run opened by a link goes off as "plays nothing" (open)' }, async () => {
+      const work = ref.runNative(['--part', 'plasma', '--until', '6', '--wav', 'part.wav']);
+      const wanted = sound.fromFirstSound(sound.wavFrames(fs.readFileSync(path.join(work, 'part.wav'))));
+      await withTab(`${server.url}#plasma`, async (tab) => {
+        // A tap on the bar opens the sound, as a visitor's would.
+        await tab.eval(() => Module.page.captureSound());
+        await tab.tap(512, 760);
+        await tab.waitFor(() => Module.page.milestones.some((m) => m.text === 'KALVERO.004'), null, 60000);
+        await tab.waitFor((n) => Module.page.audioState().played > n || Module.page.audioState().off, 5 * sound.kSecond, 60000);
+        assert.strictEqual((await tab.eval(() => Module.page.audioState())).off, null, 'the sound is on');
+        // Hashed in the page: the samples themselves are too many to hand back.
+        const got = await tab.eval(async (second) => {
+          const all = await Module.page.capturedSound();
+          let start = 0;
+          while (start < all.length && all[start] === 0) start++;
+          start -= start % 2;
+          const heard = all.subarray(start);
+          const hashes = [];
+          for (let at = 0; at + second * 2 <= heard.length; at += second * 2) {
+            const digest = await crypto.subtle.digest('SHA-256', heard.slice(at, at + second * 2).buffer);
+            hashes.push(Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join(''));
+          }
+          return { probe: Array.from(heard.subarray(0, 256)), hashes };
+        }, sound.kSecond);
+        // Where the page's sound starts in the native one (at 0 when the tap
+        // came before the moment was reached).
+        let at = -1;
+        for (let i = 0; i + got.probe.length <= wanted.samples.length && at < 0; i += 2) {
+          if (got.probe.every((v, k) => v === wanted.samples[i + k])) at = i;
+        }
+        assert.ok(at >= 0, 'the page\'s sound is found in the native one');
+        const seconds = Math.min(got.hashes.length, Math.floor((wanted.frames - at / 2) / sound.kSecond));
+        assert.ok(seconds >= 3, `${seconds} whole seconds heard alike`);
+        const native = sound.secondHashes(wanted.samples.subarray(at, at + seconds * sound.kSecond * 2));
+        assert.deepStrictEqual(got.hashes.slice(0, seconds), native, `the sound from ${at / 2} frames into the native one`);
+        assert.strictEqual(at, 0, 'heard from the part\'s first sound');
+      });
+    });
+
+    test('Alt+L copies a link to the moment on screen; with the view open and paused it carries the view', { skip: name !== 'chromium' && 'checked in Chromium' }, async () => {
+      await withTab(`${server.url}#t=40`, async (tab) => {
+        await tab.waitFor(() => window.Module && Module.page && Module.page.frames > 10, null, 60000);
+        // Running with the view closed: the time alone, no later than the picture's.
+        await tab.press('Alt+KeyL');
+        const plain = await tab.eval(() => ({ link: Module.page.copiedLink, ms: Module.page.momentMs }));
+        const t = Number(/^[^?#]*#t=([\d.]+)$/.exec(plain.link)?.[1]);
+        assert.ok(t >= 40 && t <= plain.ms / 1000, `${plain.link} at ${plain.ms} ms`);
+        await tab.press('F12');
+        await tab.press('Space');
+        await tab.waitFor(() => Module.page.study.last && Module.page.study.last.state === 'paused', null, 30000);
+        await tab.press('KeyM');
+        await tab.waitFor(() => Module.page.study.last.view === 'the four planes', null, 30000);
+        const frame = await tab.eval(() => Module.page.study.last.panel.frame);
+        await tab.press('Alt+KeyL');
+        const link = await tab.eval(() => Module.page.copiedLink);
+        assert.match(link, /\?pause=([\d.]+)&study&view=planes#t=\1$/);
+        // The clipboard where the browser lets the page write it, else the link shown selected.
+        await tab.waitFor(() => /Link copied|The link is selected/.test(document.getElementById('hint').textContent), null, 5000);
+        // The link opens on the same frame, paused, the same view.
+        await withTab(link, async (again) => {
+          await again.waitFor(() => Module.page.study && Module.page.study.last && Module.page.study.last.state === 'paused', null, 60000);
+          const opened = await again.eval(() => ({ frame: Module.page.study.last.panel.frame, view: Module.page.study.last.view }));
+          assert.deepStrictEqual(opened, { frame, view: 'the four planes' });
+        });
+      });
+    });
+
     test("the sound the device plays is the native WAV's from its first sample, for the show's first minute", async () => {
       const minute = nativeMinute();
       const wanted = sound.fromFirstSound(minute);
