@@ -73,6 +73,26 @@ suite() {
     { print; fflush() }'
 }
 
+# The page's build and its tests in the browser engines.  Of what they print,
+# the tests that fail and the counts; all of it is kept in build/web-test.log
+# (KALVERO_VERBOSE=1 shows it as it comes).
+page() {
+  if [ "$verbose" = 1 ]; then
+    KALVERO_NATIVE_PRESET=ci scripts/web-test.sh
+    return
+  fi
+  mkdir -p build
+  KALVERO_NATIVE_PRESET=ci scripts/web-test.sh 2>&1 | tee build/web-test.log | awk '
+    /^ *not ok / { print "  " substr($0, 1, 96); fflush(); next }
+    /^# (tests|pass|fail|skipped) / || /^(Installing|Adding|Building)[: ]/ { print "  " $0; fflush() }'
+  local status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 20 build/web-test.log | cut -c1-100
+    echo "  everything the page stage printed: build/web-test.log"
+  fi
+  return "$status"
+}
+
 build() {
   local notes=OFF
   if [ "$verbose" = 1 ]; then notes=ON; fi
@@ -95,7 +115,7 @@ if stage set-up scripts/install-deps.sh; then
   # The page: the web build and its tests in the browser engines, against this
   # native build (KALVERO_WEB=0 leaves them out).
   if [ "${KALVERO_WEB:-1}" != 0 ]; then
-    stage page env KALVERO_NATIVE_PRESET=ci scripts/web-test.sh
+    stage page page
   fi
   if [ "${KALVERO_QUICK:-0}" != 1 ]; then
     stage sanitizers sanitizers
